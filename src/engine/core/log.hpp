@@ -1,0 +1,31 @@
+#pragma once
+// The log: every failure the module reports goes through here. Receivers (the on-screen log,
+// the log file, the stdio host's --print-log) subscribe. Main thread only: other threads post
+// their messages through the MainQueue first.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Error };
+
+class Log {
+public:
+    using Receiver = std::function<void(std::string_view text, LogLevel level)>;
+
+    void log(std::string_view text) { emit(text, LogLevel::Info); }
+    void error(std::string_view text) { emit(text, LogLevel::Error); }
+
+    int addReceiver(Receiver r);
+    void removeReceiver(int id);
+
+private:
+    void emit(std::string_view text, LogLevel level);
+    struct Entry { int id; Receiver fn; };
+    std::vector<Entry> receivers_;
+    int nextId_ = 1;
+};
+
+} // namespace engine

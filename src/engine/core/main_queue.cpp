@@ -1,0 +1,35 @@
+#include "engine/core/main_queue.hpp"
+
+namespace engine {
+
+void MainQueue::post(Job job) {
+    std::lock_guard lock(mu_);
+    jobs_.push_back(std::move(job));
+}
+
+std::size_t MainQueue::drain() {
+    {
+        std::lock_guard lock(mu_);
+        running_.swap(jobs_);
+    }
+    std::size_t n = 0;
+    while (!running_.empty()) {
+        Job job = std::move(running_.front());
+        running_.pop_front();
+        if (job) job();
+        ++n;
+    }
+    return n;
+}
+
+bool MainQueue::empty() const {
+    std::lock_guard lock(mu_);
+    return jobs_.empty();
+}
+
+std::size_t MainQueue::size() const {
+    std::lock_guard lock(mu_);
+    return jobs_.size();
+}
+
+} // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+// The one door from other threads into the main thread. Network clients post their
+// completions and events here; the frame loop drains it at the start of every frame, in
+// arrival order. `Activity` tokens let tools wait until no network work is pending.
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace engine {
+
+class MainQueue {
+public:
+    using Job = std::function<void()>;
+
+    // Thread-safe. Jobs run on the main thread during the next drain.
+    void post(Job job);
+
+    // Main thread only. Runs every job queued before the call; jobs posted while draining wait
+    // for the next frame, so one frame never spins forever on a busy producer.
+    std::size_t drain();
+
+    bool empty() const;
+    std::size_t size() const;
+
+    // Counts network work in flight (a request running, a connection being opened).
+    class Activity {
+    public:
+        explicit Activity(MainQueue& q) : q_(&q) { q_->busy_.fetch_add(1); }
+        Activity(const Activity&) = delete;
+        Activity& operator=(const Activity&) = delete;
+        Activity(Activity&& o) noexcept : q_(o.q_) { o.q_ = nullptr; }
+        ~Activity() { if (q_) q_->busy_.fetch_sub(1); }
+    private:
+        MainQueue* q_;
+    };
+    int busy() const { return busy_.load(); }
+    bool idle() const { return busy() == 0 && empty(); }
+
+private:
+    mutable std::mutex mu_;
+    std::deque<Job> jobs_;
+    std::deque<Job> running_;
+    std::atomic<int> busy_{0};
+};
+
+} // namespace engine
