@@ -1,5 +1,7 @@
 #include "engine/core/main_queue.hpp"
 
+#include <exception>
+
 namespace engine {
 
 void MainQueue::post(Job job) {
@@ -16,7 +18,13 @@ std::size_t MainQueue::drain() {
     while (!running_.empty()) {
         Job job = std::move(running_.front());
         running_.pop_front();
-        if (job) job();
+        try {
+            if (job) job();
+        } catch (const std::exception& e) {
+            if (onError) onError(e.what());
+        } catch (...) {
+            if (onError) onError("unknown error");
+        }
         ++n;
     }
     return n;

@@ -21,6 +21,9 @@ public:
     // for the next frame, so one frame never spins forever on a busy producer.
     std::size_t drain();
 
+    // Told about a job that threw; the drain goes on with the next job.
+    std::function<void(const char* what)> onError;
+
     bool empty() const;
     std::size_t size() const;
 

@@ -1,0 +1,60 @@
+#pragma once
+// Waypoint paths and the follower that moves an object along one at a speed in path units per
+// second, facing along the path. Closed paths loop; open paths stop at their last waypoint.
+#include "engine/math/vec.hpp"
+#include "engine/world/behaviour.hpp"
+
+#include <vector>
+
+namespace engine {
+
+// A path lives on its own object; waypoints are in world space.
+class Path : public Cloneable<Path> {
+public:
+    std::vector<Vec3> points;
+    bool closed = true;
+    std::string_view typeName() const override { return "Path"; }
+    bool wantsUpdate() const override { return false; }
+
+    void rebuild();                                    // after editing points
+    float length() const { return total_; }
+    std::size_t segmentCount() const;
+    // Position and direction at distance s from waypoint 0 (s wraps on closed paths).
+    Vec3 pointAt(float s, Vec3* direction = nullptr, std::size_t* segment = nullptr) const;
+    float distanceOf(std::size_t waypoint) const;      // arc length from waypoint 0
+
+private:
+    std::vector<float> cumulative_;  // arc length at each waypoint
+    float total_ = 0;
+};
+
+class PathFollower : public Cloneable<PathFollower> {
+public:
+    Path* path = nullptr;
+    float speed = 0;            // path units per second; negative moves backwards
+    int startPoint = 0;
+    bool faceAlongPath = true;
+    std::string_view typeName() const override { return "PathFollower"; }
+    UpdateOrder updateOrder() const override { return UpdateOrder::Early; }
+
+    // Places the object at the start waypoint and starts moving.
+    void startFollow();
+    void stop() { moving_ = false; }
+    bool moving() const { return moving_; }
+    int currentPoint() const { return int(currentPoint_); }  // last waypoint passed
+    float distance() const { return s_; }                   // along the path from waypoint 0
+    long laps() const { return laps_; }                     // whole loops on a closed path
+    void setDistance(float s);
+
+    void update(float dt) override;
+    void remap(const CloneMap& map) override;
+
+private:
+    void place();
+    bool moving_ = false;
+    float s_ = 0;
+    std::size_t currentPoint_ = 0;
+    long laps_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,80 @@
+#include "engine/physics/physics.hpp"
+
+#include "engine/world/object.hpp"
+#include "engine/world/world.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace engine {
+
+void Collider::awake() { world().physics().add(*this); }
+void Collider::onDestroy() { world().physics().remove(*this); }
+void TriggerVolume::awake() { world().physics().add(*this); }
+void TriggerVolume::onDestroy() { world().physics().remove(*this); }
+
+bool TriggerVolume::contains(Vec3 p, float margin) const {
+    const Object& o = object();
+    Vec3 local = rotate(inverse(o.rotation()), p - o.position());
+    if (shape == Shape::Sphere) return length(local) <= radius + margin;
+    Vec3 s = o.localScale;
+    for (const Object* q = o.parent(); q; q = q->parent()) s = s * q->localScale;
+    return std::fabs(local.x) <= halfExtents.x * std::fabs(s.x) + margin &&
+           std::fabs(local.y) <= halfExtents.y * std::fabs(s.y) + margin &&
+           std::fabs(local.z) <= halfExtents.z * std::fabs(s.z) + margin;
+}
+
+void PhysicsSystem::add(Collider& c) { colliders_.push_back(&c); }
+void PhysicsSystem::add(TriggerVolume& t) { volumes_.push_back(&t); }
+
+template <class T> static void eraseOne(std::vector<T*>& v, T* x) {
+    auto it = std::find(v.begin(), v.end(), x);
+    if (it != v.end()) { *it = v.back(); v.pop_back(); }
+}
+
+void PhysicsSystem::remove(Collider& c) {
+    eraseOne(colliders_, &c);
+    std::erase_if(previous_, [&](const Pair& p) { return p.c == &c; });
+}
+
+void PhysicsSystem::remove(TriggerVolume& t) {
+    eraseOne(volumes_, &t);
+    std::erase_if(previous_, [&](const Pair& p) { return p.t == &t; });
+}
+
+// By index: a receiver may add components to the object it is told about.
+static void tell(World& world, Object& receiver, Object& other) {
+    for (std::size_t i = 0; i < receiver.components().size(); ++i) {
+        Behaviour* comp = receiver.components()[i].get();
+        if (comp->isActiveAndEnabled()) world.guarded("trigger enter", [&] { comp->onTriggerEnter(other); });
+    }
+}
+
+void PhysicsSystem::step(World& world) {
+    current_.clear();
+    for (Collider* c : colliders_) {
+        if (!c->isActiveAndEnabled()) continue;
+        Vec3 p = c->object().position() + rotate(c->object().rotation(), c->offset);
+        for (TriggerVolume* t : volumes_) {
+            if (&t->object() == &c->object() || !t->isActiveAndEnabled()) continue;
+            if (t->contains(p, c->radius)) current_.push_back({c, t});
+        }
+    }
+    std::sort(current_.begin(), current_.end());
+    entered_.clear();
+    std::set_difference(current_.begin(), current_.end(), previous_.begin(), previous_.end(),
+                        std::back_inserter(entered_));
+    previous_.swap(current_);
+
+    // Delivered after the step, so a receiver that moves or destroys riders changes nothing
+    // inside this step's overlap test.
+    for (const Pair& p : entered_) {
+        Object& a = p.c->object();
+        Object& b = p.t->object();
+        tell(world, a, b);
+        tell(world, b, a);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+// Trigger volumes and the small colliders riders carry. Each fixed step finds the overlapping
+// (collider, volume) pairs, diffs them against the last step's sorted set and raises
+// onTriggerEnter once per new overlap, on both objects. Buffers are reused: a step allocates
+// nothing once warm.
+#include "engine/math/vec.hpp"
+#include "engine/world/behaviour.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class Collider : public Cloneable<Collider> {
+public:
+    float radius = 0.5f;
+    Vec3 offset;
+    std::string_view typeName() const override { return "Collider"; }
+    bool wantsUpdate() const override { return false; }
+    void awake() override;
+    void onDestroy() override;
+};
+
+class TriggerVolume : public Cloneable<TriggerVolume> {
+public:
+    enum class Shape { Sphere, Box };
+    Shape shape = Shape::Box;
+    Vec3 halfExtents{1, 1, 1};   // box, in the volume's own axes (scale applied)
+    float radius = 1;            // sphere
+    std::string_view typeName() const override { return "TriggerVolume"; }
+    bool wantsUpdate() const override { return false; }
+    void awake() override;
+    void onDestroy() override;
+    bool contains(Vec3 worldPoint, float margin) const;
+};
+
+class PhysicsSystem {
+public:
+    void add(Collider& c);
+    void remove(Collider& c);
+    void add(TriggerVolume& t);
+    void remove(TriggerVolume& t);
+    void step(World& world);
+    std::size_t overlapCount() const { return previous_.size(); }
+
+private:
+    struct Pair {
+        Collider* c; TriggerVolume* t;
+        bool operator<(const Pair& o) const { return c != o.c ? c < o.c : t < o.t; }
+        bool operator==(const Pair& o) const { return c == o.c && t == o.t; }
+    };
+    std::vector<Collider*> colliders_;
+    std::vector<TriggerVolume*> volumes_;
+    std::vector<Pair> previous_, current_, entered_;
+};
+
+} // namespace engine

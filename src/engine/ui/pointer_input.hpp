@@ -1,0 +1,29 @@
+#pragma once
+// Routes pointer presses and releases to the topmost widget under the pointer that takes them;
+// a press and release on no such widget is a screen tap.
+#include "engine/ui/widgets.hpp"
+#include "engine/world/object.hpp"
+
+#include <functional>
+
+namespace engine {
+
+class World;
+
+class PointerInput {
+public:
+    explicit PointerInput(World& w) : world_(w) {}
+    void press(float x, float y);     // reference-screen pixels, origin bottom-left
+    void move(float x, float y);
+    void release(float x, float y);
+    std::function<void(float, float)> onScreenTap;
+    Widget* pressed() const;
+
+private:
+    Widget* hit(float x, float y) const;
+    World& world_;
+    ObjectId pressedObject_ = 0;
+    bool inside_ = false;
+};
+
+} // namespace engine

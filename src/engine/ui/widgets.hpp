@@ -1,0 +1,111 @@
+#pragma once
+// Screen widgets as plain state. Layout is in a 1920 x 1080 reference screen: a widget sits at
+// `anchor` of its parent's rectangle (0,0 bottom-left .. 1,1 top-right), offset by `offset`
+// pixels, with its `pivot` point there; `stretch` fills the parent instead. The renderer scales
+// the reference screen to the window; input hit-tests the same rectangles.
+#include "engine/world/behaviour.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+namespace image { struct Texture; }
+class Object;
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    friend bool operator==(Color, Color) = default;
+    static Color rgb(std::uint32_t hex, float a = 1) {
+        return {float((hex >> 16) & 255) / 255.f, float((hex >> 8) & 255) / 255.f, float(hex & 255) / 255.f, a};
+    }
+};
+
+struct Rect { float x = 0, y = 0, w = 0, h = 0; bool contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; } };
+
+enum class PointerKind { Press, Release, Leave, Click };
+
+class Widget : public Behaviour {
+public:
+    float anchorX = 0.5f, anchorY = 0.5f;
+    float pivotX = 0.5f, pivotY = 0.5f;
+    float offsetX = 0, offsetY = 0;
+    float width = 100, height = 40;
+    bool stretch = false;
+    bool raycastTarget = false;   // takes pointer events
+    bool wantsUpdate() const override { return false; }
+    virtual void onPointer(PointerKind) {}
+};
+
+// Marks the root of a screen: its rectangle is the whole reference screen.
+class Canvas : public Cloneable<Canvas, Widget> {
+public:
+    Canvas() { stretch = true; }
+    int sortOrder = 0;
+    std::string_view typeName() const override { return "Canvas"; }
+};
+
+class Panel : public Cloneable<Panel, Widget> {
+public:
+    Color color{0, 0, 0, 0.5f};
+    std::string_view typeName() const override { return "Panel"; }
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Label : public Cloneable<Label, Widget> {
+public:
+    std::string text;
+    Color color;
+    float fontSize = 28;
+    TextAlign align = TextAlign::Center;
+    std::string_view typeName() const override { return "Label"; }
+};
+
+class Image : public Cloneable<Image, Widget> {
+public:
+    std::shared_ptr<const image::Texture> texture;
+    std::string sprite;   // a named built-in picture when there is no texture
+    Color color;
+    std::string_view typeName() const override { return "Image"; }
+};
+
+// Pressing and releasing inside sends `operation` (with `argument`) to `target`, or to the
+// button's own object when no target is set.
+class Button : public Cloneable<Button, Widget> {
+public:
+    Button() { raycastTarget = true; }
+    Object* target = nullptr;
+    std::string operation;
+    std::string argument;
+    bool interactable = true;
+    Color color = Color::rgb(0x2d6cdf);
+    std::string_view typeName() const override { return "Button"; }
+    void onPointer(PointerKind kind) override;
+    void remap(const CloneMap& map) override {
+        if (auto it = map.find(target); target && it != map.end()) target = it->second;
+    }
+};
+
+class InputField : public Cloneable<InputField, Widget> {
+public:
+    InputField() { raycastTarget = true; }
+    std::string text;
+    std::string placeholder;
+    int characterLimit = 0;   // 0: none
+    std::string_view typeName() const override { return "InputField"; }
+};
+
+class Slider : public Cloneable<Slider, Widget> {
+public:
+    float value = 0, minValue = 0, maxValue = 1;
+    Color fill = Color::rgb(0x35c46a);
+    std::string_view typeName() const override { return "Slider"; }
+};
+
+// The rectangle of a widget's object in reference pixels, from its widget chain up to the screen.
+Rect layoutRect(const Object& obj);
+inline constexpr float kScreenWidth = 1920, kScreenHeight = 1080;
+
+} // namespace engine

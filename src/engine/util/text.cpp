@@ -1,0 +1,86 @@
+#include "engine/util/text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace engine::text {
+
+namespace {
+template <class T> std::string shortest(T v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    if (v == 0) return "0";  // also folds -0
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    std::string fixed(buf, r.ptr);
+    // Very large or tiny magnitudes read better in the general form.
+    if (fixed.size() > 24) {
+        r = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, r.ptr);
+    }
+    return fixed;
+}
+}
+
+std::string number(float v) { return shortest(v); }
+std::string number(double v) { return shortest(v); }
+std::string number(long long v) { return std::to_string(v); }
+
+template <class T> static std::optional<T> parseWhole(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    if (*b == '+') ++b;  // from_chars refuses a leading plus that decimal texts may carry
+    T v{};
+    auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc{} || r.ptr != e) return std::nullopt;
+    return v;
+}
+
+std::optional<float> parseFloat(std::string_view s) { return parseWhole<float>(s); }
+std::optional<double> parseDouble(std::string_view s) { return parseWhole<double>(s); }
+std::optional<long long> parseInt(std::string_view s) { return parseWhole<long long>(s); }
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        auto pos = s.find(sep, start);
+        if (pos == std::string_view::npos) {
+            out.push_back(s.substr(start));
+            return out;
+        }
+        out.push_back(s.substr(start, pos - start));
+        start = pos + 1;
+    }
+}
+
+std::string_view trim(std::string_view s) {
+    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return r;
+}
+
+bool iequals(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
+
+std::optional<bool> parseBool(std::string_view s) {
+    auto t = lower(trim(s));
+    if (t == "true") return true;
+    if (t == "false") return false;
+    return std::nullopt;
+}
+
+std::string twoDigits(long long v) {
+    if (v >= 0 && v < 10) return "0" + std::to_string(v);
+    return std::to_string(v);
+}
+
+} // namespace engine::text

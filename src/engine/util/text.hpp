@@ -1,0 +1,26 @@
+#pragma once
+// Number and time texts: shortest round-trip float forms, strict parsing, clock parts.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::text {
+
+std::string number(float v);     // shortest text that reads back as the same float: 9, 13.5
+std::string number(double v);
+std::string number(long long v);
+
+std::optional<float> parseFloat(std::string_view s);    // whole text must be a decimal number
+std::optional<double> parseDouble(std::string_view s);
+std::optional<long long> parseInt(std::string_view s);  // whole text must be a decimal integer
+
+std::vector<std::string_view> split(std::string_view s, char sep);  // keeps empty fields
+std::string_view trim(std::string_view s);
+std::string lower(std::string_view s);
+bool iequals(std::string_view a, std::string_view b);
+std::optional<bool> parseBool(std::string_view s);  // "true"/"false" in any case, blanks allowed
+
+std::string twoDigits(long long v);  // 5 -> "05", 123 -> "123"
+
+} // namespace engine::text
