@@ -13,10 +13,10 @@ void Log::removeReceiver(int id) {
     std::erase_if(receivers_, [id](const Entry& e) { return e.id == id; });
 }
 
-void Log::emit(std::string_view text, LogLevel level) {
+void Log::emit(std::string_view text, LogLevel level, std::string_view detail) {
     // Copy: a receiver may unsubscribe itself (or add another) while being told.
     auto snapshot = receivers_;
-    for (auto& e : snapshot) e.fn(text, level);
+    for (auto& e : snapshot) e.fn(text, level, detail);
 }
 
 } // namespace engine

@@ -13,16 +13,17 @@ enum class LogLevel { Info, Error };
 
 class Log {
 public:
-    using Receiver = std::function<void(std::string_view text, LogLevel level)>;
+    // `detail` says where an error came from (the failing callback), when known.
+    using Receiver = std::function<void(std::string_view text, LogLevel level, std::string_view detail)>;
 
-    void log(std::string_view text) { emit(text, LogLevel::Info); }
-    void error(std::string_view text) { emit(text, LogLevel::Error); }
+    void log(std::string_view text) { emit(text, LogLevel::Info, {}); }
+    void error(std::string_view text, std::string_view detail = {}) { emit(text, LogLevel::Error, detail); }
 
     int addReceiver(Receiver r);
     void removeReceiver(int id);
 
 private:
-    void emit(std::string_view text, LogLevel level);
+    void emit(std::string_view text, LogLevel level, std::string_view detail);
     struct Entry { int id; Receiver fn; };
     std::vector<Entry> receivers_;
     int nextId_ = 1;

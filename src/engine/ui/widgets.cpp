@@ -6,7 +6,12 @@ namespace engine {
 
 void Button::onPointer(PointerKind kind) {
     if (kind != PointerKind::Click || !interactable || operation.empty()) return;
-    Object& to = target ? *target : object();
+    Object* found = target ? target : targetName.empty() ? &object() : object().world().findByName(targetName);
+    if (!found) {
+        object().world().log().error("button '" + object().name + "': no object named '" + targetName + "'");
+        return;
+    }
+    Object& to = *found;
     if (to.send(operation, argument) == 0)
         object().world().log().error("button '" + object().name + "': no receiver for '" + operation + "'");
 }
@@ -19,8 +24,9 @@ Rect layoutRect(const Object& obj) {
     Rect r;
     r.w = w->width * obj.localScale.x;
     r.h = w->height * obj.localScale.y;
-    float ax = parent.x + parent.w * w->anchorX + w->offsetX;
-    float ay = parent.y + parent.h * w->anchorY + w->offsetY;
+    // The local position moves a widget from its laid-out place (tweens slide panels so).
+    float ax = parent.x + parent.w * w->anchorX + w->offsetX + obj.localPosition.x;
+    float ay = parent.y + parent.h * w->anchorY + w->offsetY + obj.localPosition.y;
     r.x = ax - r.w * w->pivotX;
     r.y = ay - r.h * w->pivotY;
     return r;

@@ -77,6 +77,7 @@ class Button : public Cloneable<Button, Widget> {
 public:
     Button() { raycastTarget = true; }
     Object* target = nullptr;
+    std::string targetName;   // found by name at the click, for templates that outlive their target
     std::string operation;
     std::string argument;
     bool interactable = true;

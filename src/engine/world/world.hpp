@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +88,15 @@ public:
     // Controllers reachable by class name (the stdio host's `call MainCanvas ...`).
     void addInstance(std::string className, std::function<Behaviour*()> get);
     Behaviour* instanceOf(std::string_view className) const;
+
+    // Process-wide records publish their fields by name (`get ConfigP accountId`).
+    using RecordReader = std::function<std::optional<std::string>(std::string_view field)>;
+    void addRecord(std::string name, RecordReader read) { records_[std::move(name)] = std::move(read); }
+    bool hasRecord(std::string_view name) const { return records_.find(name) != records_.end(); }
+    std::optional<std::string> readRecord(std::string_view name, std::string_view field) const {
+        auto it = records_.find(name);
+        return it == records_.end() ? std::nullopt : it->second(field);
+    }
 
     // Sends an operation to every object at or below the container; returns the receiver count.
     int broadcast(Object& container, std::string_view op, std::string_view arg = {});
@@ -169,6 +179,7 @@ private:
     std::map<std::string, TemplateBuilder, std::less<>> templateBuilders_;
     std::map<std::string, std::unique_ptr<Object>, std::less<>> templates_;
     std::map<std::string, std::function<Behaviour*()>, std::less<>> instances_;
+    std::map<std::string, RecordReader, std::less<>> records_;
     std::unique_ptr<Object> templateHome_;
 };
 
@@ -176,9 +187,9 @@ template <class F> void World::guarded(std::string_view what, F&& f) noexcept {
     try {
         f();
     } catch (const std::exception& e) {
-        log_.error(std::string(what) + " failed: " + e.what());
+        log_.error(std::string(what) + " failed: " + e.what(), what);
     } catch (...) {
-        log_.error(std::string(what) + " failed");
+        log_.error(std::string(what) + " failed", what);
     }
 }
 

@@ -1,0 +1,81 @@
+#include "diag/logout.hpp"
+
+#include "engine/world/world.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+namespace diag {
+
+void Logout::Log(const std::vector<std::string>& objs) {
+    std::string joined;
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        if (i) joined += ", ";
+        joined += objs[i];
+    }
+    if (mLines.size() >= kMaxLines) mLines.pop_front();
+    mLines.push_back(std::move(joined));
+}
+
+void Logout::HandleLog(std::string_view logString, std::string_view stackTrace, engine::LogLevel type) {
+    mWriteTxt.emplace_back(logString);
+    // While the file cannot be written the list would grow by a message a frame: keep the
+    // newest and count the rest.
+    while (mWriteTxt.size() > kMaxPending) {
+        mWriteTxt.pop_front();
+        ++droppedMessages;
+    }
+    if (type == engine::LogLevel::Error) {
+        Log({std::string(logString)});
+        Log({std::string(stackTrace)});
+    }
+}
+
+void Logout::start() {
+    outpath = world().dataDir / "outLog.txt";
+    std::error_code ec;
+    std::filesystem::create_directories(world().dataDir, ec);
+    std::filesystem::remove(outpath, ec);
+    receiver_ = world().log().addReceiver([this](std::string_view t, engine::LogLevel l, std::string_view d) { HandleLog(t, d, l); });
+}
+
+void Logout::onDestroy() {
+    if (receiver_) world().log().removeReceiver(receiver_);
+    receiver_ = 0;
+}
+
+void Logout::update(float) { flushToFile(); }
+
+void Logout::flushToFile() {
+    if (mWriteTxt.empty()) return;
+    // The file is opened for each message, so a message is never half in the file and half
+    // waiting: what is written leaves the list, what failed stays for the next frame.
+    const std::size_t n = mWriteTxt.size();
+    for (std::size_t i = 0; i < n && !mWriteTxt.empty(); ++i) {
+        std::error_code ec;
+        bool fresh = !std::filesystem::exists(outpath, ec) || std::filesystem::file_size(outpath, ec) == 0;
+        std::FILE* f = std::fopen(outpath.c_str(), "ab");
+        bool ok = f != nullptr;
+        if (ok && fresh) ok = std::fwrite("\xEF\xBB\xBF", 1, 3, f) == 3;
+        const std::string& msg = mWriteTxt.front();
+        if (ok) ok = std::fwrite(msg.data(), 1, msg.size(), f) == msg.size() && std::fputc('\n', f) != EOF;
+        if (f && std::fclose(f) != 0) ok = false;
+        if (!ok) {
+            world().log().error("cannot write the log file " + outpath.string());
+            return;
+        }
+        mWriteTxt.pop_front();
+    }
+}
+
+std::span<const engine::Field> Logout::fields() const {
+    static constexpr engine::Field fs[] = {
+        {"outpath", [](const engine::Behaviour& b) { return static_cast<const Logout&>(b).outpath.string(); }},
+        {"lines", [](const engine::Behaviour&) { return std::to_string(mLines.size()); }},
+        {"pending", [](const engine::Behaviour&) { return std::to_string(mWriteTxt.size()); }},
+        {"dropped", [](const engine::Behaviour&) { return std::to_string(droppedMessages); }},
+    };
+    return fs;
+}
+
+} // namespace diag

@@ -1,0 +1,39 @@
+#pragma once
+// Mirrors the log: every message into "outLog.txt" in the data folder, errors on screen in red.
+#include "engine/core/log.hpp"
+#include "engine/world/behaviour.hpp"
+
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace diag {
+
+class Logout : public engine::Cloneable<Logout> {
+public:
+    // Process-wide: they outlive scene changes.
+    inline static std::deque<std::string> mLines;       // on screen, oldest first, at most 21
+    inline static std::deque<std::string> mWriteTxt;    // waiting for the file
+    inline static std::size_t droppedMessages = 0;      // pending messages given up while the file failed
+    static constexpr std::size_t kMaxLines = 21;
+    static constexpr std::size_t kMaxPending = 2000;
+
+    std::filesystem::path outpath;
+
+    static void Log(const std::vector<std::string>& objs);
+    void HandleLog(std::string_view logString, std::string_view stackTrace, engine::LogLevel type);
+
+    void start() override;
+    void update(float) override;
+    void onDestroy() override;
+    std::string_view typeName() const override { return "Logout"; }
+    std::span<const engine::Field> fields() const override;
+
+private:
+    void flushToFile();
+    int receiver_ = 0;
+};
+
+} // namespace diag

@@ -1,0 +1,76 @@
+#include "host/runtime.hpp"
+
+#include "engine/ui/widgets.hpp"
+#include "scenes/register_module.hpp"
+
+#include <random>
+
+namespace host {
+
+static std::uint64_t runSeed(std::uint64_t s) {
+    if (s) return s;
+    std::random_device rd;
+    return (std::uint64_t(rd()) << 32) ^ rd();
+}
+
+Runtime::Runtime(Settings s) : settings_(std::move(s)) {
+    if (settings_.dataDir.empty()) settings_.dataDir = defaultDataDir();
+    if (settings_.fps <= 0) settings_.fps = 60;
+    world_ = std::make_unique<engine::World>(engine::Ticks(settings_.fps) * 50, runSeed(settings_.seed));
+    world_->dataDir = settings_.dataDir;
+    world_->sendToHost = [this](std::string_view text) { if (onHostText) onHostText(text); };
+    scenes::registerModule(*world_, settings_.deployment);
+}
+
+Runtime::~Runtime() = default;
+
+std::optional<std::string> Runtime::call(std::string_view target, std::string_view op, std::string_view arg) {
+    engine::World& w = *world_;
+    std::optional<std::string> err;
+    w.guarded("host call " + std::string(target) + "." + std::string(op), [&] {
+        if (engine::Object* obj = w.findByName(target)) {
+            if (obj->send(op, arg) == 0) err = "object '" + std::string(target) + "' has no operation '" + std::string(op) + "'";
+            return;
+        }
+        if (engine::Behaviour* b = w.instanceOf(target)) {
+            if (auto* o = b->findOperation(op)) { o->call(*b, arg); return; }
+            err = "'" + std::string(target) + "' has no operation '" + std::string(op) + "'";
+            return;
+        }
+        err = "no object or controller named '" + std::string(target) + "'";
+    });
+    w.flush();  // host calls arrive between frames: deferred work happens now
+    return err;
+}
+
+static std::optional<std::string> objectField(const engine::Object& o, std::string_view field) {
+    for (auto& c : o.components())
+        if (auto* f = c->findField(field)) return f->read(*c);
+    return std::nullopt;
+}
+
+std::optional<std::string> Runtime::get(std::string_view target, std::string_view field, std::string* error) {
+    auto fail = [&](std::string e) { if (error) *error = std::move(e); return std::nullopt; };
+    if (world_->hasRecord(target)) {
+        if (auto v = world_->readRecord(target, field)) return v;
+        return fail("record '" + std::string(target) + "' has no field '" + std::string(field) + "'");
+    }
+    if (engine::Behaviour* b = world_->instanceOf(target)) {
+        if (field.empty()) return fail("give a field of '" + std::string(target) + "'");
+        if (auto* f = b->findField(field)) return f->read(*b);
+        if (auto v = objectField(b->object(), field)) return v;
+        return fail("'" + std::string(target) + "' has no field '" + std::string(field) + "'");
+    }
+    engine::Object* obj = world_->find(target);
+    if (!obj) obj = world_->findByName(target);
+    if (!obj) return fail("no record, controller or object named '" + std::string(target) + "'");
+    if (field.empty()) {
+        std::string s = obj->activeInHierarchy() ? "active" : "inactive";
+        if (auto* l = obj->get<engine::Label>()) s += " " + l->text;
+        return s;
+    }
+    if (auto v = objectField(*obj, field)) return v;
+    return fail("object '" + std::string(target) + "' has no field '" + std::string(field) + "'");
+}
+
+} // namespace host

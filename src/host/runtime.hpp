@@ -1,0 +1,43 @@
+#pragma once
+// One running module: the World with every scene, template and record registered, the link to
+// the host, and the published fields that tools read. The stdio host, the C ABI and the host
+// simulator all drive the module through this.
+#include "engine/world/world.hpp"
+#include "host/settings.hpp"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace host {
+
+class Runtime {
+public:
+    explicit Runtime(Settings settings);
+    ~Runtime();
+
+    engine::World& world() { return *world_; }
+    const Settings& settings() const { return settings_; }
+
+    // A host call: `target` is a scene object's name or a controller class with an Instance.
+    // Returns an error text when the call cannot be delivered; a failure inside the call is
+    // logged by the module and is not an error here.
+    std::optional<std::string> call(std::string_view target, std::string_view op, std::string_view arg);
+
+    // Reads a published field of a process-wide record, a controller or a scene object.
+    std::optional<std::string> get(std::string_view target, std::string_view field, std::string* error);
+
+    // Runs frames: dt in ticks of the world clock.
+    void frame(engine::Ticks dt) { world_->frame(dt); }
+    engine::Ticks frameTicks() const { return 50; }  // the clock counts 50 ticks a frame
+
+    // Texts for the host. Set before the first frame.
+    std::function<void(std::string_view)> onHostText;
+
+private:
+    Settings settings_;
+    std::unique_ptr<engine::World> world_;
+};
+
+} // namespace host

@@ -1,0 +1,35 @@
+#include "scenes/register_module.hpp"
+
+#include "audio/music_manager.hpp"
+#include "diag/logout.hpp"
+#include "engine/world/world.hpp"
+#include "scenes/holder_templates.hpp"
+#include "scenes/loading_scenes.hpp"
+#include "scenes/placeholder_scenes.hpp"
+#include "session/app_to_orvo.hpp"
+#include "session/loading.hpp"
+#include "session/process_records.hpp"
+
+namespace scenes {
+
+void registerModule(engine::World& w, const session::Deployment& deployment) {
+    session::resetProcessRecords(deployment);
+    session::publishProcessRecords(w);
+    diag::Logout::mLines.clear();
+    diag::Logout::mWriteTxt.clear();
+    diag::Logout::droppedMessages = 0;
+
+    w.addInstance("AppToOrvo", [] { return session::AppToOrvo::Instance; });
+    w.addInstance("FlutterManager", [] { return session::FlutterManager::Instance; });
+    w.addInstance("Loading", [] { return session::Loading::Instance; });
+    w.addInstance("MusicManager", [] { return audio::MusicManager::Instance; });
+
+    addHolderTemplates(w);
+    addPlaceholderScenes(w);
+    w.scenes().add("loading", buildLoading);
+    w.scenes().add("loadingScene", buildLoadingScene);
+
+    w.loadScene("loading");
+}
+
+} // namespace scenes

@@ -1,0 +1,40 @@
+#pragma once
+// One machine reading from the host: ten comma-separated fields, fields after the tenth ignored.
+// A line with fewer than ten fields, a speed that is not a number or a seconds field that is
+// not a whole number is rejected whole.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine { class Label; class Object; }
+
+namespace session {
+
+struct RideTelemetry {
+    float speed = 0;
+    std::string speedText, calorie, distance, cadence, heartRate, unitFlag, turns, seconds, dragMode, dragValue;
+};
+
+std::optional<RideTelemetry> parseTelemetry(std::string_view line);
+
+// What one ride screen lets the common rules write. Null entries are skipped.
+struct TelemetryScreen {
+    engine::Label* calorie = nullptr;
+    engine::Label* distance = nullptr;
+    engine::Label* cadence = nullptr;
+    engine::Object* heartRatePanel = nullptr;
+    engine::Label* heartRateValue = nullptr;
+    std::vector<engine::Label*> speedUnitLabels;     // "Mph" / "Km/h"
+    std::vector<engine::Label*> distanceUnitLabels;  // "Miles" / "Km"
+    std::string* turns = nullptr;
+    engine::Object* countsPanel = nullptr;          // stroke counter, boat rides only
+    engine::Label* countsText = nullptr;
+    bool showStrokes = false;
+};
+
+// The rules every receiver applies to an accepted reading: labels, units, heart rate, strokes
+// and the shared resistance panel. Speed and time are the receiver's own business.
+void applyCommonRules(const RideTelemetry& t, const TelemetryScreen& screen);
+
+} // namespace session

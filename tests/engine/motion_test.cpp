@@ -1,0 +1,109 @@
+#include "engine/anim/tween.hpp"
+#include "engine/path/path_follower.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/util/rng.hpp"
+#include "engine/world/world.hpp"
+#include "support/world_steps.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+Path& squarePath(World& w, bool closed) {
+    auto& p = w.create("path").add<Path>();
+    p.points = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    p.closed = closed;
+    p.rebuild();
+    return p;
+}
+
+struct EnterCounter : Behaviour {
+    std::vector<std::string> seen;
+    void onTriggerEnter(Object& other) override { seen.push_back(other.name); }
+};
+}
+
+TEST(PathFollower, MovesAtItsSpeedFromTheStartWaypointAndLoopsClosedPaths) {
+    World w(test::kTps);
+    auto& path = squarePath(w, true);
+    auto& rider = w.create("rider");
+    auto& f = rider.add<PathFollower>();
+    f.path = &path;
+    f.startPoint = 1;
+    f.startFollow();
+    EXPECT_FLOAT_EQ(rider.position().x, 10);
+    f.speed = 5;
+    test::seconds(w, 1);   // 5 units along the second side
+    EXPECT_NEAR(rider.position().z, 5, 1e-3);
+    EXPECT_EQ(f.currentPoint(), 1);
+    // Facing along +Z on that side.
+    EXPECT_NEAR(rotate(rider.rotation(), {0, 0, 1}).z, 1, 1e-3);
+    test::seconds(w, 7.5);   // 37.5 more units: past waypoint 0 and back on side two
+    EXPECT_EQ(f.laps(), 1);
+    EXPECT_EQ(f.currentPoint(), 1);
+}
+
+TEST(PathFollower, StopsAtTheEndOfAnOpenPath) {
+    World w(test::kTps);
+    auto& path = squarePath(w, false);
+    auto& f = w.create("rider").add<PathFollower>();
+    f.path = &path;
+    f.speed = 100;
+    f.startFollow();
+    test::seconds(w, 1);
+    EXPECT_FALSE(f.moving());
+    EXPECT_EQ(f.currentPoint(), 3);
+}
+
+TEST(Triggers, RaiseEnterOncePerNewOverlapOnBothObjects) {
+    World w(test::kTps);
+    auto& path = squarePath(w, true);
+    auto& gate = w.create("beginPoint");
+    gate.localPosition = {5, 0, 0};
+    gate.add<TriggerVolume>().halfExtents = {0.5f, 2, 2};
+    auto& gateSeen = gate.add<EnterCounter>();
+    auto& rider = w.create("rider");
+    rider.add<Collider>().radius = 0.25f;
+    auto& riderSeen = rider.add<EnterCounter>();
+    auto& f = rider.add<PathFollower>();
+    f.path = &path;
+    f.speed = 20;   // one 40-unit lap every 2 s
+    f.startFollow();
+    test::seconds(w, 6.5);
+    EXPECT_EQ(riderSeen.seen, (std::vector<std::string>{"beginPoint", "beginPoint", "beginPoint", "beginPoint"}));
+    EXPECT_EQ(gateSeen.seen.size(), 4u);
+}
+
+TEST(Tween, MovesToTheTargetAndCallsBack) {
+    World w(test::kTps);
+    auto& panel = w.create("panel");
+    bool done = false;
+    Tween::moveLocal(panel, {100, 0, 0}, 0.5f, [&] { done = true; });
+    test::seconds(w, 0.25);
+    EXPECT_GT(panel.localPosition.x, 50);   // eased out
+    EXPECT_LT(panel.localPosition.x, 100);
+    test::seconds(w, 0.3);
+    EXPECT_FLOAT_EQ(panel.localPosition.x, 100);
+    EXPECT_TRUE(done);
+}
+
+TEST(Rng, WholeDrawsExcludeTheTopFloatDrawsStayInsideAndSeedsRepeat) {
+    Rng a(deriveSeed(42, "race")), b(deriveSeed(42, "race")), c(deriveSeed(43, "race"));
+    bool sawTop = false, sawBottom = false, differs = false;
+    for (int i = 0; i < 5000; ++i) {
+        int x = a.range(0, 5);
+        ASSERT_EQ(x, b.range(0, 5));
+        differs |= x != c.range(0, 5);
+        ASSERT_GE(x, 0);
+        ASSERT_LT(x, 5);
+        sawTop |= x == 4;
+        sawBottom |= x == 0;
+        float f = a.range(-1.0f, 1.0f);
+        b.range(-1.0f, 1.0f);
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 1.0f);
+    }
+    EXPECT_TRUE(sawTop && sawBottom && differs);
+    EXPECT_EQ(a.range(3, 3), 3);
+}
