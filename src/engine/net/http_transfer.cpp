@@ -40,14 +40,16 @@ bool HttpTransfer::prepare(std::string& error) {
     auto addHeader = [&](const std::string& name, const std::string& value) {
         append(value.empty() ? name + ";" : name + ": " + value);
     };
+    bool typed = false;
     for (const HttpHeader& h : r.headers) {
         addHeader(h.name, h.value);
         credential = credential || h.credential;
+        typed = typed || curl_strequal(h.name.c_str(), "Content-Type");
     }
     const bool hasBody = !r.body.empty() || (r.method != "GET" && r.method != "HEAD");
     if (!r.contentType.empty()) {
         addHeader("Content-Type", r.contentType);
-    } else if (hasBody) {
+    } else if (hasBody && !typed) {
         append("Content-Type:"); // no default form type
     }
     // Without this, libcurl holds back larger bodies for a second waiting for "100 Continue".

@@ -232,6 +232,12 @@ TEST_F(HttpClientTest, RawPutWithoutContentTypeSendsNone) {
     EXPECT_EQ(got[0].method, "PUT");
     EXPECT_EQ(got[0].body, req.body);
     EXPECT_FALSE(got[0].header("Content-Type"));
+
+    req.headers.push_back({"content-type", "text/x-own"});
+    EXPECT_TRUE(fetch(req).success());
+    got = server.requests("/put");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].header("Content-Type"), "text/x-own");
 }
 
 TEST_F(HttpClientTest, RequestsInFlightEachCompleteOnceInTheOrderTheyFinish) {
