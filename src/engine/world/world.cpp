@@ -17,7 +17,9 @@ World::World(Ticks tps, std::uint64_t seed)
 }
 
 World::~World() {
-    // Tear down without onDestroy callbacks reaching a half-dead world: tasks first, then objects.
+    // Every object gets its onDestroy while the world is still whole, so process-wide
+    // references to controllers are cleared; then tasks, timers and objects go.
+    for (std::size_t i = roots_.size(); i-- > 0;) callDestroy(*roots_[i]);
     for (auto& t : tasks_) t.handle.destroy();
     tasks_.clear();
     timers_.clear();

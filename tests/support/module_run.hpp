@@ -1,0 +1,40 @@
+#pragma once
+// The whole module in this process, on virtual time, with what it sends the host recorded.
+#include "host/runtime.hpp"
+#include "support/ride_process.hpp"
+
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct ModuleRun {
+    host::Runtime rt;
+    std::vector<std::string> sent;
+
+    explicit ModuleRun(host::Settings s = defaults()) : rt(std::move(s)) {
+        rt.onHostText = [this](std::string_view t) { sent.emplace_back(t); };
+        rt.world().flush();
+    }
+    static host::Settings defaults() {
+        host::Settings s;
+        s.virtualTime = true;
+        s.seed = 7;
+        s.dataDir = scratchDir("module").string();
+        return s;
+    }
+    engine::World& world() { return rt.world(); }
+    void frames(int n) { for (int i = 0; i < n; ++i) rt.frame(rt.frameTicks()); }
+    void seconds(double s) { frames(int(s * rt.settings().fps + 0.5)); }
+    void call(std::string_view target, std::string_view op, std::string_view arg = {}) {
+        auto err = rt.call(target, op, arg);
+        ASSERT_FALSE(err) << *err;
+    }
+    std::string get(std::string_view target, std::string_view field) {
+        std::string e;
+        auto v = rt.get(target, field, &e);
+        return v ? *v : "<" + e + ">";
+    }
+};
+
+} // namespace test
