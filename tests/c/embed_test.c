@@ -1,0 +1,47 @@
+/* A host written in C: embeds the module, answers its request for a ride, takes it back. */
+#include "ride/ride_module.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static char sent[32][64];
+static int nsent = 0;
+
+static void on_text(const char* text, void* user) {
+    (void)user;
+    if (nsent < 32) snprintf(sent[nsent++], sizeof sent[0], "%s", text);
+}
+
+#define CHECK(cond) do { if (!(cond)) { fprintf(stderr, "embed_test: failed: %s (line %d)\n", #cond, __LINE__); return 1; } } while (0)
+
+int main(int argc, char** argv) {
+    ride_settings s;
+    ride_settings_init(&s);
+    s.seed = 5;
+    s.data_dir = argc > 1 ? argv[1] : "/tmp/ride-embed-test";
+    ride_module* m = ride_create(&s);
+    CHECK(m != NULL);
+    CHECK(ride_create(&s) == NULL); /* one module per process */
+    ride_set_host_callback(m, on_text, NULL);
+
+    ride_step(m, 1.4);
+    CHECK(nsent == 0);
+    ride_step(m, 0.2);
+    CHECK(nsent == 1 && strcmp(sent[0], "loadSceneType") == 0);
+
+    CHECK(ride_call(m, "AppToOrvo", "obtainSceneType", "3") == 0);
+    CHECK(ride_call(m, "AppToOrvo", "noSuchOperation", "") == -1);
+    CHECK(ride_call(m, "Nobody", "obtainSceneType", "3") == -1);
+    ride_step(m, 6);
+    CHECK(ride_call(m, "AppToOrvo", "tellAppBack", NULL) == 0);
+    CHECK(strcmp(sent[nsent - 1], "backToApp") == 0);
+    CHECK(ride_time(m) > 7.5);
+
+    ride_destroy(m);
+    m = ride_create(&s);
+    CHECK(m != NULL);
+    ride_destroy(m);
+    printf("embed_test: passed\n");
+    return 0;
+}
