@@ -1,7 +1,10 @@
-// The `ride` executable: runs the module behind one of its host interfaces.
+// The `ride` executable: runs the module behind one of its host interfaces, in a window or
+// headless.
 #include "host/runtime.hpp"
 #include "host/settings.hpp"
+#include "host/sim_host.hpp"
 #include "host/stdio_host.hpp"
+#include "render/window_host.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -13,7 +16,12 @@ int main(int argc, char** argv) {
 
     CLI::App app{"ride: the 3D ride module"};
     std::string hostKind = "stdio";
-    app.add_option("--host", hostKind, "host interface: stdio")->check(CLI::IsMember({"stdio"}));
+    bool headless = false;
+    double quitAfter = 0;
+    render::WindowOptions win;
+    host::SimOptions sim;
+    app.add_option("--host", hostKind, "host interface: stdio (commands on standard input) or sim (a simulated host app)")
+        ->check(CLI::IsMember({"stdio", "sim"}));
     app.add_flag("--virtual-time", s.virtualTime, "run frames in exact virtual time, as fast as possible");
     app.add_option("--fps", s.fps, "frames per (virtual) second")->check(CLI::Range(1, 1000));
     app.add_option("--seed", s.seed, "seed for every random draw (0: a fresh one)");
@@ -23,9 +31,29 @@ int main(int argc, char** argv) {
     app.add_option("--web-credential", s.deployment.webCredential, "web service credential (RIDE_WEB_CREDENTIAL)");
     app.add_option("--data-dir", s.dataDir, "persistent data folder (RIDE_DATA_DIR)");
     app.add_option("--default-avatar", s.deployment.defaultAvatar, "avatar address before the host names one (RIDE_DEFAULT_AVATAR)");
+    app.add_flag("--headless", headless, "no window and no GL context");
+    app.add_option("--window-size", win.width, "window width in pixels (height follows 16:9)");
+    app.add_option("--screenshot", win.screenshotFile, "write a PNG of the window to this file");
+    app.add_option("--screenshot-at", win.screenshotAt, "module time in seconds for --screenshot");
+    app.add_option("--quit-after", quitAfter, "end the run after this many seconds of module time");
+    app.add_option("--scene", sim.sceneCode, "host simulator: the scene-type code to answer with");
+    app.add_option("--account", sim.account, "host simulator: account id");
+    app.add_option("--nick", sim.nick, "host simulator: display name");
+    app.add_option("--avatar", sim.avatar, "host simulator: avatar address");
+    app.add_option("--profile", sim.profile, "host simulator: speed profile, e.g. 60:18,240:25,60:32 (seconds:km/h)");
+    app.add_flag("--imperial", sim.imperial, "host simulator: the machine shows miles");
+    app.add_option("--rate", sim.readingsPerSecond, "host simulator: readings per second")->check(CLI::Range(0.1, 50.0));
+    app.add_flag("--autopilot", sim.autopilot, "host simulator: play the rider's taps in a window too");
+    app.add_flag("--progress", sim.progress, "host simulator: live one-line progress on standard error");
     CLI11_PARSE(app, argc, argv);
+    win.height = win.width * 9 / 16;
 
     std::ios::sync_with_stdio(false);
     host::Runtime rt(s);
+    rt.quitAfter = quitAfter;
+    std::unique_ptr<render::WindowHost> window;
+    if (!headless) window = render::attachWindow(rt, win);
+    if (!window) sim.autopilot = true;   // nobody can tap a screen that is not shown
+    if (hostKind == "sim") return host::runSimHost(rt, sim, std::cout);
     return host::runStdioHost(rt, std::cin, std::cout);
 }

@@ -28,8 +28,15 @@ public:
     // Reads a published field of a process-wide record, a controller or a scene object.
     std::optional<std::string> get(std::string_view target, std::string_view field, std::string* error);
 
-    // Runs frames: dt in ticks of the world clock.
-    void frame(engine::Ticks dt) { world_->frame(dt); }
+    // Runs frames: dt in ticks of the world clock. After each frame the window (if any) draws.
+    void frame(engine::Ticks dt) {
+        world_->frame(dt);
+        if (afterFrame) afterFrame();
+        if (quitAfter > 0 && world_->time() >= quitAfter) quitRequested = true;
+    }
+    std::function<void()> afterFrame;
+    double quitAfter = 0;          // seconds of module time; 0: never
+    bool quitRequested = false;    // the window was closed or the time is up
     engine::Ticks frameTicks() const { return 50; }  // the clock counts 50 ticks a frame
 
     // Texts for the host. Set before the first frame.

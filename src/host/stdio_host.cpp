@@ -31,6 +31,7 @@ public:
 
     // Returns false on quit.
     bool command(std::string_view raw) {
+        if (rt_.quitRequested) return false;
         std::string_view l = raw;
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
         if (engine::text::trim(l).empty() || l.front() == '#') return true;
@@ -105,10 +106,10 @@ private:
         if (!s) return error("advance needs a number of seconds");
         if (virtual_) {
             long n = std::lround(*s * rt_.settings().fps);
-            for (long i = 0; i < n; ++i) virtualFrame();
+            for (long i = 0; i < n && !rt_.quitRequested; ++i) virtualFrame();
         } else {
             auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*s));
-            while (Clock::now() < end) wallFrame();
+            while (Clock::now() < end && !rt_.quitRequested) wallFrame();
         }
     }
 
@@ -127,7 +128,7 @@ private:
             for (auto& h : lastHost_) if (h == text) return true;
             return false;
         };
-        while (!seen()) {
+        while (!seen() && !rt_.quitRequested) {
             if (now() >= end - 1e-9) return error("'" + text + "' was not sent within " + engine::text::number(*bound) + " s");
             virtual_ ? virtualFrame() : wallFrame();
         }
@@ -212,7 +213,7 @@ int runStdioHost(Runtime& rt, std::istream& in, std::ostream& out) {
         bool eof = false;
         while (reader.next(l, eof))
             if (!s.command(l)) return 0;
-        if (eof) return 0;
+        if (eof || rt.quitRequested) return 0;
         s.idleFrame();
     }
 }

@@ -46,7 +46,7 @@ inline std::filesystem::path scratchDir(const std::string& name) {
     return d;
 }
 
-inline RideOutput runRide(const std::string& script, const std::string& args = "--virtual-time --seed 7") {
+inline RideOutput runRide(const std::string& script, const std::string& args = "--headless --virtual-time --seed 7") {
     static int n = 0;
     auto dir = scratchDir("run" + std::to_string(++n));
     auto in = dir / "script.ride", out = dir / "out.txt";

@@ -1,0 +1,67 @@
+#pragma once
+// What the renderer needs to know to draw the world. The module's scene content attaches these;
+// nothing in the game logic reads them.
+#include "engine/ui/widgets.hpp"
+#include "engine/world/behaviour.hpp"
+
+namespace engine {
+
+// A camera; the main one is the active object tagged "MainCamera".
+class Camera : public Cloneable<Camera> {
+public:
+    float fieldOfView = 60;   // vertical, degrees
+    float nearClip = 0.3f, farClip = 2000;
+    std::string_view typeName() const override { return "Camera"; }
+    bool wantsUpdate() const override { return false; }
+};
+
+// A low-poly model built in code, drawn at the object's transform.
+class ModelView : public Cloneable<ModelView> {
+public:
+    enum class Kind { BikeRider, BoatRower, Runner, Tree, Rock, House, Buoy, Flag, Gate, Tower, Cone };
+    Kind kind = Kind::BikeRider;
+    Color color = Color::rgb(0xd04030);
+    Color accent = Color::rgb(0x202020);
+    float scale = 1;
+    std::string_view typeName() const override { return "ModelView"; }
+    bool wantsUpdate() const override { return false; }
+};
+
+// Draws the Path on the same object as a road or water ribbon with edges.
+class TrackView : public Cloneable<TrackView> {
+public:
+    float width = 6;
+    bool water = false;
+    Color surface = Color::rgb(0x3a3a40);
+    Color edge = Color::rgb(0xf0f0f0);
+    std::string_view typeName() const override { return "TrackView"; }
+    bool wantsUpdate() const override { return false; }
+};
+
+// Sky and ground of a scene; one per scene.
+class SceneLook : public Cloneable<SceneLook> {
+public:
+    Color skyTop = Color::rgb(0x4a90d9), skyHorizon = Color::rgb(0xbfe0ff);
+    Color ground = Color::rgb(0x5c9e3f);
+    bool waterGround = false;
+    float groundSize = 600;
+    std::string_view typeName() const override { return "SceneLook"; }
+    bool wantsUpdate() const override { return false; }
+};
+
+// Marks a Label that floats in the world (a rider's name tag) rather than on a screen.
+class WorldLabel : public Cloneable<WorldLabel> {
+public:
+    std::string_view typeName() const override { return "WorldLabel"; }
+    bool wantsUpdate() const override { return false; }
+};
+
+// The minimap's drawing area: tracks and markers are drawn into it, scaled from world units.
+class MinimapView : public Cloneable<MinimapView, Widget> {
+public:
+    float worldRadius = 120;   // world units from the centre to the map's edge
+    float centreX = 0, centreZ = 0;
+    std::string_view typeName() const override { return "MinimapView"; }
+};
+
+} // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// The window: draws the module's world after every frame and turns mouse and keyboard into
+// pointer events and host calls.
+#include <memory>
+#include <string>
+
+namespace host { class Runtime; }
+
+namespace render {
+
+struct WindowOptions {
+    int width = 1280, height = 720;
+    std::string screenshotFile;      // written at screenshotAt seconds of module time
+    double screenshotAt = -1;
+};
+
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+};
+
+// Opens the window and hooks it to the runtime's frames; nullptr (with a message on stderr)
+// when no display or GL context can be had.
+std::unique_ptr<WindowHost> attachWindow(host::Runtime& rt, const WindowOptions& opts);
+
+} // namespace render
