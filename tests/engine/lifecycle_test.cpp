@@ -120,3 +120,19 @@ TEST_F(LifecycleTest, AFailingCallbackIsLoggedOnceAndTheFrameGoesOn) {
     EXPECT_NE(logs[1].find("timer broke"), std::string::npos);
     EXPECT_EQ(p.updates, 2);
 }
+
+TEST(WorldServices, AreMadeOnceOnFirstUseAndGoWithTheWorld) {
+    struct Counted {
+        int* alive;
+        explicit Counted(World& w) : alive(static_cast<int*>(w.mainQueue().busy() == 0 ? &live : &live)) { ++*alive; }
+        ~Counted() { --*alive; }
+        static inline int live = 0;
+    };
+    {
+        World w(test::kTps);
+        auto& a = w.service<Counted>();
+        EXPECT_EQ(&a, &w.service<Counted>());
+        EXPECT_EQ(Counted::live, 1);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}

@@ -63,6 +63,11 @@ public:
     XrSettings xr;
     std::uint64_t frameCount() const { return frame_; }
 
+    // Engine services made on first use and kept for the world's life (the HTTP client, the
+    // room client): `world.service<net::HttpClient>()`. T is built from (World&) or, failing
+    // that, from the main queue.
+    template <class T> T& service();
+
     // Host link: the module's texts for the host go through here.
     std::function<void(std::string_view)> sendToHost;
     void hostSend(std::string_view text) { if (sendToHost) sendToHost(text); }
@@ -181,7 +186,22 @@ private:
     std::map<std::string, std::function<Behaviour*()>, std::less<>> instances_;
     std::map<std::string, RecordReader, std::less<>> records_;
     std::unique_ptr<Object> templateHome_;
+    struct ServiceBase { virtual ~ServiceBase() = default; };
+    template <class T> struct ServiceBox : ServiceBase {
+        T value;
+        explicit ServiceBox(World& w) requires std::is_constructible_v<T, World&> : value(w) {}
+        explicit ServiceBox(World& w) requires(!std::is_constructible_v<T, World&>) : value(w.mainQueue()) {}
+    };
+    std::vector<std::pair<const void*, std::unique_ptr<ServiceBase>>> services_;
 };
+
+template <class T> T& World::service() {
+    static const char key = 0;   // one address per service type
+    for (auto& [k, s] : services_)
+        if (k == &key) return static_cast<ServiceBox<T>&>(*s).value;
+    services_.emplace_back(&key, std::make_unique<ServiceBox<T>>(*this));
+    return static_cast<ServiceBox<T>&>(*services_.back().second).value;
+}
 
 template <class F> void World::guarded(std::string_view what, F&& f) noexcept {
     try {
