@@ -121,18 +121,20 @@ TEST_F(LifecycleTest, AFailingCallbackIsLoggedOnceAndTheFrameGoesOn) {
     EXPECT_EQ(p.updates, 2);
 }
 
+namespace {
+int liveServices = 0;
+struct Counted {
+    explicit Counted(World&) { ++liveServices; }
+    ~Counted() { --liveServices; }
+};
+}
+
 TEST(WorldServices, AreMadeOnceOnFirstUseAndGoWithTheWorld) {
-    struct Counted {
-        int* alive;
-        explicit Counted(World& w) : alive(static_cast<int*>(w.mainQueue().busy() == 0 ? &live : &live)) { ++*alive; }
-        ~Counted() { --*alive; }
-        static inline int live = 0;
-    };
     {
         World w(test::kTps);
         auto& a = w.service<Counted>();
         EXPECT_EQ(&a, &w.service<Counted>());
-        EXPECT_EQ(Counted::live, 1);
+        EXPECT_EQ(liveServices, 1);
     }
-    EXPECT_EQ(Counted::live, 0);
+    EXPECT_EQ(liveServices, 0);
 }
