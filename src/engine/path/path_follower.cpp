@@ -15,6 +15,11 @@ void Path::rebuild() {
         cumulative_[i] = total_;
     }
     if (closed && points.size() > 1) total_ += engine::length(points.front() - points.back());
+    facing_.clear();
+    for (std::size_t i = 0; i + 1 < points.size() || (closed && i < points.size() && points.size() > 1); ++i) {
+        Vec3 d = points[(i + 1) % points.size()] - points[i];
+        facing_.push_back(lookRotation(d));
+    }
 }
 
 std::size_t Path::segmentCount() const {
@@ -82,10 +87,36 @@ void PathFollower::update(float dt) {
 }
 
 void PathFollower::place() {
-    Vec3 dir;
-    Vec3 p = path->pointAt(s_, &dir, &currentPoint_);
-    object().setPosition(p);
-    if (faceAlongPath && length(dir) > 0) object().setRotation(lookRotation(speed < 0 ? dir * -1.0f : dir));
+    const Path& pa = *path;
+    if (pa.cumulative_.size() != pa.points.size()) const_cast<Path&>(pa).rebuild();
+    const std::size_t n = pa.points.size();
+    if (n < 2 || pa.total_ <= 0) {
+        if (n) object().setPosition(pa.points.front());
+        return;
+    }
+    float s = s_;
+    if (!pa.closed) s = std::clamp(s, 0.0f, pa.total_);
+    // Walk from the last segment: in a steady frame the follower is still on it or the next.
+    std::size_t i = segmentHint_ < n ? segmentHint_ : 0;
+    auto segEnd = [&](std::size_t k) { return k + 1 < n ? pa.cumulative_[k + 1] : pa.total_; };
+    for (std::size_t guard = 0; guard < n + 1; ++guard) {
+        if (s < pa.cumulative_[i]) { i = i ? i - 1 : n - 1; continue; }
+        if (s > segEnd(i) && i + 1 < n) { ++i; continue; }
+        break;
+    }
+    if (!pa.closed && i >= n - 1) i = n - 2;
+    segmentHint_ = i;
+    // At the end of an open path the last waypoint has been passed.
+    currentPoint_ = !pa.closed && s >= pa.total_ ? n - 1 : i;
+    std::size_t j = (i + 1) % n;
+    float len = segEnd(i) - pa.cumulative_[i];
+    float t = len > 0 ? std::clamp((s - pa.cumulative_[i]) / len, 0.0f, 1.0f) : 0.0f;
+    object().setPosition(lerp(pa.points[i], pa.points[j], t));
+    if (faceAlongPath && i < pa.facing_.size()) {
+        Quat q = pa.facing_[i];
+        if (speed < 0) q = q * fromEuler({0, 180, 0});
+        object().setRotation(q);
+    }
 }
 
 void PathFollower::remap(const CloneMap& map) {

@@ -24,7 +24,9 @@ public:
     float distanceOf(std::size_t waypoint) const;      // arc length from waypoint 0
 
 private:
+    friend class PathFollower;
     std::vector<float> cumulative_;  // arc length at each waypoint
+    std::vector<Quat> facing_;       // rotation along each segment
     float total_ = 0;
 };
 
@@ -53,6 +55,7 @@ public:
 
 private:
     void place();
+    std::size_t segmentHint_ = 0;   // followers move forward, so the last segment is a good guess
     bool moving_ = false;
     float s_ = 0;
     std::size_t currentPoint_ = 0;

@@ -52,13 +52,39 @@ static void tell(World& world, Object& receiver, Object& other) {
 }
 
 void PhysicsSystem::step(World& world) {
+    placed_.clear();
+    for (TriggerVolume* t : volumes_) {
+        if (!t->isActiveAndEnabled()) continue;
+        const Object& o = t->object();
+        Placed pl{t, &o, o.position(), inverse(o.rotation()), {}, t->shape == TriggerVolume::Shape::Sphere, {}, {}};
+        if (pl.sphere) {
+            pl.extents = {t->radius, t->radius, t->radius};
+        } else {
+            Vec3 s = o.localScale;
+            for (const Object* q = o.parent(); q; q = q->parent()) s = s * q->localScale;
+            pl.extents = {t->halfExtents.x * std::fabs(s.x), t->halfExtents.y * std::fabs(s.y), t->halfExtents.z * std::fabs(s.z)};
+        }
+        float reach = length(pl.extents);   // covers any turn of the box
+        pl.lo = pl.centre - Vec3{reach, reach, reach};
+        pl.hi = pl.centre + Vec3{reach, reach, reach};
+        placed_.push_back(pl);
+    }
     current_.clear();
     for (Collider* c : colliders_) {
         if (!c->isActiveAndEnabled()) continue;
-        Vec3 p = c->object().position() + rotate(c->object().rotation(), c->offset);
-        for (TriggerVolume* t : volumes_) {
-            if (&t->object() == &c->object() || !t->isActiveAndEnabled()) continue;
-            if (t->contains(p, c->radius)) current_.push_back({c, t});
+        const Object& co = c->object();
+        Vec3 p = co.position();
+        if (c->offset.x != 0 || c->offset.y != 0 || c->offset.z != 0) p = p + rotate(co.rotation(), c->offset);
+        const float m = c->radius;
+        for (const Placed& pl : placed_) {
+            if (p.x < pl.lo.x - m || p.x > pl.hi.x + m || p.z < pl.lo.z - m || p.z > pl.hi.z + m ||
+                p.y < pl.lo.y - m || p.y > pl.hi.y + m || pl.owner == &co)
+                continue;
+            Vec3 local = rotate(pl.toLocal, p - pl.centre);
+            bool inside = pl.sphere ? length(local) <= pl.extents.x + m
+                                    : std::fabs(local.x) <= pl.extents.x + m && std::fabs(local.y) <= pl.extents.y + m &&
+                                          std::fabs(local.z) <= pl.extents.z + m;
+            if (inside) current_.push_back({c, pl.t});
         }
     }
     std::sort(current_.begin(), current_.end());

@@ -49,8 +49,19 @@ private:
         bool operator<(const Pair& o) const { return c != o.c ? c < o.c : t < o.t; }
         bool operator==(const Pair& o) const { return c == o.c && t == o.t; }
     };
+    // A volume's placement for this step, worked out once rather than per collider.
+    struct Placed {
+        TriggerVolume* t;
+        const Object* owner;
+        Vec3 centre;
+        Quat toLocal;
+        Vec3 extents;    // box half extents with scale, or the sphere radius in x
+        bool sphere;
+        Vec3 lo, hi;     // world bounds, for a quick reject
+    };
     std::vector<Collider*> colliders_;
     std::vector<TriggerVolume*> volumes_;
+    std::vector<Placed> placed_;
     std::vector<Pair> previous_, current_, entered_;
 };
 
