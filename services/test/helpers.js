@@ -37,8 +37,8 @@ async function startTestServer(opts = {}) {
       return socket;
     },
     async stop() {
-      for (const c of clients) c.disconnect();
       await service.close();
+      for (const c of clients) c.disconnect();
       fs.rmSync(dataDir, { recursive: true, force: true });
     },
   };

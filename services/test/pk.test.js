@@ -268,7 +268,9 @@ test('"requstStart" is never answered on the head-to-head endpoint', () => withS
 test('malformed input on every event gets no answer and changes nothing', () => withServer(async (srv) => {
   const a = await lobby(srv);
   const b = await lobby(srv);
+  const seen = nextWhere(b, 'pkRoomInfo', (p) => roomState(p, 'room1').playerCount === '1');
   await join(a, 'Ann');
+  await seen;
   const oversize = { roomName: 'room1', pad: 'x'.repeat(9000) };
   // Wrong shapes, for every event.
   const common = [undefined, null, 'text', 42, true, [], [{ roomName: 'room1' }], { roomName: ['room1'] },
