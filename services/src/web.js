@@ -22,21 +22,27 @@ function json(res, status, obj) {
   send(res, status, 'application/json; charset=utf-8', JSON.stringify(obj));
 }
 
+const DRAIN_LIMIT = 4 * 1024 * 1024;
+
+/**
+ * Read the body as text, up to `limit` bytes. A larger body is read on (and dropped) up to DRAIN_LIMIT so that
+ * the client gets its 413 answer; beyond that the connection is cut.
+ */
 function readBody(req, limit) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
     req.on('data', (c) => {
       size += c.length;
-      if (size > limit) {
-        reject(Object.assign(new Error('too large'), { status: 413 }));
-        req.destroy();
-        return;
-      }
-      chunks.push(c);
+      if (size <= limit) chunks.push(c);
+      else if (size > DRAIN_LIMIT) req.destroy();
     });
-    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('end', () => {
+      if (size > limit) reject(Object.assign(new Error('too large'), { status: 413 }));
+      else resolve(Buffer.concat(chunks).toString('utf8'));
+    });
     req.on('error', reject);
+    req.on('close', () => reject(new Error('aborted')));
   });
 }
 
@@ -52,11 +58,18 @@ function createWebHandler({ storage, log }) {
       json(res, 415, { ok: false, error: 'expected application/x-www-form-urlencoded' });
       return;
     }
+    const declared = Number(req.headers['content-length']);
+    if (declared > DRAIN_LIMIT) {
+      res.setHeader('Connection', 'close');
+      json(res, 413, { ok: false, error: 'too large' });
+      req.resume();
+      return;
+    }
     let body;
     try {
       body = await readBody(req, MAX_BODY);
     } catch (err) {
-      if (!res.headersSent) json(res, err.status || 400, { ok: false, error: 'body too large' });
+      if (!res.headersSent && err.status) json(res, err.status, { ok: false, error: err.message });
       return;
     }
     const parsed = parseSportForm(body);
