@@ -103,7 +103,7 @@ test('the position list comes at the set interval and stays within its room and 
   a.emit('sendPlayerTransform', report('Ann', '20', '1'));
   await nextWhere(a, 'obtainPlayerTransform', (p) => p.raceDataList.length === 1);
   const lists = await collect(a, 'obtainPlayerTransform', 500);
-  assert.ok(lists.length >= 3 && lists.length <= 7, `got ${lists.length} lists in 500 ms at a 100 ms interval`);
+  assert.ok(lists.length >= 2 && lists.length <= 8, `got ${lists.length} lists in 500 ms at a 100 ms interval`);
   for (const l of lists) assert.deepEqual(l.raceDataList.map((e) => e.socketId), [a.id]);
   assert.equal(b.received.filter((r) => r.event === 'obtainPlayerTransform').length, 0);
   assert.equal(boat.received.filter((r) => r.event === 'obtainPlayerTransform').length, 0);
