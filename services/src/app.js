@@ -1,0 +1,91 @@
+'use strict';
+// The service as a module: one HTTP server for the web routes, the avatar pictures and the three
+// Socket.IO namespaces.
+const http = require('node:http');
+const { Server } = require('socket.io');
+const { openStorage } = require('./storage');
+const { createWebHandler } = require('./web');
+const { attachPk } = require('./pk');
+const { attachFreeRide, NAMESPACES } = require('./freeride');
+
+const DEFAULT_TRANSFORM_INTERVAL_MS = 1200;
+
+function formatHost(host) {
+  return host.includes(':') ? `[${host}]` : host;
+}
+
+/**
+ * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log.
+ * Resolves to { port, host, url, close() }; close() tells free-ride clients "raceWillClose", closes every
+ * connection and the database.
+ */
+async function startServer({
+  port = 8080,
+  host = '127.0.0.1',
+  dataDir,
+  transformIntervalMs = DEFAULT_TRANSFORM_INTERVAL_MS,
+  log = (msg) => process.stderr.write(`${new Date().toISOString()} ${msg}\n`),
+} = {}) {
+  if (!dataDir) throw new Error('dataDir is required');
+  if (!(transformIntervalMs > 0)) throw new Error('transformIntervalMs must be positive');
+  const storage = openStorage(dataDir);
+  const server = http.createServer(createWebHandler({ storage, log }));
+  server.headersTimeout = 20000;
+  server.requestTimeout = 30000;
+  const io = new Server(server, {
+    serveClient: false,
+    maxHttpBufferSize: 16 * 1024,
+    cors: undefined,
+  });
+  let boundPort = port;
+  const publicBase = () => `http://${formatHost(host)}:${boundPort}`;
+  const pk = attachPk(io, { log, publicBase });
+  const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, { log, transformIntervalMs }));
+
+  try {
+    await new Promise((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(port, host, () => {
+        server.off('error', reject);
+        resolve();
+      });
+    });
+  } catch (err) {
+    freeRides.forEach((f) => f.close());
+    io.close();
+    storage.close();
+    throw err;
+  }
+  boundPort = server.address().port;
+  server.on('error', (err) => log(`server error: ${err && err.stack ? err.stack : err}`));
+
+  let closing = null;
+  function close() {
+    if (closing) return closing;
+    closing = (async () => {
+      for (const f of freeRides) {
+        try { f.announceClose(); } catch (err) { log(`raceWillClose failed: ${err}`); }
+      }
+      // Let the notices reach the wire before the connections go.
+      await new Promise((r) => setTimeout(r, 100));
+      freeRides.forEach((f) => f.close());
+      pk.close();
+      const closed = new Promise((r) => io.close(() => r()));
+      server.closeAllConnections();
+      await closed;
+      storage.close();
+    })();
+    return closing;
+  }
+
+  return {
+    port: boundPort,
+    host,
+    url: `http://${formatHost(host)}:${boundPort}`,
+    io,
+    storage,
+    close,
+  };
+}
+
+module.exports = { startServer, DEFAULT_TRANSFORM_INTERVAL_MS };

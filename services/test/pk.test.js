@@ -1,0 +1,327 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startTestServer, next, nextWhere, collect, collectAll, parseList, allStrings } = require('./helpers');
+
+const NS = '/sprite/PKRoom';
+const who = (name) => ({ roomName: 'room1', avatar: `http://img/${name}.jpg`, accountId: `acc-${name}`, nickName: name });
+
+async function withServer(fn) {
+  const srv = await startTestServer();
+  try {
+    await fn(srv);
+  } finally {
+    await srv.stop();
+  }
+}
+
+/** Connect a lobby client and wait for its "socketId" and first "pkRoomInfo". */
+async function lobby(srv) {
+  const s = await srv.connect(NS);
+  const deadline = Date.now() + 2000;
+  while (!(s.received.some((r) => r.event === 'socketId') && s.received.some((r) => r.event === 'pkRoomInfo'))) {
+    if (Date.now() > deadline) throw new Error('no greeting');
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  return s;
+}
+
+function greeting(s, event) {
+  return s.received.find((r) => r.event === event).args[0];
+}
+
+async function join(s, name, room = 'room1') {
+  const can = next(s, 'pkCanJoin');
+  const list = next(s, 'currentRoomPlayerInfo');
+  s.emit('isCanjoinRoom', { ...who(name), roomName: room });
+  assert.equal((await can).canJoin, 'true');
+  return parseList(await list);
+}
+
+function roomState(payload, name) {
+  return parseList(payload).find((r) => r.roomName === name);
+}
+
+test('connect: "socketId" with the connection id and "pkRoomInfo" listing the four rooms', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  assert.deepEqual(greeting(a, 'socketId'), { socketId: a.id });
+  const info = greeting(a, 'pkRoomInfo');
+  const rooms = parseList(info);
+  assert.deepEqual(rooms.map((r) => r.roomName), ['room1', 'room2', 'room3', 'room4']);
+  for (const r of rooms) {
+    assert.ok(allStrings(r));
+    assert.equal(r.playerCount, '0');
+    assert.equal(r.isAllowIn, 'true');
+  }
+}));
+
+test('admission: joiner gets "pkCanJoin" and the full list, others "playerJoinRoom", lobby sees the count', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const b = await lobby(srv);
+  const c = await lobby(srv);
+  const listA = await join(a, 'Ann');
+  assert.deepEqual(listA, [{ nickName: 'Ann', socketId: a.id, accountId: 'acc-Ann', avatar: 'http://img/Ann.jpg' }]);
+
+  const joined = next(a, 'playerJoinRoom');
+  const info = nextWhere(c, 'pkRoomInfo', (p) => roomState(p, 'room1').playerCount === '2');
+  const listB = await join(b, 'Bob');
+  assert.deepEqual(listB.map((p) => p.socketId), [a.id, b.id]);
+  assert.deepEqual(await joined, { nickName: 'Bob', socketId: b.id, accountId: 'acc-Bob', avatar: 'http://img/Bob.jpg' });
+  const state = roomState(await info, 'room1');
+  assert.equal(state.playerCount, '2');
+  assert.equal(state.isAllowIn, 'true');
+  // "playerJoinRoom" went to the other member only.
+  assert.equal(b.received.filter((r) => r.event === 'playerJoinRoom').length, 0);
+}));
+
+test('pace riders: "joinNpc" to every member, never beyond 5, then admission is refused', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const b = await lobby(srv);
+  await join(a, 'Ann');
+  const joinedB = next(a, 'playerJoinRoom');
+  await join(b, 'Bob');
+  await joinedB;
+  const npcIds = [];
+  for (let i = 0; i < 3; i++) {
+    const na = next(a, 'joinNpc');
+    const nb = next(b, 'joinNpc');
+    a.emit('giveOnePerson', { roomName: 'room1' });
+    const [pa, pb] = await Promise.all([na, nb]);
+    assert.deepEqual(pa, pb);
+    assert.ok(allStrings(pa));
+    for (const k of ['nickName', 'socketId', 'accountId', 'avatar']) assert.ok(pa[k].length > 0, k);
+    assert.match(pa.avatar, /\/avatars\/([0-9]|[12][0-9]|3[01])\.jpg$/);
+    npcIds.push(pa.socketId);
+  }
+  assert.equal(new Set([...npcIds, a.id, b.id]).size, 5);
+  // Full: a sixth participant is never added.
+  const extra = collect(a, 'joinNpc');
+  b.emit('giveOnePerson', { roomName: 'room1' });
+  assert.equal((await extra).length, 0);
+  // Refused admission.
+  const c = await lobby(srv);
+  const refused = next(c, 'pkCanJoin');
+  const noList = collect(c, 'currentRoomPlayerInfo');
+  c.emit('isCanjoinRoom', who('Cid'));
+  assert.deepEqual(await refused, { canJoin: 'false' });
+  assert.equal((await noList).length, 0);
+  const infoNow = next(c, 'pkRoomInfo');
+  a.emit('leaveTheRoom', { roomName: 'room1' });
+  const state = roomState(await infoNow, 'room1');
+  assert.equal(state.playerCount, '4');
+}));
+
+test('race: "goToPk" once, racing room refuses joiners, participants, readiness, "gameBegin" from the owner', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const b = await lobby(srv);
+  await join(a, 'Ann');
+  const jb = next(a, 'playerJoinRoom');
+  await join(b, 'Bob');
+  await jb;
+  const npc = next(a, 'joinNpc');
+  a.emit('giveOnePerson', { roomName: 'room1' });
+  const npcId = (await npc).socketId;
+
+  const ga = next(a, 'goToPk');
+  const gb = next(b, 'goToPk');
+  a.emit('goPkScene', { roomName: 'room1' });
+  await Promise.all([ga, gb]);
+  const again = collect(a, 'goToPk');
+  b.emit('goPkScene', { roomName: 'room1' });
+  assert.equal((await again).length, 0);
+
+  const c = await lobby(srv);
+  assert.equal(roomState(greeting(c, 'pkRoomInfo'), 'room1').isAllowIn, 'false');
+  const refused = next(c, 'pkCanJoin');
+  c.emit('isCanjoinRoom', who('Cid'));
+  assert.equal((await refused).canJoin, 'false');
+
+  // Same participant list, in the same order, for every member.
+  const ua = next(a, 'pkRoomUsersInfo');
+  const ub = next(b, 'pkRoomUsersInfo');
+  a.emit('roomUsers', { socketId: a.id, roomName: 'room1' });
+  b.emit('roomUsers', { socketId: b.id, roomName: 'room1' });
+  const [usersA, usersB] = [parseList(await ua), parseList(await ub)];
+  assert.deepEqual(usersA, usersB);
+  assert.deepEqual(usersA.map((p) => p.socketId), [a.id, b.id, npcId]);
+  assert.deepEqual(usersA.map((p) => p.isNpc), ['false', 'false', 'true']);
+  for (const p of usersA) assert.ok(allStrings(p));
+
+  const ready = async (s) => {
+    const r = next(s, 'pkRoomPlayerUsersInfo');
+    s.emit('obtainPKRoomPlayersInfo', { socketId: s.id, roomName: 'room1' });
+    return parseList(await r).map((e) => e.isReady);
+  };
+  assert.deepEqual(await ready(a), ['false', 'false', 'true']);
+  a.emit('imReady', { socketId: a.id, roomName: 'room1' });
+  assert.deepEqual(await ready(b), ['true', 'false', 'true']);
+  b.emit('imReady', { socketId: b.id, roomName: 'room1' });
+  assert.deepEqual(await ready(a), ['true', 'true', 'true']);
+
+  // Only the owner (first real participant) starts; "gameBegin" goes to every member once.
+  const notYet = collect(a, 'gameBegin');
+  b.emit('PKBegin', { socketId: b.id, roomName: 'room1' });
+  assert.equal((await notYet).length, 0);
+  const ba = next(a, 'gameBegin');
+  const bb = next(b, 'gameBegin');
+  a.emit('PKBegin', { socketId: a.id, roomName: 'room1' });
+  await Promise.all([ba, bb]);
+  const twice = collect(b, 'gameBegin');
+  a.emit('PKBegin', { socketId: a.id, roomName: 'room1' });
+  assert.equal((await twice).length, 0);
+}));
+
+test('speed relay: own and pace-rider "npcSpeed" reach every member as "changeNpcSpeed", both "isNpc" cases', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const b = await lobby(srv);
+  await join(a, 'Ann');
+  const jb = next(a, 'playerJoinRoom');
+  await join(b, 'Bob');
+  await jb;
+  const npcP = next(a, 'joinNpc');
+  a.emit('giveOnePerson', { roomName: 'room1' });
+  const npc = await npcP;
+
+  const relay = async (from, payload) => {
+    const ra = next(a, 'changeNpcSpeed');
+    const rb = next(b, 'changeNpcSpeed');
+    from.emit('npcSpeed', payload);
+    const [pa, pb] = await Promise.all([ra, rb]);
+    assert.deepEqual(pa, pb);
+    assert.ok(allStrings(pa));
+    return pa;
+  };
+  // The own rider, with "isNpc" "false" (and "FALSE").
+  let got = await relay(b, { socketId: b.id, accountId: 'acc-Bob', speed: '20', roomName: 'room1', isNpc: 'false' });
+  assert.equal(got.socketId, b.id);
+  assert.equal(got.speed, '20');
+  got = await relay(b, { socketId: b.id, accountId: 'acc-Bob', speed: '21.5', roomName: 'room1', isNpc: 'FALSE' });
+  assert.equal(got.speed, '21.5');
+  // A pace rider, with "isNpc" "True" (and "true", and a JSON boolean).
+  for (const isNpc of ['True', 'true', true]) {
+    got = await relay(a, { socketId: npc.socketId, accountId: npc.accountId, speed: '33', roomName: 'room1', isNpc });
+    assert.equal(got.socketId, npc.socketId);
+    assert.equal(got.speed, '33');
+    assert.equal(got.isNpc, 'true');
+  }
+
+  // Not relayed: someone else's rider, an unknown id, a mismatched "isNpc", another room, a bad speed.
+  const none = collectAll(b);
+  a.emit('npcSpeed', { socketId: b.id, accountId: 'acc-Bob', speed: '99', roomName: 'room1', isNpc: 'false' });
+  a.emit('npcSpeed', { socketId: 'npc-nobody', accountId: 'x', speed: '30', roomName: 'room1', isNpc: 'True' });
+  a.emit('npcSpeed', { socketId: npc.socketId, accountId: 'x', speed: '30', roomName: 'room1', isNpc: 'false' });
+  a.emit('npcSpeed', { socketId: a.id, accountId: 'x', speed: '30', roomName: 'room1', isNpc: 'True' });
+  a.emit('npcSpeed', { socketId: a.id, accountId: 'x', speed: '30', roomName: 'room2', isNpc: 'false' });
+  a.emit('npcSpeed', { socketId: a.id, accountId: 'x', speed: 'fast', roomName: 'room1', isNpc: 'false' });
+  a.emit('npcSpeed', { socketId: a.id, accountId: 'x', speed: '30', roomName: 'room1', isNpc: 'maybe' });
+  assert.deepEqual((await none).map((r) => r.event), []);
+}));
+
+test('leaving: "leaveTheRoom" and a dropped member send "playerLeaveRoom"; the room is free again after the last', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const b = await lobby(srv);
+  const c = await lobby(srv);
+  await join(a, 'Ann');
+  let j = next(a, 'playerJoinRoom');
+  await join(b, 'Bob');
+  await j;
+  j = next(a, 'playerJoinRoom');
+  await join(c, 'Cid');
+  await j;
+  const npc = next(a, 'joinNpc');
+  a.emit('giveOnePerson', { roomName: 'room1' });
+  await npc;
+  const started = next(a, 'goToPk');
+  a.emit('goPkScene', { roomName: 'room1' });
+  await started;
+
+  let la = next(a, 'playerLeaveRoom');
+  let lb = next(b, 'playerLeaveRoom');
+  c.emit('leaveTheRoom', { roomName: 'room1' });
+  assert.deepEqual(await la, { socketId: c.id });
+  assert.deepEqual(await lb, { socketId: c.id });
+
+  la = next(a, 'playerLeaveRoom');
+  const bId = b.id;
+  b.disconnect(); // a drop
+  assert.deepEqual(await la, { socketId: bId });
+
+  const watcher = await lobby(srv);
+  assert.equal(roomState(greeting(watcher, 'pkRoomInfo'), 'room1').isAllowIn, 'false');
+  const freed = next(watcher, 'pkRoomInfo');
+  a.disconnect();
+  const state = roomState(await freed, 'room1');
+  assert.equal(state.playerCount, '0');
+  assert.equal(state.isAllowIn, 'true');
+  const list = await join(watcher, 'Wes');
+  assert.deepEqual(list.map((p) => p.socketId), [watcher.id]);
+}));
+
+test('"requstStart" is never answered on the head-to-head endpoint', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const quiet = collectAll(a, 300);
+  a.emit('requstStart', { nickName: 'Ann' });
+  a.emit('enteredTheCompetition', { accountId: 'acc-Ann' });
+  assert.deepEqual((await quiet).map((r) => r.event), []);
+}));
+
+test('malformed input on every event gets no answer and changes nothing', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const b = await lobby(srv);
+  const seen = nextWhere(b, 'pkRoomInfo', (p) => roomState(p, 'room1').playerCount === '1');
+  await join(a, 'Ann');
+  await seen;
+  const oversize = { roomName: 'room1', pad: 'x'.repeat(9000) };
+  // Wrong shapes, for every event.
+  const common = [undefined, null, 'text', 42, true, [], [{ roomName: 'room1' }], { roomName: ['room1'] },
+    { roomName: { x: 1 } }, { roomName: 'room 1' }, { roomName: '' }, { roomName: 'r'.repeat(65) }, oversize];
+  const full = who('Eve');
+  const race = { socketId: 'x', roomName: 'room1' };
+  // Well-shaped payloads with one bad member, per event.
+  const specific = {
+    isCanjoinRoom: [{ ...full, nickName: 'x'.repeat(65) }, { ...full, nickName: 'Eve\u0000' }, { ...full, accountId: '' },
+      { ...full, avatar: 'a'.repeat(513) }, { roomName: 'room1', nickName: 'Eve', accountId: 'b' }, { ...full, nickName: null }],
+    roomUsers: [{ ...race, socketId: 'x'.repeat(65) }, { ...race, socketId: {} }],
+    obtainPKRoomPlayersInfo: [{ ...race, socketId: ['x'] }],
+    imReady: [{ ...race, socketId: null }],
+    PKBegin: [{ ...race, socketId: false, roomName: 5 }],
+    npcSpeed: [{ socketId: 'x', speed: '30', roomName: 'room1' }, { socketId: 'x', speed: '-3', roomName: 'room1', isNpc: 'false' },
+      { socketId: 'x', speed: '1e999', roomName: 'room1', isNpc: 'false' }, { socketId: 'x', speed: '30', roomName: 'room1', isNpc: 'yes' },
+      { speed: '30', roomName: 'room1', isNpc: 'false' }],
+    enteredTheCompetition: [{ accountId: '' }, {}],
+  };
+  const events = ['isCanjoinRoom', 'giveOnePerson', 'goPkScene', 'leaveTheRoom', 'roomUsers',
+    'obtainPKRoomPlayersInfo', 'imReady', 'PKBegin', 'npcSpeed', 'enteredTheCompetition'];
+  const quietA = collectAll(a, 400);
+  const quietB = collectAll(b, 400);
+  for (const ev of events) {
+    for (const p of [...common, ...(specific[ev] || [])]) {
+      for (const s of [a, b]) {
+        if (p === undefined) s.emit(ev);
+        else s.emit(ev, p);
+      }
+    }
+    a.emit(ev, { ...full, ...race }, { roomName: 'room1' }); // two arguments
+  }
+  // Requests about a room the sender is not in (b joined none; a is in room1, not room2).
+  b.emit('giveOnePerson', { roomName: 'room1' });
+  b.emit('goPkScene', { roomName: 'room1' });
+  b.emit('roomUsers', { socketId: b.id, roomName: 'room1' });
+  a.emit('giveOnePerson', { roomName: 'room2' });
+  a.emit('leaveTheRoom', { roomName: 'room2' });
+  assert.deepEqual((await quietA).map((r) => r.event), []);
+  assert.deepEqual((await quietB).map((r) => r.event), []);
+
+  // Nothing changed: room1 still has Ann alone and admits; the server still answers.
+  const c = await lobby(srv);
+  const states = parseList(greeting(c, 'pkRoomInfo'));
+  assert.deepEqual(states.map((r) => [r.roomName, r.playerCount, r.isAllowIn]),
+    [['room1', '1', 'true'], ['room2', '0', 'true'], ['room3', '0', 'true'], ['room4', '0', 'true']]);
+  const u = next(a, 'pkRoomUsersInfo');
+  a.emit('roomUsers', { socketId: a.id, roomName: 'room1' });
+  assert.deepEqual(parseList(await u).map((p) => p.socketId), [a.id]);
+  // An unknown room name is a refusal, not a crash.
+  const r = next(c, 'pkCanJoin');
+  c.emit('isCanjoinRoom', { ...who('Cid'), roomName: 'room9' });
+  assert.equal((await r).canJoin, 'false');
+}));

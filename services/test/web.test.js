@@ -1,0 +1,153 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startTestServer } = require('./helpers');
+
+const GOOD = {
+  accountId: '10086',
+  startTime: '2024-05-01 07:30:05',
+  sumMileage: '12.50',
+  sumDuration: '1800',
+  sumCalorie: '123.4',
+  deviceType: '1',
+  turns: '0',
+  paceList: '20.5,25,30.25',
+  rpmList: '60,72,80',
+};
+
+function post(url, fields, type = 'application/x-www-form-urlencoded') {
+  const body = typeof fields === 'string' ? fields : new URLSearchParams(fields).toString();
+  return fetch(`${url}/velto/api/saveUserSportData`, { method: 'POST', headers: { 'Content-Type': type }, body });
+}
+
+async function list(url, query = '') {
+  const res = await fetch(`${url}/velto/api/records${query}`);
+  assert.equal(res.status, 200);
+  assert.match(res.headers.get('content-type'), /^application\/json/);
+  return (await res.json()).records;
+}
+
+let srv;
+test.before(async () => { srv = await startTestServer(); });
+test.after(async () => { await srv.stop(); });
+
+test('a valid record is stored and then listed, also by account', async () => {
+  const res = await post(srv.url, GOOD);
+  assert.equal(res.status, 200);
+  const body = await res.json();
+  assert.equal(body.ok, true);
+  assert.ok(Number.isInteger(body.id));
+  const res2 = await post(srv.url, { ...GOOD, accountId: 'other', deviceType: '2', paceList: '', rpmList: '' });
+  assert.equal(res2.status, 200);
+
+  const all = await list(srv.url);
+  assert.ok(all.length >= 2);
+  const mine = await list(srv.url, '?accountId=10086');
+  const rec = mine.find((r) => r.id === body.id);
+  assert.deepEqual(rec && { ...rec, receivedAt: undefined }, {
+    id: body.id, accountId: '10086', startTime: '2024-05-01 07:30:05', sumMileage: '12.50', sumDuration: 1800,
+    sumCalorie: '123.4', deviceType: 1, turns: 0, paceList: ['20.5', '25', '30.25'], rpmList: ['60', '72', '80'],
+    receivedAt: undefined,
+  });
+  assert.ok(mine.every((r) => r.accountId === '10086'));
+  const other = await list(srv.url, '?accountId=other');
+  assert.deepEqual(other[0].paceList, []);
+  assert.equal(other[0].deviceType, 2);
+});
+
+test('an invalid field is answered 400 naming the field, and nothing is stored', async () => {
+  const before = (await list(srv.url)).length;
+  const cases = [
+    ['accountId', { accountId: '' }], ['accountId', { accountId: 'x'.repeat(65) }],
+    ['startTime', { startTime: '2024-5-1 7:30:05' }], ['startTime', { startTime: '2024-02-30 10:00:00' }],
+    ['startTime', { startTime: '2024-05-01T07:30:05' }], ['startTime', { startTime: '2024-05-01 24:00:00' }],
+    ['sumMileage', { sumMileage: 'far' }], ['sumMileage', { sumMileage: '-1' }], ['sumMileage', { sumMileage: '1e3' }],
+    ['sumDuration', { sumDuration: '12.5' }], ['sumDuration', { sumDuration: '' }],
+    ['sumCalorie', { sumCalorie: 'lots' }], ['deviceType', { deviceType: '3' }], ['deviceType', { deviceType: 'bike' }],
+    ['turns', { turns: '1.5' }], ['paceList', { paceList: '1,,2' }], ['paceList', { paceList: '[1,2]' }],
+    ['paceList', { paceList: '1, 2' }], ['rpmList', { rpmList: '60,abc' }], ['rpmList', { rpmList: '60,' }],
+  ];
+  for (const [field, change] of cases) {
+    const res = await post(srv.url, { ...GOOD, ...change });
+    assert.equal(res.status, 400, `${field} ${JSON.stringify(change)}`);
+    const body = await res.json();
+    assert.equal(body.ok, false);
+    assert.equal(body.field, field, JSON.stringify(change));
+  }
+  for (const field of Object.keys(GOOD)) {
+    const fields = { ...GOOD };
+    delete fields[field];
+    const res = await post(srv.url, fields);
+    assert.equal(res.status, 400);
+    assert.equal((await res.json()).field, field);
+  }
+  const dup = await post(srv.url, `${new URLSearchParams(GOOD)}&turns=5`);
+  assert.equal(dup.status, 400);
+  assert.equal((await dup.json()).field, 'turns');
+  const json = await post(srv.url, JSON.stringify(GOOD), 'application/json');
+  assert.equal(json.status, 415);
+  const big = await post(srv.url, { ...GOOD, paceList: Array(60000).fill('1.5').join(',') });
+  assert.equal(big.status, 413);
+  const get = await fetch(`${srv.url}/velto/api/saveUserSportData`);
+  assert.equal(get.status, 405);
+  assert.equal((await list(srv.url)).length, before);
+});
+
+test('the records page draws each ride\'s speed and cadence as inline SVG, without scripts', async () => {
+  await post(srv.url, { ...GOOD, accountId: '<b>bold</b>' });
+  const res = await fetch(`${srv.url}/`);
+  assert.equal(res.status, 200);
+  assert.match(res.headers.get('content-type'), /^text\/html/);
+  const html = await res.text();
+  assert.match(html, /<svg[^>]*aria-label="speed"/);
+  assert.match(html, /<svg[^>]*aria-label="cadence"/);
+  assert.match(html, /<polyline /);
+  assert.doesNotMatch(html, /<script/i);
+  assert.doesNotMatch(html, /<b>bold<\/b>/);
+  assert.match(html, /&lt;b&gt;bold&lt;\/b&gt;/);
+  assert.match(res.headers.get('content-security-policy'), /default-src 'none'/);
+});
+
+function jpegInfo(buf) {
+  assert.equal(buf[0], 0xff);
+  assert.equal(buf[1], 0xd8);
+  assert.equal(buf[buf.length - 2], 0xff);
+  assert.equal(buf[buf.length - 1], 0xd9);
+  let i = 2;
+  const seen = [];
+  while (i < buf.length) {
+    assert.equal(buf[i], 0xff, `marker at ${i}`);
+    const m = buf[i + 1];
+    const len = buf.readUInt16BE(i + 2);
+    seen.push(m);
+    if (m === 0xc0) {
+      const info = { height: buf.readUInt16BE(i + 5), width: buf.readUInt16BE(i + 7), components: buf[i + 9] };
+      if (seen.includes(0xdb) && seen.includes(0xe0)) info.ok = true;
+      return info;
+    }
+    i += 2 + len;
+  }
+  throw new Error('no SOF0');
+}
+
+test('avatars 0 to 31 are JPEG pictures, the query string is ignored, other names are 404', async () => {
+  const bodies = new Set();
+  for (let n = 0; n < 32; n++) {
+    const res = await fetch(`${srv.url}/avatars/${n}.jpg?imageMogr2/format/jpg/quality/40`);
+    assert.equal(res.status, 200, `avatar ${n}`);
+    assert.equal(res.headers.get('content-type'), 'image/jpeg');
+    const buf = Buffer.from(await res.arrayBuffer());
+    const info = jpegInfo(buf);
+    assert.deepEqual(info, { height: 96, width: 96, components: 3, ok: true });
+    bodies.add(buf.toString('base64'));
+  }
+  assert.equal(bodies.size, 32);
+  const plain = await fetch(`${srv.url}/avatars/7.jpg`);
+  const queried = await fetch(`${srv.url}/avatars/7.jpg?x=1`);
+  assert.deepEqual(Buffer.from(await plain.arrayBuffer()), Buffer.from(await queried.arrayBuffer()));
+  for (const p of ['/avatars/32.jpg', '/avatars/07.jpg', '/avatars/-1.jpg', '/avatars/a.jpg', '/avatars/1.png',
+    '/avatars/', '/avatars/1.jpg/x', '/nothing', '/velto/api/other']) {
+    const res = await fetch(`${srv.url}${p}`);
+    assert.equal(res.status, 404, p);
+  }
+});
