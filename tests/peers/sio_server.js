@@ -47,6 +47,16 @@ function serve(socket) {
         for (let i = 0; i < payload.count; ++i) socket.emit('tick', { i });
         socket.emit('flooded', { count: payload.count });
         break;
+      case 'floodRaw': { // {count}: the same "tick" frames, encoded here and written corked straight
+        // to the websocket, so the server's per-emit cost does not cap what a client can show
+        const ws = socket.conn.transport.socket;
+        const prefix = `42${nsp === '/' ? '' : nsp + ','}["tick",{"i":`;
+        ws._socket.cork();
+        for (let i = 0; i < payload.count; ++i) ws.send(`${prefix}${i}}]`);
+        ws._socket.uncork();
+        socket.emit('flooded', { count: payload.count });
+        break;
+      }
       case 'sequence': // {count}: numbered events with varied names, to check order
         for (let i = 0; i < payload.count; ++i) socket.emit(i % 2 ? 'odd' : 'even', { i });
         break;
