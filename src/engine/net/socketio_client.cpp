@@ -1,0 +1,272 @@
+#include "engine/net/socketio_client.hpp"
+
+#include "engine/net/socketio_address.hpp"
+#include "engine/net/socketio_backoff.hpp"
+#include "engine/net/socketio_connection.hpp"
+#include "engine/net/socketio_packet.hpp"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <optional>
+#include <random>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::net {
+
+namespace asio = boost::asio;
+using nlohmann::json;
+
+namespace {
+
+// Main-thread side, shared with the jobs waiting in the MainQueue so they stay safe to run after
+// the client is gone.
+struct Delivery {
+    Log* log = nullptr;
+    bool alive = true;
+    std::uint64_t generation = 0;
+    std::unordered_map<std::string, SocketIoClient::Handler> handlers;
+
+    void deliver(std::uint64_t gen, const std::string& name, const json& payload) {
+        if (!alive || gen != generation) return;
+        auto it = handlers.find(name);
+        if (it == handlers.end()) return;
+        // A copy: the handler may replace itself or reconnect while it runs.
+        SocketIoClient::Handler h = it->second;
+        try {
+            h(payload);
+        } catch (const std::exception& e) {
+            log->error("socket.io: handler for \"" + name + "\" failed: " + e.what());
+        } catch (...) {
+            log->error("socket.io: handler for \"" + name + "\" failed");
+        }
+    }
+};
+
+} // namespace
+
+struct SocketIoClient::Impl final : SocketIoConnection::Listener {
+    MainQueue& queue;
+    SocketIoOptions options;
+    std::shared_ptr<Delivery> delivery = std::make_shared<Delivery>();
+    std::string mainNsp; // namespace of the current connection, for framing emits on the main thread
+    bool mainHasAddress = false;
+
+    std::atomic<bool> isConnected{false};
+    std::atomic<std::uint64_t> dropped{0};
+
+    std::optional<asio::ssl::context> tls;
+    asio::io_context ioc{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(ioc);
+
+    // io thread only from here on
+    std::shared_ptr<SocketIoConnection> conn;
+    std::vector<std::weak_ptr<SocketIoConnection>> leaving;
+    asio::steady_timer reconnectTimer{ioc};
+    SocketIoBackoff backoff;
+    SocketIoAddress ioAddress;
+    std::uint64_t ioGeneration = 0;
+    bool closed = true;
+    std::string lastFailure;
+
+    std::thread thread;
+
+    Impl(MainQueue& q, Log& log, SocketIoOptions o)
+        : queue(q), options(std::move(o)),
+          backoff(options.reconnectionDelay, options.reconnectionDelayMax, options.randomizationFactor,
+                  std::random_device{}()) {
+        delivery->log = &log;
+        thread = std::thread([this] { ioc.run(); });
+    }
+
+    ~Impl() {
+        delivery->alive = false;
+        asio::post(ioc, [this] { shutdown(); });
+        work.reset();
+        thread.join();
+    }
+
+    // ---- posting to the main thread
+    void postEvent(std::string name, json payload) {
+        queue.post([d = delivery, gen = ioGeneration, name = std::move(name), payload = std::move(payload)] {
+            d->deliver(gen, name, payload);
+        });
+    }
+
+    void logLine(std::string text, bool error) override {
+        queue.post([d = delivery, text = std::move(text), error] {
+            if (!d->alive) return;
+            error ? d->log->error(text) : d->log->log(text);
+        });
+    }
+
+    // ---- connection reports (io thread)
+    void joined(SocketIoConnection& c) override {
+        if (&c != conn.get()) return;
+        isConnected = true;
+        backoff.reset();
+        lastFailure.clear();
+        postEvent("connect", nullptr);
+    }
+
+    void lost(SocketIoConnection& c, const std::string& reason, bool wasJoined, bool retry) override {
+        if (&c != conn.get()) return;
+        auto keep = std::move(conn); // the report comes from inside it
+        isConnected = false;
+        std::string where = "socket.io " + ioAddress.hostHeader() + ioAddress.nsp + ": ";
+        bool again = retry && options.reconnection && !closed;
+        if (wasJoined) {
+            logLine(where + "connection lost (" + reason + ")" + (again ? ", reconnecting" : ""), false);
+            postEvent("disconnect", reason);
+            backoff.reset();
+        } else if (reason != lastFailure) {
+            // A server that stays away fails every retry the same way: say it once.
+            logLine(where + "connection failed (" + reason + ")" + (again ? ", retrying" : ""), true);
+        }
+        lastFailure = wasJoined ? std::string() : reason;
+        if (again) scheduleReconnect();
+    }
+
+    void event(SocketIoConnection& c, std::string name, json payload) override {
+        if (&c != conn.get()) return;
+        postEvent(std::move(name), std::move(payload));
+    }
+
+    void countDropped() override { ++dropped; }
+
+    // ---- io-thread work
+    asio::ssl::context* tlsContext() {
+        if (!tls) {
+            tls.emplace(asio::ssl::context::tls_client);
+            boost::system::error_code ec;
+            tls->set_default_verify_paths(ec);
+            if (!options.caFile.empty()) {
+                tls->load_verify_file(options.caFile, ec);
+                if (ec) logLine("socket.io: cannot load CA file " + options.caFile + ": " + ec.message(), true);
+            }
+        }
+        return &*tls;
+    }
+
+    void startAttempt(std::optional<MainQueue::Activity> activity = std::nullopt) {
+        SocketIoConnection::Settings s{options.openTimeout, options.maxPayload};
+        conn = std::make_shared<SocketIoConnection>(ioc, ioAddress.tls ? tlsContext() : nullptr, queue, ioAddress,
+                                                    s, *this);
+        conn->start(std::move(activity));
+    }
+
+    void scheduleReconnect() {
+        reconnectTimer.expires_after(backoff.next());
+        reconnectTimer.async_wait([this, gen = ioGeneration](boost::system::error_code ec) {
+            if (ec || closed || gen != ioGeneration || conn) return;
+            startAttempt();
+        });
+    }
+
+    void retire() {
+        std::erase_if(leaving, [](auto& w) { return w.expired(); });
+        if (conn) {
+            leaving.push_back(conn);
+            conn->closeGracefully();
+            conn.reset();
+        }
+        isConnected = false;
+    }
+
+    void connectTo(std::uint64_t gen, SocketIoAddress address, MainQueue::Activity activity) {
+        reconnectTimer.cancel();
+        retire();
+        ioGeneration = gen;
+        ioAddress = std::move(address);
+        closed = false;
+        backoff.reset();
+        lastFailure.clear();
+        startAttempt(std::move(activity));
+    }
+
+    void closeNow() {
+        closed = true;
+        reconnectTimer.cancel();
+        bool wasJoined = conn && conn->joined();
+        retire();
+        if (wasJoined) postEvent("disconnect", "io client disconnect");
+    }
+
+    void emitFrame(std::string frame) {
+        if (conn) conn->sendEvent(std::move(frame));
+        else ++dropped;
+    }
+
+    void shutdown() {
+        closed = true;
+        reconnectTimer.cancel();
+        if (conn) conn->abortSilently();
+        conn.reset();
+        for (auto& w : leaving)
+            if (auto c = w.lock()) c->abortSilently();
+        leaving.clear();
+    }
+};
+
+SocketIoClient::SocketIoClient(MainQueue& queue, Log& log, SocketIoOptions options)
+    : impl_(std::make_unique<Impl>(queue, log, std::move(options))) {}
+
+SocketIoClient::~SocketIoClient() = default;
+
+void SocketIoClient::setAddress(std::string url) { url_ = std::move(url); }
+
+void SocketIoClient::connect() {
+    auto& d = *impl_->delivery;
+    ++d.generation;
+    d.handlers.clear();
+    std::string why;
+    auto address = parseSocketIoAddress(url_, why);
+    if (!address) {
+        impl_->mainHasAddress = false;
+        d.log->error("socket.io: cannot connect to \"" + url_ + "\": " + why);
+        asio::post(impl_->ioc, [impl = impl_.get()] { impl->closeNow(); });
+        return;
+    }
+    impl_->mainNsp = address->nsp;
+    impl_->mainHasAddress = true;
+    asio::post(impl_->ioc, [impl = impl_.get(), gen = d.generation, a = std::move(*address),
+                            activity = MainQueue::Activity(impl_->queue)]() mutable {
+        impl->connectTo(gen, std::move(a), std::move(activity));
+    });
+}
+
+void SocketIoClient::on(std::string event, Handler handler) {
+    impl_->delivery->handlers[std::move(event)] = std::move(handler);
+}
+
+std::size_t SocketIoClient::handlerCount() const { return impl_->delivery->handlers.size(); }
+
+void SocketIoClient::emit(std::string_view event, const json& payload) {
+    if (isReservedEventName(event)) {
+        impl_->delivery->log->error("socket.io: refused to emit the reserved event name \"" + std::string(event) + "\"");
+        return;
+    }
+    if (!impl_->mainHasAddress) {
+        ++impl_->dropped;
+        return;
+    }
+    asio::post(impl_->ioc, [impl = impl_.get(), frame = sioEventFrame(impl_->mainNsp, event, payload)]() mutable {
+        impl->emitFrame(std::move(frame));
+    });
+}
+
+void SocketIoClient::close() {
+    asio::post(impl_->ioc, [impl = impl_.get()] { impl->closeNow(); });
+}
+
+bool SocketIoClient::connected() const { return impl_->isConnected.load(); }
+
+std::uint64_t SocketIoClient::droppedEmits() const { return impl_->dropped.load(); }
+
+} // namespace engine::net

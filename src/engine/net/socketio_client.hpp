@@ -1,0 +1,76 @@
+#pragma once
+// A Socket.IO client (Engine.IO 4 / Socket.IO 5 over a websocket) for one namespace at a time.
+// Network work runs on a thread of its own; every event, "connect" and "disconnect" is posted to
+// the MainQueue and handed to its handler on the main thread, one at a time, in arrival order.
+// All public calls are main-thread calls and return at once.
+#include "engine/core/log.hpp"
+#include "engine/core/main_queue.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine::net {
+
+struct SocketIoOptions {
+    // Reconnection after a lost connection (not after close(), a server-side namespace
+    // disconnect or a refused namespace join), with the reference client's backoff.
+    bool reconnection = true;
+    std::chrono::milliseconds reconnectionDelay{1000};
+    std::chrono::milliseconds reconnectionDelayMax{5000};
+    double randomizationFactor = 0.5;
+    // Limit for one attempt: TCP connect, TLS, upgrade, open packet and namespace join.
+    std::chrono::milliseconds openTimeout{20000};
+    // Largest incoming message; bigger ones are skipped (and logged), the connection stays up.
+    std::size_t maxPayload = 1'000'000;
+    // Extra trust anchor (PEM file) for wss, on top of the system's; empty for none.
+    std::string caFile;
+};
+
+class SocketIoClient {
+public:
+    // The handler gets the event's first argument (null when there is none). "connect" gets
+    // null, "disconnect" the reason as a string ("transport close", "ping timeout",
+    // "io server disconnect", "io client disconnect", ...), "connect_error" the server's
+    // {"message":...} object.
+    using Handler = std::function<void(const nlohmann::json& payload)>;
+
+    SocketIoClient(MainQueue& queue, Log& log, SocketIoOptions options = {});
+    ~SocketIoClient();
+    SocketIoClient(const SocketIoClient&) = delete;
+    SocketIoClient& operator=(const SocketIoClient&) = delete;
+
+    // "ws://host:port/namespace" (wss, http and https too). Used by the next connect().
+    void setAddress(std::string url);
+    const std::string& address() const { return url_; }
+
+    // Drops any current connection and its handlers, then opens a new one. Events of an
+    // earlier connection still queued are not delivered.
+    void connect();
+    // One handler per name: a second on() for the same name replaces the first.
+    void on(std::string event, Handler handler);
+    std::size_t handlerCount() const;
+
+    // Sent when the namespace is joined; otherwise dropped and counted. Reserved names
+    // ("connect", "disconnect", ...) are refused and logged.
+    void emit(std::string_view event, const nlohmann::json& payload = nullptr);
+    // Leaves the namespace and closes the websocket; no reconnection after it.
+    void close();
+
+    // True while the namespace is joined (the io thread's view: it decides whether an emit goes out).
+    bool connected() const;
+    std::uint64_t droppedEmits() const;
+
+private:
+    struct Impl;
+    std::string url_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace engine::net

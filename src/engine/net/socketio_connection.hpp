@@ -1,0 +1,86 @@
+#pragma once
+// One connection attempt of the Socket.IO client and, once it succeeds, the live session: the
+// websocket, the Engine.IO heartbeat, the namespace join and the write queue. Lives on the
+// client's io thread only; reports to its Listener until it is detached.
+#include "engine/core/main_queue.hpp"
+#include "engine/net/socketio_address.hpp"
+#include "engine/net/ws_transport.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine::net {
+
+class SocketIoConnection : public std::enable_shared_from_this<SocketIoConnection> {
+public:
+    struct Listener {
+        virtual void joined(SocketIoConnection& c) = 0;
+        // The connection is gone. `retry` is false when the server ended the session on purpose.
+        virtual void lost(SocketIoConnection& c, const std::string& reason, bool wasJoined, bool retry) = 0;
+        virtual void event(SocketIoConnection& c, std::string name, nlohmann::json payload) = 0;
+        virtual void logLine(std::string text, bool error) = 0;
+        virtual void countDropped() = 0;
+    protected:
+        ~Listener() = default;
+    };
+
+    struct Settings {
+        std::chrono::milliseconds openTimeout;
+        std::size_t maxPayload;
+    };
+
+    SocketIoConnection(boost::asio::io_context& ioc, boost::asio::ssl::context* tls, MainQueue& queue,
+                       SocketIoAddress address, Settings settings, Listener& listener);
+
+    // `activity` carries the caller's token when the attempt was asked for on the main thread,
+    // so the queue never looks idle between the request and the attempt.
+    void start(std::optional<MainQueue::Activity> activity = std::nullopt);
+    bool joined() const { return state_ == State::Joined; }
+    // Queues a complete frame; dropped and counted unless joined.
+    void sendEvent(std::string frame);
+    // Leaves the namespace politely, then closes; reports nothing more.
+    void closeGracefully();
+    // Drops the connection at once; reports nothing more.
+    void abortSilently();
+
+private:
+    enum class State { Opening, EngineOpen, Joined, Closing, Dead };
+
+    void readNext();
+    void onRead(boost::beast::error_code ec);
+    void handleFrame(std::string_view frame);
+    void handleMessage(std::string_view frame);
+    void armWatchdog();
+    void send(std::string frame);
+    void writeNext();
+    void startClose();
+    void fail(const std::string& reason, bool retry = true);
+    void log(std::string text, bool error = true);
+    std::string context() const;
+
+    boost::asio::io_context& ioc_;
+    MainQueue& queue_;
+    SocketIoAddress address_;
+    Settings settings_;
+    Listener* listener_;
+    WsTransport ws_;
+    boost::beast::flat_buffer in_;
+    boost::asio::steady_timer openTimer_;
+    boost::asio::steady_timer watchdog_;
+    std::chrono::milliseconds deadAfter_{};
+    std::size_t serverMaxPayload_ = 0;
+    std::deque<std::string> out_;
+    bool writing_ = false;
+    bool skipping_ = false;
+    std::size_t skipped_ = 0;
+    State state_ = State::Opening;
+    std::optional<MainQueue::Activity> activity_;
+};
+
+} // namespace engine::net
