@@ -39,7 +39,7 @@ struct Rig {
     SocketIoClient client{queue, log};
 
     Rig() {
-        log.addReceiver([](std::string_view text, engine::LogLevel) { std::fprintf(stderr, "log: %.*s\n", int(text.size()), text.data()); });
+        log.addReceiver([](std::string_view text, engine::LogLevel, std::string_view) { std::fprintf(stderr, "log: %.*s\n", int(text.size()), text.data()); });
         bool up = false;
         client.setAddress(url());
         client.connect();

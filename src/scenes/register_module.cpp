@@ -10,6 +10,7 @@
 #include "race/main_canvas.hpp"
 #include "race/move_player.hpp"
 #include "race/race_init.hpp"
+#include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/loading.hpp"
 #include "session/process_records.hpp"
@@ -31,6 +32,8 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     w.addInstance("movePlayer", [] { return race::movePlayer::instance; });
     w.addInstance("Init", [] { return race::Init::Instance; });
     w.addInstance("MainCanvas", [] { return race::MainCanvas::Instance; });
+    // The room link is made on first use; the host and tests may reach it before any lobby.
+    w.addInstance("RaceSocketCtrl", [&w]() -> engine::Behaviour* { return &room::RaceSocketCtrl::ensure(w); });
 
     addHolderTemplates(w);
     addPlaceholderScenes(w);

@@ -6,6 +6,7 @@
 #include "session/process_records.hpp"
 #include "session/progress_bar.hpp"
 #include "session/scene_codes.hpp"
+#include "room/race_socket_ctrl.hpp"
 
 namespace session {
 
@@ -37,6 +38,7 @@ void Loading::goScene(std::string_view sceneType) {
         ConfigP::loadSceneName = std::string(c->scene);
         if (c->deviceType) ConfigP::deviceType = std::string(*c->deviceType);
         if (c->gameModel) RaceConfig::GameModel = *c->gameModel;
+        if (c->code == "11") world().log().log(room::RaceSocketCtrl::ensure(world()).i);
     }
     loadRoutine();
 }

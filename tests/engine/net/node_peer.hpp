@@ -18,10 +18,12 @@ namespace ride_test {
 
 class NodePeer {
 public:
-    NodePeer(const std::string& script, std::vector<std::string> args) {
+    // `script` is a file of tests/peers, or an absolute path; the first line it prints starts
+    // with `portPrefix` followed by its port.
+    NodePeer(const std::string& script, std::vector<std::string> args, const std::string& portPrefix = "PORT ") {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        std::string path = std::string(RIDE_SOURCE_DIR) + "/tests/peers/" + script;
+        std::string path = script.front() == '/' ? script : std::string(RIDE_SOURCE_DIR) + "/tests/peers/" + script;
         std::vector<std::string> argv{"node", path};
         argv.insert(argv.end(), args.begin(), args.end());
         pid_ = fork();
@@ -40,9 +42,9 @@ public:
         stdin_ = in[1];
         stdout_ = out[0];
         auto first = readLine(std::chrono::seconds(10));
-        if (!first || first->rfind("PORT ", 0) != 0)
-            throw std::runtime_error("node peer " + script + " did not start (is tests/peers/node_modules installed?)");
-        std::from_chars(first->data() + 5, first->data() + first->size(), port_);
+        if (!first || first->rfind(portPrefix, 0) != 0)
+            throw std::runtime_error("node peer " + script + " did not start (are its node_modules installed?)");
+        std::from_chars(first->data() + portPrefix.size(), first->data() + first->size(), port_);
     }
     NodePeer(const NodePeer&) = delete;
     NodePeer& operator=(const NodePeer&) = delete;

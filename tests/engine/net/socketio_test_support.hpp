@@ -25,7 +25,7 @@ struct Delivered {
 class SocketIoFixture : public ::testing::Test {
 protected:
     SocketIoFixture() {
-        log.addReceiver([this](std::string_view text, engine::LogLevel) { logLines.emplace_back(text); });
+        log.addReceiver([this](std::string_view text, engine::LogLevel, std::string_view) { logLines.emplace_back(text); });
     }
 
     // Drains the queue until `done()` holds; false after `timeout`.

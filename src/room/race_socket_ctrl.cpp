@@ -1,0 +1,204 @@
+#include "room/race_socket_ctrl.hpp"
+
+#include "engine/net/json_text.hpp"
+#include "engine/net/socketio_client.hpp"
+#include "engine/world/world.hpp"
+#include "room/room_targets.hpp"
+#include "session/process_records.hpp"
+
+namespace room {
+
+using engine::net::dataList;
+using engine::net::memberText;
+using session::ConfigP;
+using session::RaceConfig;
+
+RaceSocketCtrl& RaceSocketCtrl::ensure(engine::World& w) {
+    if (Instance) return *Instance;
+    engine::Object& o = w.create("SocketController");
+    Instance = &o.add<RaceSocketCtrl>();
+    Instance->socketIO = std::make_unique<engine::net::SocketIoClient>(w.mainQueue(), w.log());
+    w.keepAcrossScenes(o);
+    return *Instance;
+}
+
+void RaceSocketCtrl::onDestroy() {
+    socketIO.reset();   // stops the network thread before the world goes
+    if (Instance == this) Instance = nullptr;
+}
+
+std::string_view RaceSocketCtrl::endpointFor(std::string_view scene) {
+    if (scene == "bikeRoom") return "/sprite/roadRaceRoom";
+    if (scene == "Lobby") return "/sprite/PKRoom";
+    return "/sprite/boatRaceRoom";
+}
+
+void RaceSocketCtrl::ConnectSocket() {
+    socketIO->setAddress(session::Deployed::roomServerBaseUrl + std::string(endpointFor(ConfigP::loadSceneName)));
+    socketIO->connect();
+    OnAddEvemt();
+}
+
+void RaceSocketCtrl::emit(std::string_view event, const nlohmann::json& payload) { socketIO->emit(event, payload); }
+
+void RaceSocketCtrl::close() { socketIO->close(); }
+
+void RaceSocketCtrl::sendMyInRoombyOneSec() {
+    ++requestsSent;
+    emit("requstStart", {{"nickName", ConfigP::nickName}});
+}
+
+void RaceSocketCtrl::startRequestTimer() {
+    stopRequestTimer();   // at most one runs
+    requstStartTimer = repeat(1, 1, [this] { sendMyInRoombyOneSec(); });
+}
+
+void RaceSocketCtrl::stopRequestTimer() {
+    if (requstStartTimer) cancelTimer(requstStartTimer);
+    requstStartTimer = 0;
+}
+
+void RaceSocketCtrl::OnAddEvemt() {
+    using J = const nlohmann::json&;
+    auto& io = *socketIO;
+    engine::Log& log = world().log();
+
+    io.on("connect", [this, &log](J) {
+        log.log("success");
+        startRequestTimer();
+    });
+    io.on("mySocketId", [this](J p) {
+        RaceConfig::socketId = memberText(p, "socketId");
+        if (auto* fr = FreeRideTarget::Instance) fr->gameModelStart();
+        stopRequestTimer();
+    });
+    io.on("socketId", [](J p) { ConfigP::socketId = memberText(p, "socketId"); });
+    io.on("otherInRoomModel_0", [](J p) {
+        auto* fr = FreeRideTarget::Instance;
+        if (!fr) return;
+        std::string id = memberText(p, "socketId");
+        if (fr->knows(id)) return;
+        fr->PlayerSocketId.push_back(id);
+        fr->InstantiationRealPlayer(p);
+    });
+    io.on("obtainPlayerTransform", [this](J p) {
+        if (!p.is_object() || !p.contains("raceDataList") || !p["raceDataList"].is_array())
+            throw std::runtime_error("obtainPlayerTransform without a raceDataList array");
+        if (p["raceDataList"].empty()) return;
+        startTask(DelayInstantiate(p));
+    });
+    io.on("sendMessage", [](J p) {
+        auto* screen = FreeRideScreenTarget::Instance;
+        if (!screen || screen->dmIsClosed()) return;
+        if (auto* chat = ChatTarget::Instance) chat->CreateItem(memberText(p, "nickName") + " : " + memberText(p, "message"));
+    });
+    io.on("whoLeaveRace", [](J p) {
+        std::string id = memberText(p, "socketId");
+        auto* fr = FreeRideTarget::Instance;
+        if (!fr) return;
+        fr->destroyRealPlayers(id);
+        if (fr->knows(id))
+            if (auto* rank = RankTarget::Instance) rank->destroyPlayer(id);
+    });
+    io.on("raceWillClose", [this](J) { close(); });
+    io.on("pkRoomInfo", [](J p) {
+        auto list = dataList(p);
+        if (auto* lobby = LobbyTarget::Instance)
+            for (auto& room : list) lobby->changeBtnState(room);
+    });
+    io.on("currentRoomPlayerInfo", [](J p) {
+        auto list = dataList(p);
+        if (auto* wr = WaitingRoomTarget::Instance)
+            for (auto& player : list) wr->InstantiationPlayerSheet(player);
+    });
+    io.on("pkCanJoin", [](J p) {
+        if (!engine::net::memberBool(p, "canJoin")) return;
+        if (auto* wr = WaitingRoomTarget::Instance) wr->showLobbyRoomPanel();
+    });
+    io.on("playerJoinRoom", [](J p) {
+        if (auto* wr = WaitingRoomTarget::Instance) wr->InstantiationPlayerSheet(p);
+    });
+    io.on("playerLeaveRoom", [&log](J p) {
+        try {
+            if (ConfigP::loadSceneName == "Lobby") {
+                if (auto* wr = WaitingRoomTarget::Instance) wr->currentRoomPlayerCount -= 1;
+                if (auto* lobby = LobbyTarget::Instance) lobby->destroySheet(memberText(p, "socketId"));
+            }
+            if (ConfigP::loadSceneName == "bikePkRoom")
+                if (auto* pk = HeadToHeadTarget::Instance) pk->destroyWhoLeave(memberText(p, "socketId"));
+        } catch (const std::exception& e) {
+            log.error(std::string("playerLeaveRoom: ") + e.what());
+        }
+    });
+    io.on("joinNpc", [](J p) {
+        if (auto* wr = WaitingRoomTarget::Instance) wr->InstantiationPlayerSheet(p);
+    });
+    io.on("goToPk", [this](J) {
+        ConfigP::loadSceneName = "bikePkRoom";
+        world().loadScene("loadingScene");
+    });
+    io.on("pkRoomUsersInfo", [](J p) {
+        auto list = dataList(p);
+        if (auto* pk = HeadToHeadTarget::Instance)
+            for (auto& participant : list) pk->InstantiationPlayer(participant);
+    });
+    io.on("pkRoomPlayerUsersInfo", [](J p) {
+        auto list = dataList(p);
+        if (auto* pk = HeadToHeadTarget::Instance)
+            for (auto& participant : list) pk->obtainPlayerReadyState(participant, int(list.size()));
+    });
+    io.on("gameBegin", [this](J) {
+        if (auto* pk = HeadToHeadTarget::Instance) startTask(pk->playCutDownAndBeginGame());
+    });
+    io.on("changeNpcSpeed", [](J p) {
+        if (auto* pk = HeadToHeadTarget::Instance) pk->changeNpcSpeed(p);
+    });
+    io.on("disconnect", [&log](J) { log.log("断开"); });
+}
+
+engine::Task RaceSocketCtrl::DelayInstantiate(nlohmann::json payload) {
+    const auto& list = payload["raceDataList"];
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const auto& entry = list[index];
+        std::string id = memberText(entry, "socketId");
+        if (id == RaceConfig::socketId) continue;   // the own rider costs no wait
+        auto* fr = FreeRideTarget::Instance;
+        if (fr && fr->knows(id)) {
+            if (auto* rank = RankTarget::Instance) {
+                rank->changeNetPlayerPosition(entry);
+                rank->changePlayerPanelInfo(entry);
+            }
+        } else if (fr) {
+            fr->PlayerSocketId.push_back(id);
+            fr->InstantiationRealPlayer(entry);
+        }
+        co_await engine::wait(0.2);
+    }
+}
+
+std::span<const engine::Operation> RaceSocketCtrl::operations() const {
+    using engine::op;
+    static constexpr engine::Operation ops[] = {
+        op<&RaceSocketCtrl::ConnectSocket>("ConnectSocket"),
+        op<&RaceSocketCtrl::sendMyInRoombyOneSec>("sendMyInRoombyOneSec"),
+        op<&RaceSocketCtrl::close>("close"),
+    };
+    return ops;
+}
+
+std::span<const engine::Field> RaceSocketCtrl::fields() const {
+    using engine::field;
+    using B = const engine::Behaviour&;
+    static constexpr engine::Field fs[] = {
+        field<&RaceSocketCtrl::i>("i"),
+        field<&RaceSocketCtrl::requestsSent>("requestsSent"),
+        {"address", [](B b) { return static_cast<const RaceSocketCtrl&>(b).socketIO->address(); }},
+        {"connected", [](B b) { return engine::fieldText(static_cast<const RaceSocketCtrl&>(b).socketIO->connected()); }},
+        {"handlers", [](B b) { return engine::fieldText(unsigned(static_cast<const RaceSocketCtrl&>(b).socketIO->handlerCount())); }},
+        {"droppedEmits", [](B b) { return engine::fieldText((long long)static_cast<const RaceSocketCtrl&>(b).socketIO->droppedEmits()); }},
+        {"timerRunning", [](B b) { return engine::fieldText(static_cast<const RaceSocketCtrl&>(b).requstStartTimer != 0); }},
+    };
+    return fs;
+}
+
+} // namespace room

@@ -1,0 +1,72 @@
+#pragma once
+// What the room link hands inbound events to. The lobby, head-to-head and free-ride
+// controllers implement these and set the Instance while their scene runs; an event whose
+// target is absent changes nothing.
+#include "engine/time/task.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace room {
+
+using Json = nlohmann::json;
+
+// The free ride's controller.
+struct FreeRideTarget {
+    inline static FreeRideTarget* Instance = nullptr;
+    virtual ~FreeRideTarget() = default;
+    std::vector<std::string> PlayerSocketId;   // remote riders already created
+    virtual void gameModelStart() = 0;
+    virtual void InstantiationRealPlayer(const Json& rider) = 0;
+    virtual void destroyRealPlayers(const std::string& socketId) = 0;   // riders in realPlayerBox with that id
+    bool knows(const std::string& id) const;
+};
+
+// The free ride's screen, chat and rank entries.
+struct FreeRideScreenTarget {
+    inline static FreeRideScreenTarget* Instance = nullptr;
+    virtual ~FreeRideScreenTarget() = default;
+    virtual bool dmIsClosed() const = 0;
+};
+struct ChatTarget {
+    inline static ChatTarget* Instance = nullptr;
+    virtual ~ChatTarget() = default;
+    virtual void CreateItem(const std::string& text) = 0;
+};
+struct RankTarget {
+    inline static RankTarget* Instance = nullptr;
+    virtual ~RankTarget() = default;
+    virtual void destroyPlayer(const std::string& socketId) = 0;
+    virtual void changeNetPlayerPosition(const Json& entry) = 0;
+    virtual void changePlayerPanelInfo(const Json& entry) = 0;
+};
+
+// The lobby's room list and waiting room.
+struct LobbyTarget {
+    inline static LobbyTarget* Instance = nullptr;
+    virtual ~LobbyTarget() = default;
+    virtual void changeBtnState(const Json& room) = 0;
+    virtual void destroySheet(const std::string& socketId) = 0;
+};
+struct WaitingRoomTarget {
+    inline static WaitingRoomTarget* Instance = nullptr;
+    virtual ~WaitingRoomTarget() = default;
+    int currentRoomPlayerCount = 0;
+    virtual void InstantiationPlayerSheet(const Json& player) = 0;
+    virtual void showLobbyRoomPanel() = 0;
+};
+
+// The head-to-head race.
+struct HeadToHeadTarget {
+    inline static HeadToHeadTarget* Instance = nullptr;
+    virtual ~HeadToHeadTarget() = default;
+    virtual void destroyWhoLeave(const std::string& socketId) = 0;
+    virtual void InstantiationPlayer(const Json& participant) = 0;
+    virtual void obtainPlayerReadyState(const Json& participant, int count) = 0;
+    virtual engine::Task playCutDownAndBeginGame() = 0;   // runs on the link's object
+    virtual void changeNpcSpeed(const Json& payload) = 0;
+};
+
+} // namespace room
