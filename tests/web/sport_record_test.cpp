@@ -19,6 +19,9 @@ struct Mileage {
     std::string watchType;
     float milesPerKm;
     std::optional<std::string> uploaded;
+    friend void PrintTo(const Mileage& m, std::ostream* os) {
+        *os << '"' << m.shown << "\" watchType " << m.watchType << " per km " << m.milesPerKm;
+    }
 };
 
 class MileageConversion : public testing::TestWithParam<Mileage> {};
@@ -59,6 +62,7 @@ struct Device {
     RideKind kind;
     std::string scene;
     std::string type;
+    friend void PrintTo(const Device& d, std::ostream* os) { *os << int(d.kind) << ' ' << d.scene; }
 };
 
 class DeviceType : public testing::TestWithParam<Device> {};
@@ -171,6 +175,7 @@ struct Answer {
     unsigned status;
     std::string body;
     bool success;
+    friend void PrintTo(const Answer& a, std::ostream* os) { *os << a.name; }
 };
 
 class SportRecordAnswer : public web_test::WebTest, public testing::WithParamInterface<Answer> {};
@@ -206,6 +211,7 @@ TEST_F(SportRecordUpload, SceneChangeBeforeTheAnswerLogsNothing) {
     ASSERT_TRUE(server.waitForRequests(1));
     world().loadScene("boat1");
     run->frames(1);
+    EXPECT_EQ(world().service<engine::net::HttpClient>().pending(), 0u);
     server.release(savePath);
     ASSERT_TRUE(settle());
     run->frames(5);

@@ -50,6 +50,7 @@ TEST_F(WebRequestTest, SceneChangeWithARequestInFlightNeverCallsBackAndTheNextIn
 
     world().loadScene("bike1");
     run->frames(1);
+    EXPECT_EQ(client().pending(), 0u); // cancelled with its scene, not merely ignored later
     server.release("/slow");
     ASSERT_TRUE(settle());
     run->frames(5);
@@ -116,6 +117,7 @@ TEST_F(WebRequestTest, GetWithoutACredentialSendsNoBasicHeader) {
 }
 
 struct Outcome {
+    friend void PrintTo(const Outcome& o, std::ostream* os) { *os << o.name; }
     std::string name;
     Reply reply;
     bool networkError;
@@ -146,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GetOutcome, testing::Values(
 // ------------------------------------------------------------------ pictures
 
 struct Picture {
+    friend void PrintTo(const Picture& p, std::ostream* os) { *os << p.name; }
     std::string name;
     std::string bytes;
     std::string contentType;
@@ -185,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PictureArrives, testing::Values(
     [](const auto& info) { return info.param.name; });
 
 struct Refused {
+    friend void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
     std::string name;
     Reply reply;
     std::string logPart; // empty: nothing at all is logged
