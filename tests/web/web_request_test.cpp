@@ -255,6 +255,14 @@ TEST_F(WebRequestTest, OnlyHttpAndHttpsAddressesAreRequested) {
     EXPECT_EQ(linesContaining("request refused").size(), 1u);
 }
 
+TEST_F(WebRequestTest, PictureWithoutACallbackIsNotRequestedAndSaysSo) {
+    helper().GetTexture(server.url("/a.jpg"), {});
+    run->seconds(1);
+    EXPECT_EQ(client().pending(), 0u);
+    EXPECT_EQ(run->get("webRequest", "inFlight"), "0");
+    EXPECT_EQ(linesContaining("no callback given").size(), 1u);
+}
+
 TEST_F(WebRequestTest, PicturesRequestedTogetherGoOutTogetherAfterTheWait) {
     server.route("/a", Reply{200, web_test::jpegPicture(10, 6), "image/jpeg"});
     for (int i = 0; i < 3; ++i) getTexture(server.url("/a"));
