@@ -1,0 +1,100 @@
+#include "web/sport_record.hpp"
+
+#include "engine/util/text.hpp"
+#include "engine/world/world.hpp"
+#include "session/process_records.hpp"
+#include "web/web_request.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace web {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += items[i];
+    }
+    return out;
+}
+
+// Hundredths as a decimal text without trailing zeros: 499 -> "4.99", 1610 -> "16.1", 500 -> "5".
+std::string hundredthsText(double hundredths) {
+    const bool negative = hundredths < 0;
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(hundredths), std::chars_format::fixed, 0);
+    std::string digits(buf, r.ptr);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - 2);
+    std::string frac = digits.substr(digits.size() - 2);
+    while (!frac.empty() && frac.back() == '0') frac.pop_back();
+    std::string out = negative ? "-" : "";
+    out += whole;
+    if (!frac.empty()) out += "." + frac;
+    return out;
+}
+
+} // namespace
+
+std::string deviceTypeFor(RideKind kind, std::string_view scene) {
+    switch (kind) {
+    case RideKind::TrackRace:
+        for (std::string_view boat : {"boat1", "boat2", "boat3", "boat4", "VRBoatHome"})
+            if (scene == boat) return "2";
+        return "1";
+    case RideKind::HeadToHead: return "1";
+    case RideKind::FreeRide: return scene == "boatRoom" ? "2" : "1";
+    }
+    return "1";
+}
+
+std::optional<std::string> uploadedMileage(std::string_view shown, std::string_view watchType, float milesPerKm) {
+    if (watchType != "1") return std::string(shown);
+    auto miles = engine::text::parseFloat(engine::text::trim(shown));
+    if (!miles || !std::isfinite(*miles)) return std::nullopt;
+    const float km = *miles / milesPerKm;
+    if (!std::isfinite(km)) return std::nullopt;
+    // A float times 100 is exact in a double (24 + 7 bits), so the default rounding mode
+    // (to nearest, ties to even) decides true halves exactly.
+    double hundredths = std::nearbyint(double(km) * 100.0);
+    if (hundredths == 0) hundredths = 0; // no "-0"
+    return hundredthsText(hundredths);
+}
+
+std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& r, std::string_view accountId,
+                                                                 std::string sumMileage) {
+    return {
+        {"accountId", std::string(accountId)},
+        {"startTime", r.startTime},
+        {"sumMileage", std::move(sumMileage)},
+        {"sumDuration", r.sumDuration},
+        {"sumCalorie", r.sumCalorie},
+        {"deviceType", r.deviceType},
+        {"turns", r.turns},
+        {"paceList", joined(r.paceList)},
+        {"rpmList", joined(r.rpmList)},
+    };
+}
+
+bool postSportData(engine::World& world, const SportRecord& record) {
+    using session::Config;
+    using session::ConfigP;
+    auto mileage = uploadedMileage(record.shownDistance, ConfigP::watchType, ConfigP::miTransformation);
+    if (!mileage) {
+        world.log().error("sport record not uploaded: distance '" + record.shownDistance + "' is not a number");
+        return false;
+    }
+    engine::World* w = &world;
+    webRequest::Instance(world).Post(Config::saveUserSportData, sportRecordForm(record, ConfigP::accountId, std::move(*mileage)),
+                                     [w](const engine::net::HttpResponse& r) {
+                                         if (r.success()) w->log().log("上传成功");
+                                         w->log().log(r.body);
+                                     });
+    return true;
+}
+
+} // namespace web

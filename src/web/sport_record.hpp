@@ -1,0 +1,46 @@
+#pragma once
+// The sport record a ride screen uploads when the user ends a ride: one form POST to the web
+// service, fire and forget. The answer only reaches the log.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine { class World; }
+
+namespace web {
+
+// What a ride screen shows at the end, as texts in the display unit of the moment.
+struct SportRecord {
+    std::string startTime;              // local start time, "yyyy-MM-dd HH:mm:ss"
+    std::string shownDistance;          // the distance label: km, or miles when imperial
+    std::string sumCalorie;             // the calorie label
+    std::string deviceType;             // "1" bike and treadmill, "2" rowing boat: see deviceTypeFor
+    std::string sumDuration;            // whole seconds, decimal
+    std::string turns;                  // stroke count text of the latest telemetry
+    std::vector<std::string> paceList;  // speed label texts, one per ten seconds of ride
+    std::vector<std::string> rpmList;   // cadence label texts, same marks
+};
+
+enum class RideKind { TrackRace, HeadToHead, FreeRide };
+
+// "2" for the rowing scenes of that kind of ride, "1" otherwise.
+std::string deviceTypeFor(RideKind kind, std::string_view sceneName);
+
+// The distance the web service receives, always in kilometres. With watchType "1" the shown
+// miles are divided by `milesPerKm` in single precision and rounded to two decimals, halves to
+// even ("3.1" -> "4.99"); otherwise the text goes unchanged ("12.50"). nullopt when an imperial
+// distance is not a finite number.
+std::optional<std::string> uploadedMileage(std::string_view shownDistance, std::string_view watchType, float milesPerKm);
+
+// The nine form fields in the order the web service reads them.
+std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& record, std::string_view accountId,
+                                                                 std::string sumMileage);
+
+// Uploads the record to Config::saveUserSportData for ConfigP::accountId. On an answer without
+// a network or HTTP error "上传成功" is logged; the answer's body (empty when none came) is
+// logged in every case. Returns false, with one log line and nothing sent, when the distance
+// cannot be converted.
+bool postSportData(engine::World& world, const SportRecord& record);
+
+} // namespace web
