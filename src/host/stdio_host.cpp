@@ -152,6 +152,19 @@ private:
         std::string_view field = sp == std::string_view::npos ? std::string_view{} : engine::text::trim(rest.substr(sp + 1));
         std::string err;
         auto v = rt_.get(target, field, &err);
+        // Object names may hold spaces ("Player 1(Clone)"): then the field is the last word.
+        if (!v && field.find(' ') != std::string_view::npos) {
+            auto last = rest.rfind(' ');
+            std::string e2;
+            if (auto v2 = rt_.get(rest.substr(0, last), rest.substr(last + 1), &e2)) {
+                target = rest.substr(0, last);
+                field = rest.substr(last + 1);
+                v = v2;
+            }
+        } else if (!v && !field.empty() && !rt_.get(target, "", nullptr) && !rt_.world().hasRecord(target)) {
+            std::string e2;
+            if (auto v2 = rt_.get(rest, "", &e2)) { target = rest; field = {}; v = v2; }
+        }
         if (!v) return error(err);
         std::string head = std::string(target);
         if (!field.empty()) head += " " + std::string(field);

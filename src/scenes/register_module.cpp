@@ -6,6 +6,10 @@
 #include "scenes/holder_templates.hpp"
 #include "scenes/loading_scenes.hpp"
 #include "scenes/placeholder_scenes.hpp"
+#include "scenes/track_scenes.hpp"
+#include "race/main_canvas.hpp"
+#include "race/move_player.hpp"
+#include "race/race_init.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/loading.hpp"
 #include "session/process_records.hpp"
@@ -24,8 +28,13 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     w.addInstance("Loading", [] { return session::Loading::Instance; });
     w.addInstance("MusicManager", [] { return audio::MusicManager::Instance; });
 
+    w.addInstance("movePlayer", [] { return race::movePlayer::instance; });
+    w.addInstance("Init", [] { return race::Init::Instance; });
+    w.addInstance("MainCanvas", [] { return race::MainCanvas::Instance; });
+
     addHolderTemplates(w);
     addPlaceholderScenes(w);
+    addTrackScenes(w);   // replaces the placeholders of the track scenes
     w.scenes().add("loading", buildLoading);
     w.scenes().add("loadingScene", buildLoadingScene);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using test::runRide;
 
 TEST(SceneRouting, AsksTheHostFromOneAndAHalfSecondsThenEveryTwo) {
@@ -27,7 +29,8 @@ TEST(SceneRouting, TakesOneCodeUntilControlReturnsToTheHost) {
     EXPECT_EQ(r.texts("scene"), (std::vector<std::string>{"loading", "bike1", "loading", "boat1"}));
     EXPECT_EQ(r.get("ConfigP deviceType"), "bike");
     EXPECT_EQ(r.get("ConfigP loadSceneName"), "bike1");
-    EXPECT_EQ(r.texts("host").back(), "backToApp");
+    auto host = r.texts("host");
+    EXPECT_EQ(std::count(host.begin(), host.end(), "backToApp"), 1);
     // The bar eases in, so the scene opens a few seconds after the code.
     auto scenes = r.of("scene");
     double opened = std::stod(scenes[1]);

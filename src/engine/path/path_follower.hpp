@@ -34,6 +34,7 @@ public:
     float speed = 0;            // path units per second; negative moves backwards
     int startPoint = 0;
     bool faceAlongPath = true;
+    bool autoStart = true;      // starts following on its first frame when it has a path
     std::string_view typeName() const override { return "PathFollower"; }
     UpdateOrder updateOrder() const override { return UpdateOrder::Early; }
 
@@ -46,6 +47,7 @@ public:
     long laps() const { return laps_; }                     // whole loops on a closed path
     void setDistance(float s);
 
+    void start() override { if (autoStart && path && !moving_) startFollow(); }
     void update(float dt) override;
     void remap(const CloneMap& map) override;
 

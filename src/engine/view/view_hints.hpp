@@ -6,7 +6,8 @@
 
 namespace engine {
 
-// A camera; the main one is the active object tagged "MainCamera".
+// A camera; the main one is the active object tagged "MainCamera". A camera looks along its
+// object's +Z axis with +Y up (the same convention as lookRotation).
 class Camera : public Cloneable<Camera> {
 public:
     float fieldOfView = 60;   // vertical, degrees
@@ -23,6 +24,9 @@ public:
     Color color = Color::rgb(0xd04030);
     Color accent = Color::rgb(0x202020);
     float scale = 1;
+    // Turn of the model about its own Y axis, degrees. Bike and boat riders are turned 180
+    // degrees by the race every frame, so their templates face the model the other way.
+    float yawOffset = 0;
     std::string_view typeName() const override { return "ModelView"; }
     bool wantsUpdate() const override { return false; }
 };

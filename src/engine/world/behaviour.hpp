@@ -4,6 +4,7 @@
 // onDestroy when the object goes. Named operations and readable fields are static tables, so the
 // host, buttons and tests can reach a behaviour by name without knowing its type.
 #include "engine/time/clock.hpp"
+#include "engine/time/task.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,7 @@ namespace engine {
 class Object;
 class World;
 class Behaviour;
-struct Task;
+
 
 struct Operation {
     std::string_view name;

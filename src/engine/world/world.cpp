@@ -9,7 +9,7 @@
 namespace engine {
 
 World::World(Ticks tps, std::uint64_t seed)
-    : clock_(tps), seed_(seed), physics_(std::make_unique<PhysicsSystem>()) {
+    : clock_(tps), seed_(seed), random_(deriveSeed(seed, "shared")), physics_(std::make_unique<PhysicsSystem>()) {
     templateHome_ = std::make_unique<Object>(*this, "templates");
     templateHome_->template_ = true;
     templateHome_->active_ = false;
@@ -401,13 +401,13 @@ void World::activateScene(const std::string& name) {
     std::erase_if(loads_, [](auto& l) { return l->isDone; });
     loads_.clear();  // a scene switch ends every other load in flight
     activeScene_ = name;
+    if (onSceneActivated) onSceneActivated(activeScene_);
     auto* entry = scenes_.find(name);
     ++building_;
     guarded("building scene " + name, [&] { entry->second(*this); });
     --building_;
     awakeTree(*roots_.front());
     runStarts();
-    if (onSceneActivated) onSceneActivated(activeScene_);
 }
 
 void World::flush() {

@@ -58,6 +58,8 @@ public:
     Log& log() { return log_; }
     std::uint64_t seed() const { return seed_; }
     Rng makeRng(std::string_view stream) const { return Rng(deriveSeed(seed_, stream)); }
+    // The shared uniform generator that any code may draw from.
+    Rng& random() { return random_; }
     PhysicsSystem& physics() { return *physics_; }
     std::filesystem::path dataDir;
     XrSettings xr;
@@ -149,6 +151,7 @@ private:
 
     Clock clock_;
     std::uint64_t seed_;
+    Rng random_;
     MainQueue queue_;
     Log log_;
     std::unique_ptr<PhysicsSystem> physics_;

@@ -1,0 +1,366 @@
+#include "race/main_canvas.hpp"
+
+#include "audio/music_manager.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/util/text.hpp"
+#include "engine/world/world.hpp"
+#include "race/move_player.hpp"
+#include "race/play_ctrl.hpp"
+#include "race/race_clock.hpp"
+#include "session/app_to_orvo.hpp"
+#include "session/process_records.hpp"
+
+namespace race {
+
+using session::ConfigP;
+
+namespace {
+const engine::Color kUserLive{0.3529412f, 0.7490196f, 0.34509805f, 1};
+const engine::Color kUserFinal{1, 0, 0, 1};
+const engine::Color kWhite{1, 1, 1, 1};
+
+void setActive(engine::Object* o, bool on) { if (o) o->setActive(on); }
+void setText(engine::Label* l, const std::string& t) { if (l) l->text = t; }
+
+std::string nameTagOf(const engine::Object* rider) {
+    if (!rider) return "";
+    auto* n = rider->find("NickName/name");
+    auto* l = n ? n->get<engine::Label>() : nullptr;
+    return l ? l->text : "";
+}
+
+bool isUserRider(const engine::Object* rider) {
+    auto* pc = rider ? rider->get<playCtrl>() : nullptr;
+    return pc && pc->isPlayer;
+}
+
+void arrows(bool on) { if (auto* mm = audio::MusicManager::Instance) mm->setArrowActive(on); }
+}
+
+void MainCanvas::awake() { Instance = this; }
+
+void MainCanvas::onDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void MainCanvas::start() {
+    if (ConfigP::isVRModel) setActive(recenterBtn, true);
+    if (auto* b = session::AppToOrvo::Instance) b->tellMeBleState();
+}
+
+void MainCanvas::update(float) {
+    bool connected = session::AppToOrvo::Instance && session::AppToOrvo::Instance->bleConnectedState;
+    setActive(abdle, connected);
+    setActive(disble, !connected);
+}
+
+// ---------------------------------------------------------------- clocks and samples
+
+void MainCanvas::beginTimeing() {
+    cancelTime();
+    clockTimer_ = repeat(0, 1, [this] { changeTime(); });
+}
+
+void MainCanvas::changeTime() {
+    setText(time, hourPart + ":" + minPart);
+    setText(secondText, secondPart);
+    ++SecondPart;
+    ++totalSecond;
+    if (SecondPart == 60) {
+        SecondPart = 0;
+        ++MinPart;
+    }
+    secondPart = engine::text::twoDigits(SecondPart);
+    minPart = engine::text::twoDigits(MinPart % 60);
+    HourPart = MinPart / 60;
+    hourPart = engine::text::twoDigits(HourPart);
+    addDetailSportData(totalSecond);
+}
+
+void MainCanvas::cancelTime() {
+    // The own clock is the screen's only repeat; the finish cancels every repeat of the screen.
+    cancelAll();
+    clockTimer_ = 0;
+}
+
+void MainCanvas::formatTime(std::string_view _second) {
+    auto v = engine::text::parseInt(_second);
+    if (!v) throw std::invalid_argument("machine seconds '" + std::string(_second) + "' are not a whole number");
+    totalSecond = int(*v);
+    addDetailSportData(totalSecond);
+    MinPart = totalSecond / 60;
+    SecondPart = totalSecond % 60;
+    ClockText c = clockText(totalSecond);
+    setText(secondText, c.seconds);
+    setText(time, c.hours + ":" + c.minutes);
+}
+
+void MainCanvas::addDetailSportData(int second) {
+    if (second % 10 != 0) {
+        tenSecondFlag = false;
+        return;
+    }
+    if (tenSecondFlag) return;
+    tenSecondFlag = true;
+    PaceList.push_back(playerSpeed ? playerSpeed->text : "");
+    RpmList.push_back(cadence ? cadence->text : "");
+}
+
+// ---------------------------------------------------------------- rankings
+
+void MainCanvas::changeRank(const std::vector<session::RankingClass*>& list) {
+    engine::Label* rows[5] = {firstPlayer, secondPlayer, thirdPlayer, fourthPlayer, fifthPlayer};
+    for (std::size_t i = 0; i < 5 && i < list.size(); ++i) {
+        if (!rows[i]) continue;
+        rows[i]->text = nameTagOf(list[i]->player);
+        rows[i]->color = isUserRider(list[i]->player) ? kUserLive : kWhite;
+    }
+}
+
+void MainCanvas::gameEndRank(const std::vector<session::RankingClass*>& list) {
+    engine::Label* rows[5] = {endPanelFirstPlayer, endPanelSecondPlayer, endPanelThirdPlayer, endPanelFourthPlayer, endPanelFifthPlayer};
+    for (std::size_t i = 0; i < 5 && i < list.size(); ++i) {
+        if (!rows[i]) continue;
+        rows[i]->text = nameTagOf(list[i]->player);
+        rows[i]->color = isUserRider(list[i]->player) ? kUserFinal : kWhite;
+    }
+}
+
+void MainCanvas::showGameEndPank() { setActive(endPanelRank, true); }
+
+void MainCanvas::hideAllElements() {
+    setActive(UIElements, false);
+    arrows(false);
+}
+
+void MainCanvas::showSignalToast() {
+    signalBreak = true;
+    hideAllElements();
+    cancelTime();
+}
+
+// ---------------------------------------------------------------- record panel
+
+float MainCanvas::distanceValue() const {
+    auto v = distance ? engine::text::parseFloat(engine::text::trim(distance->text)) : std::nullopt;
+    if (!v) throw std::runtime_error("the distance label '" + (distance ? distance->text : std::string()) + "' is not a number");
+    return *v;
+}
+
+void MainCanvas::fillRecordLabels() {
+    arrows(false);
+    setText(recordDistance, distance ? distance->text : "");
+    setText(recordCalorie, calorie ? calorie->text : "");
+    setText(recordTime, time ? time->text : "");
+    setText(recordSpeed, averageSpeedText(distanceValue(), MinPart, SecondPart));
+}
+
+void MainCanvas::showRecordPanal() {
+    createRankPlayerAvator(endPanelPlayerAvatar, ConfigP::avatar);
+    setText(endPanelPlayerName, ConfigP::nickName);
+    fillRecordLabels();
+    setActive(endRecordPanel, true);
+    setActive(endPanelRank, false);
+    uploadRecord();
+}
+
+void MainCanvas::coachShowRecordPanal() {
+    fillRecordLabels();
+    setActive(endRecordPanel, true);
+}
+
+// ---------------------------------------------------------------- exit and return
+
+void MainCanvas::showExitGame() {
+    setText(toastTitle, distanceValue() < 0.5f ? "不足500M，不保存当前记录" : "是否退出当前训练");
+    arrows(false);
+    setActive(exitGameToast, true);
+}
+
+void MainCanvas::hideExitGame() {
+    setActive(exitGameToast, false);
+    arrows(true);
+}
+
+void MainCanvas::exitScence() {
+    if (distanceValue() < 0.5f) {
+        goBackToApp();
+        return;
+    }
+    signalBreak = true;
+    cancelTime();
+    hideAllElements();
+    setActive(exitGameToast, false);
+    showRecordPanal();
+}
+
+void MainCanvas::goBackToApp() {
+    if (auto* mm = audio::MusicManager::Instance) mm->stopPlayMusic();
+    if (!ConfigP::isVRModel) {
+        if (auto* b = session::AppToOrvo::Instance) b->tellAppBack();
+    } else {
+        world().loadScene("loading");
+    }
+}
+
+void MainCanvas::goHomePage() {
+    if (auto* mm = audio::MusicManager::Instance) mm->stopPlayMusic();
+}
+
+// ---------------------------------------------------------------- view, music, connection
+
+void MainCanvas::changeAngle() {
+    movePlayer* mp = movePlayer::instance;
+    if (!mp || !mp->isStart) return;
+    cameraType = cameraType == "0" ? "1" : "0";
+    engine::Object* cam = mp->playerCamera;
+    if (!cam) return;
+    const std::string& s = ConfigP::loadSceneName;
+    bool boat = s == "boat1" || s == "boat2" || s == "boat3" || s == "boat4";
+    bool near = cameraType == "1";
+    engine::Vec3 pos;
+    float yaw;
+    if (boat) {
+        pos = near ? engine::Vec3{-0.031f, 0.48f, 0.04f} : engine::Vec3{0, 0.989f, 5.83f};
+        yaw = near ? 0 : 180;
+    } else if (ConfigP::deviceType == "running") {
+        pos = near ? engine::Vec3{0, 2.07f, -0.16f} : engine::Vec3{0, 2.8f, -5.8f};
+        yaw = 0;
+    } else {
+        pos = near ? engine::Vec3{0, 1.46f, -1} : engine::Vec3{-0.05f, 2.18f, 4.77f};
+        yaw = 180;
+    }
+    cam->localPosition = pos;
+    cam->localRotation = engine::fromEuler({0, yaw, 0});
+}
+
+void MainCanvas::coverCameraPosition(engine::Object* camera) {
+    if (camera) camera->localRotation = {};
+}
+
+void MainCanvas::coverPlayerCamera() {
+    coverCameraPosition(movePlayer::instance ? movePlayer::instance->playerCamera : nullptr);
+}
+
+void MainCanvas::bgMusicMute() {
+    auto* mm = audio::MusicManager::Instance;
+    if (!mm || !mm->player) return;
+    auto& p = *mm->player;
+    if (p.isPlaying() && !p.isInterrupted()) {
+        p.pause();
+        setActive(mute, true);
+        setActive(unMute, false);
+    } else if (!p.isPlaying() && p.isInterrupted()) {
+        p.play();
+        setActive(mute, false);
+        setActive(unMute, true);
+    }
+}
+
+void MainCanvas::connectToBle() {
+    auto* b = session::AppToOrvo::Instance;
+    if (b && b->bleConnectedState) {
+        startTask(showBleTips("设备已连接"));
+    } else {
+        startTask(showBleTips("正在连接设备"));
+        if (b) b->tellAppConnectToBle();
+    }
+}
+
+engine::Task MainCanvas::showBleTips(std::string tips) {
+    setActive(Tips, true);
+    setText(TipsContent, tips);
+    co_await engine::wait(2);
+    setActive(Tips, false);
+    setText(TipsContent, "");
+}
+
+// ---------------------------------------------------------------- names
+
+std::span<const engine::Operation> MainCanvas::operations() const {
+    using engine::op;
+    static constexpr engine::Operation ops[] = {
+        op<&MainCanvas::beginTimeing>("beginTimeing"),
+        op<&MainCanvas::changeTime>("changeTime"),
+        op<&MainCanvas::cancelTime>("cancelTime"),
+        op<&MainCanvas::formatTime>("formatTime"),
+        op<&MainCanvas::showGameEndPank>("showGameEndPank"),
+        op<&MainCanvas::hideAllElements>("hideAllElements"),
+        op<&MainCanvas::showSignalToast>("showSignalToast"),
+        op<&MainCanvas::showRecordPanal>("showRecordPanal"),
+        op<&MainCanvas::coachShowRecordPanal>("coachShowRecordPanal"),
+        op<&MainCanvas::showExitGame>("showExitGame"),
+        op<&MainCanvas::hideExitGame>("hideExitGame"),
+        op<&MainCanvas::exitScence>("exitScence"),
+        op<&MainCanvas::goBackToApp>("goBackToApp"),
+        op<&MainCanvas::goHomePage>("goHomePage"),
+        op<&MainCanvas::changeAngle>("changeAngle"),
+        op<&MainCanvas::coverPlayerCamera>("coverCameraPosition"),
+        op<&MainCanvas::bgMusicMute>("bgMusicMute"),
+        op<&MainCanvas::connectToBle>("connectToBle"),
+    };
+    return ops;
+}
+
+static std::string labelText(const engine::Label* l) { return l ? l->text : ""; }
+static std::string shown(const engine::Object* o) { return engine::fieldText(o && o->activeInHierarchy()); }
+
+std::span<const engine::Field> MainCanvas::fields() const {
+    using engine::field;
+    using B = const engine::Behaviour&;
+    static constexpr engine::Field fs[] = {
+        field<&MainCanvas::isCompleteTheGame>("isCompleteTheGame"),
+        field<&MainCanvas::signalBreak>("signalBreak"),
+        field<&MainCanvas::totalSecond>("totalSecond"),
+        field<&MainCanvas::MinPart>("MinPart"),
+        field<&MainCanvas::SecondPart>("SecondPart"),
+        field<&MainCanvas::StartTime>("StartTime"),
+        field<&MainCanvas::Turns>("Turns"),
+        field<&MainCanvas::cameraType>("cameraType"),
+        field<&MainCanvas::uploads>("uploads"),
+        {"time", [](B b) { return labelText(static_cast<const MainCanvas&>(b).time); }},
+        {"secondText", [](B b) { return labelText(static_cast<const MainCanvas&>(b).secondText); }},
+        {"clock", [](B b) { auto& m = static_cast<const MainCanvas&>(b); return labelText(m.time) + " " + labelText(m.secondText); }},
+        {"playerSpeed", [](B b) { return labelText(static_cast<const MainCanvas&>(b).playerSpeed); }},
+        {"distance", [](B b) { return labelText(static_cast<const MainCanvas&>(b).distance); }},
+        {"calorie", [](B b) { return labelText(static_cast<const MainCanvas&>(b).calorie); }},
+        {"cadence", [](B b) { return labelText(static_cast<const MainCanvas&>(b).cadence); }},
+        {"kmUnit", [](B b) { return labelText(static_cast<const MainCanvas&>(b).kmUnit); }},
+        {"toastTitle", [](B b) { return labelText(static_cast<const MainCanvas&>(b).toastTitle); }},
+        {"TipsContent", [](B b) { return labelText(static_cast<const MainCanvas&>(b).TipsContent); }},
+        {"recordSpeed", [](B b) { return labelText(static_cast<const MainCanvas&>(b).recordSpeed); }},
+        {"recordTime", [](B b) { return labelText(static_cast<const MainCanvas&>(b).recordTime); }},
+        {"recordDistance", [](B b) { return labelText(static_cast<const MainCanvas&>(b).recordDistance); }},
+        {"PaceList", [](B b) {
+             std::string s;
+             for (auto& v : static_cast<const MainCanvas&>(b).PaceList) s += (s.empty() ? "" : ",") + v;
+             return s;
+         }},
+        {"RpmList", [](B b) {
+             std::string s;
+             for (auto& v : static_cast<const MainCanvas&>(b).RpmList) s += (s.empty() ? "" : ",") + v;
+             return s;
+         }},
+        {"liveRanking", [](B b) {
+             auto& m = static_cast<const MainCanvas&>(b);
+             std::string s;
+             for (auto* l : {m.firstPlayer, m.secondPlayer, m.thirdPlayer, m.fourthPlayer, m.fifthPlayer})
+                 s += (s.empty() ? "" : ",") + labelText(l) + (l && l->color == kUserLive ? "*" : "");
+             return s;
+         }},
+        {"finalRanking", [](B b) {
+             auto& m = static_cast<const MainCanvas&>(b);
+             std::string s;
+             for (auto* l : {m.endPanelFirstPlayer, m.endPanelSecondPlayer, m.endPanelThirdPlayer, m.endPanelFourthPlayer, m.endPanelFifthPlayer})
+                 s += (s.empty() ? "" : ",") + labelText(l) + (l && l->color == kUserFinal ? "*" : "");
+             return s;
+         }},
+        {"endPanelRank", [](B b) { return shown(static_cast<const MainCanvas&>(b).endPanelRank); }},
+        {"endRecordPanel", [](B b) { return shown(static_cast<const MainCanvas&>(b).endRecordPanel); }},
+        {"exitGameToast", [](B b) { return shown(static_cast<const MainCanvas&>(b).exitGameToast); }},
+        {"UIElements", [](B b) { return shown(static_cast<const MainCanvas&>(b).UIElements); }},
+    };
+    return fs;
+}
+
+} // namespace race
