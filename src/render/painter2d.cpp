@@ -101,7 +101,8 @@ void Painter2D::flush() {
 }
 
 void Painter2D::triangle(P2 a, P2 b, P2 c, Color col) {
-    use(atlasTex_, false);
+    // Solid shapes sample the atlas's white corner as coverage, so they batch with text.
+    use(atlasTex_, true);
     float u = atlas_.whiteU(), v = atlas_.whiteV();
     push(a, u, v, col);
     push(b, u, v, col);

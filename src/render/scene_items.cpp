@@ -4,6 +4,7 @@
 #include "engine/audio/music_player.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/ui/minimap.hpp"
 #include "engine/view/view_hints.hpp"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ void walk(const engine::Object& o, SceneItems& s) {
         else if (auto* mp = dynamic_cast<engine::MusicPlayer*>(b)) s.musicPlayers.push_back(mp);
         else if (auto* cam = dynamic_cast<engine::Camera*>(b)) {
             if (!s.camera && o.tag == "MainCamera") { s.camera = &o; s.cameraView = cam; }
+        } else if (auto* mk = dynamic_cast<engine::MinimapMarker*>(b)) {
+            if (mk->on && mk->icon) s.markers.push_back(mk);
         } else if (dynamic_cast<engine::TriggerVolume*>(b)) {
             if (o.name == "beginPoint") s.startLines.push_back(&o);
         }
@@ -40,7 +43,7 @@ void walk(const engine::Object& o, SceneItems& s) {
 } // namespace
 
 void SceneItems::collect(engine::World& w) {
-    models.clear(); tracks.clear(); worldLabels.clear(); canvases.clear(); startLines.clear(); musicPlayers.clear();
+    models.clear(); tracks.clear(); worldLabels.clear(); canvases.clear(); startLines.clear(); musicPlayers.clear(); markers.clear();
     look = nullptr; camera = nullptr; cameraView = nullptr;
     for (std::size_t i = 0; i < w.rootCount(); ++i) walk(*w.root(i), *this);
     std::stable_sort(canvases.begin(), canvases.end(), [](const engine::Object* a, const engine::Object* b) {

@@ -7,7 +7,7 @@
 
 namespace engine {
 class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label; class MusicPlayer;
-class Canvas; class TriggerVolume; class Animator;
+class Canvas; class TriggerVolume; class Animator; class MinimapMarker;
 }
 
 namespace render {
@@ -21,6 +21,7 @@ struct SceneItems {
     std::vector<const engine::Object*> canvases;      // ordered by sort order, then scene order
     std::vector<const engine::Object*> startLines;    // trigger volumes named "beginPoint"
     std::vector<engine::MusicPlayer*> musicPlayers;
+    std::vector<const engine::MinimapMarker*> markers; // shown ones, with an icon
     const engine::SceneLook* look = nullptr;
     const engine::Object* camera = nullptr;           // the first active "MainCamera" with a Camera
     const engine::Camera* cameraView = nullptr;

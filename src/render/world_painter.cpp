@@ -203,7 +203,8 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
     for (auto& m : items.models) {
         CachedModel& c = model(m);
         Mat4 world = m.obj->worldMatrix();
-        if (m.view->scale != 1) world = world * Mat4::trs({}, {}, {m.view->scale, m.view->scale, m.view->scale});
+        if (m.view->scale != 1 || m.view->yawOffset != 0)
+            world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
         if (isRider(m.view->kind)) {
             poseRider(m.view->kind, m.animator ? m.animator->phase : 0, pose_);
             for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
