@@ -40,7 +40,8 @@ std::vector<TextLine> layoutLines(std::u32string_view text, float maxWidth, cons
         }
         float a = advance(c);
         if (maxWidth > 0 && cur.width + a > maxWidth && i > cur.begin && c != U' ') {
-            if (breakAt != std::string_view::npos && breakAt > cur.begin) {
+            bool cjkSeam = isCjk(c) || isCjk(text[i - 1]);
+            if (!cjkSeam && breakAt != std::string_view::npos && breakAt > cur.begin) {
                 lines.push_back({cur.begin, breakAt, widthAtBreak});
                 std::size_t next = breakAt;
                 while (next < text.size() && text[next] == U' ') ++next;
