@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace render {
 
 GlContext::~GlContext() {
@@ -16,6 +18,13 @@ bool GlContext::open(const std::string& title, int width, int height, bool visib
         return false;
     }
     sdlVideo_ = true;
+    // With no display SDL falls back to its off-screen driver; a window nobody sees is no
+    // window, unless the user picked that driver on purpose.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (visible && (driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        error = "no display (only the " + driver + " video driver)";
+        return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
