@@ -1,12 +1,117 @@
 #include "render/window_host.hpp"
 
+#include "engine/audio/music_player.hpp"
+#include "engine/ui/pointer_input.hpp"
+#include "host/runtime.hpp"
+#include "render/gl_context.hpp"
+#include "render/input_map.hpp"
+#include "render/renderer.hpp"
+#include "render/screenshot.hpp"
+#include "render/sdl_audio.hpp"
+
+#include <SDL.h>
+
+#include <chrono>
 #include <iostream>
 
 namespace render {
 
-std::unique_ptr<WindowHost> attachWindow(host::Runtime&, const WindowOptions&) {
-    std::cerr << "ride: this build has no renderer yet; running headless\n";
-    return nullptr;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SdlWindowHost : public WindowHost {
+public:
+    SdlWindowHost(host::Runtime& rt, const WindowOptions& o)
+        : rt_(rt), opts_(o), input_(rt, rt.world().service<engine::PointerInput>()) {}
+
+    ~SdlWindowHost() override {
+        rt_.afterFrame = nullptr;
+        // The music players must not keep a device that closes with the window.
+        if (audio_)
+            for (auto* mp : renderer_->items().musicPlayers) mp->setOutput(nullptr);
+    }
+
+    bool open(std::string& error) {
+        if (!ctx_.open("ride", opts_.width, opts_.height, opts_.visible, error)) return false;
+        renderer_ = std::make_unique<Renderer>(ctx_.gl());
+        if (!renderer_->init(RIDE_FONT_FILE, error)) return false;
+        auto out = std::make_shared<SdlAudioOutput>();
+        std::string audioError;
+        if (out->open(audioError)) audio_ = out;
+        else std::cerr << "ride: " << audioError << "; the music stays silent\n";
+        shotPending_ = !opts_.screenshotFile.empty();
+        rt_.afterFrame = [this] { afterFrame(); };
+        return true;
+    }
+
+private:
+    void afterFrame() {
+        pumpEvents();
+        engine::World& w = rt_.world();
+        if (audio_) audio_->pump();
+        bool shotNow = shotPending_ && w.time() + 1e-9 >= opts_.screenshotAt;
+        auto now = Clock::now();
+        if (!shotNow && !opts_.drawEveryFrame && now - lastDraw_ < std::chrono::milliseconds(13)) return;
+        lastDraw_ = now;
+        int dw = 0, dh = 0;
+        ctx_.drawableSize(dw, dh);
+        float dt = lastDrawTime_ < 0 ? 0.f : float(w.time() - lastDrawTime_);
+        lastDrawTime_ = w.time();
+        renderer_->draw(w, dw, dh, dt, w.service<engine::PointerInput>().pressed());
+        plugAudio();
+        if (shotNow) {
+            shotPending_ = false;
+            std::string error;
+            if (writePng(opts_.screenshotFile, dw, dh, readBackBuffer(ctx_.gl(), dw, dh), error))
+                std::cerr << "ride: screenshot at " << w.time() << " s written to " << opts_.screenshotFile << "\n";
+            else
+                std::cerr << "ride: screenshot failed: " << error << "\n";
+        }
+        ctx_.swap();
+    }
+
+    void plugAudio() {
+        if (!audio_) return;
+        for (auto* mp : renderer_->items().musicPlayers)
+            if (&mp->output() != audio_.get()) mp->setOutput(audio_);
+    }
+
+    void pumpEvents() {
+        int ww = 0, wh = 0;
+        ctx_.windowSize(ww, wh);
+        ScreenMapping mapping{ww, wh};
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                rt_.quitRequested = true;
+                continue;
+            }
+            input_.handle(e, mapping);
+        }
+    }
+
+    host::Runtime& rt_;
+    WindowOptions opts_;
+    GlContext ctx_;
+    std::unique_ptr<Renderer> renderer_;
+    InputMap input_;
+    std::shared_ptr<SdlAudioOutput> audio_;
+    bool shotPending_ = false;
+    Clock::time_point lastDraw_{};
+    double lastDrawTime_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<WindowHost> attachWindow(host::Runtime& rt, const WindowOptions& opts) {
+    auto host = std::make_unique<SdlWindowHost>(rt, opts);
+    std::string error;
+    if (!host->open(error)) {
+        std::cerr << "ride: " << error << "; running headless\n";
+        return nullptr;
+    }
+    return host;
 }
 
 } // namespace render

@@ -11,7 +11,11 @@ namespace render {
 struct WindowOptions {
     int width = 1280, height = 720;
     std::string screenshotFile;      // written at screenshotAt seconds of module time
-    double screenshotAt = -1;
+    double screenshotAt = -1;        // < 0: on the first frame
+    bool visible = true;
+    // Draw after every frame even when frames run faster than the wall clock (benchmarks);
+    // otherwise virtual-time runs draw at most about 60 frames per wall-clock second.
+    bool drawEveryFrame = false;
 };
 
 class WindowHost {

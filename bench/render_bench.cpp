@@ -1,0 +1,65 @@
+// Frame time of the track race "bike1" while racing: the world update alone (headless) and
+// the update plus drawing in a 1280 x 720 window (on whatever GL the display offers).
+#include "host/runtime.hpp"
+#include "render/window_host.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr const char* kReading = "20,5,0.3,60,120,0,0,0,0,0";
+
+std::unique_ptr<host::Runtime> racingRuntime() {
+    host::Settings s;
+    s.virtualTime = true;
+    s.seed = 7;
+    s.dataDir = (std::filesystem::temp_directory_path() / "ride-bench-data").string();
+    auto rt = std::make_unique<host::Runtime>(s);
+    rt->world().flush();
+    rt->call("AppToOrvo", "obtainSceneType", "1");
+    // Through the loading screen and the countdown, then a few readings to get going.
+    for (int i = 0; i < 60 * 17; ++i) rt->frame(rt->frameTicks());
+    for (int i = 0; i < 3; ++i) {
+        rt->call("AppToOrvo", "obtainBleData", kReading);
+        for (int f = 0; f < 30; ++f) rt->frame(rt->frameTicks());
+    }
+    return rt;
+}
+
+void raceFrames(benchmark::State& state, host::Runtime& rt) {
+    long frames = 0;
+    for (auto _ : state) {
+        // One reading every half second, as the machine sends them.
+        if (++frames % 30 == 0) rt.call("AppToOrvo", "obtainBleData", kReading);
+        rt.frame(rt.frameTicks());
+    }
+    if (rt.world().activeScene() != "bike1") state.SkipWithError("the race left bike1 while measuring");
+}
+
+void BM_Bike1RacingHeadless(benchmark::State& state) {
+    auto rt = racingRuntime();
+    if (rt->world().activeScene() != "bike1") { state.SkipWithError("bike1 did not open"); return; }
+    raceFrames(state, *rt);
+}
+
+void BM_Bike1RacingWindowed(benchmark::State& state) {
+    auto rt = racingRuntime();
+    if (rt->world().activeScene() != "bike1") { state.SkipWithError("bike1 did not open"); return; }
+    render::WindowOptions opts;
+    opts.width = 1280;
+    opts.height = 720;
+    opts.drawEveryFrame = true;
+    auto window = render::attachWindow(*rt, opts);
+    if (!window) { state.SkipWithError("no display: run under xvfb-run for the windowed figure"); return; }
+    raceFrames(state, *rt);
+}
+
+} // namespace
+
+// Bounded runs, so every measured frame falls inside the race (it lasts about four and a half
+// minutes of module time); wall time, since software GL draws on threads of its own.
+BENCHMARK(BM_Bike1RacingHeadless)->Unit(benchmark::kMicrosecond)->Iterations(6000)->UseRealTime();
+BENCHMARK(BM_Bike1RacingWindowed)->Unit(benchmark::kMillisecond)->Iterations(600)->UseRealTime();

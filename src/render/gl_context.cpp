@@ -1,0 +1,65 @@
+#include "render/gl_context.hpp"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace render {
+
+GlContext::~GlContext() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool GlContext::open(const std::string& title, int width, int height, bool visible, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display (") + SDL_GetError() + ")";
+        return false;
+    }
+    sdlVideo_ = true;
+    // With no display SDL falls back to its off-screen driver; a window nobody sees is no
+    // window, unless the user picked that driver on purpose.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (visible && (driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        error = "no display (only the " + driver + " video driver)";
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        error = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+        return false;
+    }
+    std::string missing;
+    if (!gl_.load(SDL_GL_GetProcAddress, missing)) {
+        error = "OpenGL entry point " + missing + " is missing";
+        return false;
+    }
+    // Frames are paced by the module's loop, never by the display's refresh.
+    SDL_GL_SetSwapInterval(0);
+    return true;
+}
+
+void GlContext::swap() { SDL_GL_SwapWindow(window_); }
+void GlContext::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+void GlContext::windowSize(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
+std::uint32_t GlContext::windowId() const { return SDL_GetWindowID(window_); }
+
+std::string GlContext::rendererName() const {
+    auto* s = gl_.GetString(GL_RENDERER);
+    return s ? reinterpret_cast<const char*>(s) : "unknown";
+}
+
+} // namespace render

@@ -1,0 +1,36 @@
+#pragma once
+// The SDL window with its OpenGL 3.3 core context. Creation fails softly: open() returns false
+// with the reason, so the run can go on headless.
+#include "render/gl_api.hpp"
+
+#include <string>
+
+struct SDL_Window;
+
+namespace render {
+
+class GlContext {
+public:
+    GlContext() = default;
+    ~GlContext();
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    // visible=false makes a hidden window (benchmarks, tests that only need a context).
+    bool open(const std::string& title, int width, int height, bool visible, std::string& error);
+    void swap();
+    // Size of the drawable in pixels, and of the window in the units mouse events use.
+    void drawableSize(int& w, int& h) const;
+    void windowSize(int& w, int& h) const;
+    std::uint32_t windowId() const;
+    const Gl& gl() const { return gl_; }
+    std::string rendererName() const;
+
+private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool sdlVideo_ = false;
+    Gl gl_;
+};
+
+} // namespace render

@@ -1,0 +1,230 @@
+#include "render/painter2d.hpp"
+
+#include "engine/image/texture.hpp"
+#include "render/text_layout.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace render {
+
+static const char* kVertex = R"(#version 330 core
+in vec2 aPos; in vec2 aUv; in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv; out vec4 vColor;
+void main() { vUv = aUv; vColor = aColor; gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0); }
+)";
+static const char* kFragment = R"(#version 330 core
+in vec2 vUv; in vec4 vColor;
+uniform sampler2D uTex; uniform int uCoverage;
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTex, vUv);
+    fragColor = uCoverage == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+}
+)";
+
+Painter2D::Painter2D(const Gl& gl, TextAtlas& atlas) : gl_(gl), atlas_(atlas) {}
+
+Painter2D::~Painter2D() {
+    for (auto& [k, e] : textures_) gl_.DeleteTextures(1, &e.id);
+    if (atlasTex_) gl_.DeleteTextures(1, &atlasTex_);
+    if (vbo_) gl_.DeleteBuffers(1, &vbo_);
+    if (vao_) gl_.DeleteVertexArrays(1, &vao_);
+}
+
+bool Painter2D::init(std::string& error) {
+    if (!shader_.build(gl_, kVertex, kFragment, {"aPos", "aUv", "aColor"}, error)) return false;
+    uScreen_ = shader_.uniform("uScreen");
+    uTex_ = shader_.uniform("uTex");
+    uCoverage_ = shader_.uniform("uCoverage");
+    gl_.GenVertexArrays(1, &vao_);
+    gl_.GenBuffers(1, &vbo_);
+    gl_.BindVertexArray(vao_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl_.EnableVertexAttribArray(0);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(0));
+    gl_.EnableVertexAttribArray(1);
+    gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(2 * sizeof(float)));
+    gl_.EnableVertexAttribArray(2);
+    gl_.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(4 * sizeof(float)));
+    gl_.BindVertexArray(0);
+    gl_.GenTextures(1, &atlasTex_);
+    gl_.BindTexture(GL_TEXTURE_2D, atlasTex_);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    verts_.reserve(16384);
+    return true;
+}
+
+void Painter2D::begin(float pixelScale) {
+    scale_ = pixelScale;
+    curTex_ = atlasTex_;
+    curCoverage_ = true;
+    verts_.clear();
+}
+
+void Painter2D::use(GLuint tex, bool coverage) {
+    if (tex == curTex_ && coverage == curCoverage_) return;
+    flush();
+    curTex_ = tex;
+    curCoverage_ = coverage;
+}
+
+void Painter2D::flush() {
+    if (verts_.empty()) return;
+    if (atlas_.dirty) {
+        gl_.BindTexture(GL_TEXTURE_2D, atlasTex_);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, TextAtlas::kSize, TextAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                       atlas_.pixels().data());
+        atlas_.dirty = false;
+    }
+    shader_.use();
+    gl_.Uniform2f(uScreen_, engine::kScreenWidth, engine::kScreenHeight);
+    gl_.Uniform1i(uTex_, 0);
+    gl_.Uniform1i(uCoverage_, curCoverage_ ? 1 : 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, curTex_);
+    gl_.BindVertexArray(vao_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    std::size_t bytes = verts_.size() * sizeof(V);
+    if (bytes > vboCapacity_) {
+        vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_), nullptr, GL_STREAM_DRAW);
+    }
+    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), verts_.data());
+    gl_.DrawArrays(GL_TRIANGLES, 0, GLsizei(verts_.size()));
+    verts_.clear();
+}
+
+void Painter2D::triangle(P2 a, P2 b, P2 c, Color col) {
+    // Solid shapes sample the atlas's white corner as coverage, so they batch with text.
+    use(atlasTex_, true);
+    float u = atlas_.whiteU(), v = atlas_.whiteV();
+    push(a, u, v, col);
+    push(b, u, v, col);
+    push(c, u, v, col);
+}
+
+void Painter2D::rect(const Rect& r, Color col) {
+    P2 a{r.x, r.y}, b{r.x + r.w, r.y}, c{r.x + r.w, r.y + r.h}, d{r.x, r.y + r.h};
+    triangle(a, b, c, col);
+    triangle(a, c, d, col);
+}
+
+void Painter2D::roundedRect(const Rect& r, float radius, Color col) {
+    radius = std::min({radius, r.w / 2, r.h / 2});
+    if (radius < 1) return rect(r, col);
+    rect({r.x + radius, r.y, r.w - 2 * radius, r.h}, col);
+    rect({r.x, r.y + radius, radius, r.h - 2 * radius}, col);
+    rect({r.x + r.w - radius, r.y + radius, radius, r.h - 2 * radius}, col);
+    const float pi = std::numbers::pi_v<float>;
+    const P2 centres[4] = {{r.x + r.w - radius, r.y + r.h - radius}, {r.x + radius, r.y + r.h - radius},
+                           {r.x + radius, r.y + radius}, {r.x + r.w - radius, r.y + radius}};
+    constexpr int seg = 6;
+    for (int q = 0; q < 4; ++q)
+        for (int i = 0; i < seg; ++i) {
+            float a0 = pi / 2 * (float(q) + float(i) / seg), a1 = pi / 2 * (float(q) + float(i + 1) / seg);
+            P2 c = centres[q];
+            triangle(c, {c.x + radius * std::cos(a0), c.y + radius * std::sin(a0)},
+                     {c.x + radius * std::cos(a1), c.y + radius * std::sin(a1)}, col);
+        }
+}
+
+void Painter2D::disc(P2 c, float radius, Color col, int segments) {
+    const float step = 2 * std::numbers::pi_v<float> / float(segments);
+    for (int i = 0; i < segments; ++i)
+        triangle(c, {c.x + radius * std::cos(step * float(i)), c.y + radius * std::sin(step * float(i))},
+                 {c.x + radius * std::cos(step * float(i + 1)), c.y + radius * std::sin(step * float(i + 1))}, col);
+}
+
+void Painter2D::line(P2 a, P2 b, float width, Color col) {
+    float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+    if (len <= 0) return;
+    float nx = -dy / len * width / 2, ny = dx / len * width / 2;
+    P2 p0{a.x + nx, a.y + ny}, p1{b.x + nx, b.y + ny}, p2{b.x - nx, b.y - ny}, p3{a.x - nx, a.y - ny};
+    triangle(p0, p1, p2, col);
+    triangle(p0, p2, p3, col);
+}
+
+GLuint Painter2D::textureFor(const std::shared_ptr<const engine::image::Texture>& tex) {
+    // Drop the GPU copies of pictures that nobody holds any more.
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.src.expired()) { gl_.DeleteTextures(1, &it->second.id); it = textures_.erase(it); }
+        else ++it;
+    }
+    if (auto it = textures_.find(tex.get()); it != textures_.end()) return it->second.id;
+    GLuint id = 0;
+    gl_.GenTextures(1, &id);
+    gl_.BindTexture(GL_TEXTURE_2D, id);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width, tex->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex->rgba.data());
+    textures_[tex.get()] = {tex, id};
+    return id;
+}
+
+void Painter2D::texture(const std::shared_ptr<const engine::image::Texture>& tex, const Rect& r, Color tint, float degrees) {
+    if (!tex || tex->width <= 0 || tex->height <= 0 || tex->rgba.size() < std::size_t(tex->width) * std::size_t(tex->height) * 4) return;
+    GLuint id = textureFor(tex);
+    flush();
+    use(id, false);
+    float rad = degrees * std::numbers::pi_v<float> / 180, cs = std::cos(rad), sn = std::sin(rad);
+    float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+    auto P = [&](float x, float y) { return P2{cx + x * cs - y * sn, cy + x * sn + y * cs}; };
+    P2 bl = P(-r.w / 2, -r.h / 2), br = P(r.w / 2, -r.h / 2), tr = P(r.w / 2, r.h / 2), tl = P(-r.w / 2, r.h / 2);
+    // Rows run top to bottom, so the top edge samples v = 0.
+    push(bl, 0, 1, tint); push(br, 1, 1, tint); push(tr, 1, 0, tint);
+    push(bl, 0, 1, tint); push(tr, 1, 0, tint); push(tl, 0, 0, tint);
+    flush();
+    curTex_ = atlasTex_;
+    curCoverage_ = true;
+}
+
+float Painter2D::measure(std::string_view utf8, float size) {
+    int px = int(std::lround(size * scale_));
+    float w = 0;
+    for (char32_t c : decodeUtf8(utf8)) w += atlas_.advance(c, px);
+    return w / scale_;
+}
+
+void Painter2D::text(std::string_view utf8, const Rect& box, float size, Color col, engine::TextAlign align, bool wrap) {
+    if (utf8.empty() || size <= 0 || col.a <= 0) return;
+    const int px = int(std::lround(size * scale_));
+    if (px < 3) return;
+    use(atlasTex_, true);
+    decoded_ = decodeUtf8(utf8);
+    auto adv = [&](char32_t c) { return atlas_.advance(c, px); };
+    auto lines = layoutLines(decoded_, wrap ? box.w * scale_ : 0, adv);
+    const float lineH = atlas_.lineHeight(px), asc = atlas_.ascender(px);
+    const float blockH = lineH * float(lines.size());
+    // Pen positions in window pixels relative to the box's top-left, then back to reference units.
+    float top = (box.h * scale_ + blockH) / 2;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const TextLine& l = lines[li];
+        float x = align == engine::TextAlign::Left ? 0
+                : align == engine::TextAlign::Right ? box.w * scale_ - l.width
+                : (box.w * scale_ - l.width) / 2;
+        float baseline = top - float(li) * lineH - asc;
+        for (std::size_t i = l.begin; i < l.end; ++i) {
+            const Glyph& g = atlas_.glyph(decoded_[i], px);
+            if (g.inAtlas) {
+                // Snap to whole window pixels so glyphs stay crisp.
+                float gx = std::round(box.x * scale_ + x) + float(g.left);
+                float gy = std::round(box.y * scale_ + baseline) + float(g.top);
+                P2 tl{gx / scale_, gy / scale_}, br{(gx + float(g.width)) / scale_, (gy - float(g.height)) / scale_};
+                push({tl.x, br.y}, g.u0, g.v1, col); push({br.x, br.y}, g.u1, g.v1, col); push({br.x, tl.y}, g.u1, g.v0, col);
+                push({tl.x, br.y}, g.u0, g.v1, col); push({br.x, tl.y}, g.u1, g.v0, col); push({tl.x, tl.y}, g.u0, g.v0, col);
+            }
+            x += g.advance;
+        }
+    }
+}
+
+} // namespace render

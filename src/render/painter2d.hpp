@@ -1,0 +1,70 @@
+#pragma once
+// Batches coloured, textured triangles in reference-screen pixels (origin bottom-left) and
+// draws them in as few calls as the texture changes allow. Text comes from the TextAtlas.
+#include "engine/ui/widgets.hpp"
+#include "render/gl_api.hpp"
+#include "render/shader.hpp"
+#include "render/text_atlas.hpp"
+
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::image { struct Texture; }
+
+namespace render {
+
+using engine::Color;
+using engine::Rect;
+
+struct P2 { float x = 0, y = 0; };
+
+class Painter2D {
+public:
+    Painter2D(const Gl& gl, TextAtlas& atlas);
+    ~Painter2D();
+    Painter2D(const Painter2D&) = delete;
+    Painter2D& operator=(const Painter2D&) = delete;
+    bool init(std::string& error);
+
+    // `pixelScale`: window pixels per reference pixel, so text is rasterised at its drawn size.
+    void begin(float pixelScale);
+    void end() { flush(); }
+
+    void triangle(P2 a, P2 b, P2 c, Color col);
+    void rect(const Rect& r, Color col);
+    void roundedRect(const Rect& r, float radius, Color col);
+    void disc(P2 centre, float radius, Color col, int segments = 20);
+    // A picture, turned by `degrees` about the rectangle's centre.
+    void texture(const std::shared_ptr<const engine::image::Texture>& tex, const Rect& r, Color tint, float degrees);
+    void line(P2 a, P2 b, float width, Color col);
+
+    // Text in `box`, broken into lines that fit its width, centred vertically.
+    void text(std::string_view utf8, const Rect& box, float size, Color col, engine::TextAlign align, bool wrap = true);
+    float measure(std::string_view utf8, float size);
+    float pixelScale() const { return scale_; }
+
+private:
+    struct V { float x, y, u, v, r, g, b, a; };
+    void use(GLuint tex, bool coverage);
+    void push(P2 p, float u, float v, Color c) { verts_.push_back({p.x, p.y, u, v, c.r, c.g, c.b, c.a}); }
+    void flush();
+    GLuint textureFor(const std::shared_ptr<const engine::image::Texture>& tex);
+
+    const Gl& gl_;
+    TextAtlas& atlas_;
+    Shader shader_;
+    GLint uScreen_ = -1, uTex_ = -1, uCoverage_ = -1;
+    GLuint vao_ = 0, vbo_ = 0, atlasTex_ = 0;
+    std::size_t vboCapacity_ = 0;
+    GLuint curTex_ = 0;
+    bool curCoverage_ = true;
+    float scale_ = 1;
+    std::vector<V> verts_;
+    std::u32string decoded_;
+    struct TexEntry { std::weak_ptr<const engine::image::Texture> src; GLuint id; };
+    std::unordered_map<const engine::image::Texture*, TexEntry> textures_;
+};
+
+} // namespace render

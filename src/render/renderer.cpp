@@ -1,0 +1,48 @@
+#include "render/renderer.hpp"
+
+#include "diag/logout.hpp"
+
+#include <cmath>
+
+namespace render {
+
+Renderer::Renderer(const Gl& gl) : gl_(gl), painter_(gl, atlas_), world_(gl), screen_(painter_) {}
+
+bool Renderer::init(const std::string& fontFile, std::string& error) {
+    if (!atlas_.open(fontFile, error)) return false;
+    if (!painter_.init(error)) return false;
+    return world_.init(error);
+}
+
+void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Widget* pressed) {
+    items_.collect(w);
+    WorldPainter::animate(items_, dt);
+    atlas_.beginFrame();
+
+    ScreenMapping m{dw, dh};
+    const int vx = int(std::lround(m.offsetX())), vy = int(std::lround(m.offsetY()));
+    const int vw = dw - 2 * vx, vh = dh - 2 * vy;
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Viewport(0, 0, dw, dh);
+    gl_.DepthMask(GL_TRUE);
+    gl_.ClearColor(0, 0, 0, 1);
+    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl_.Viewport(vx, vy, vw, vh);
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(vx, vy, vw, vh);
+
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Disable(GL_BLEND);
+    CameraView cam = world_.camera(items_, float(vw) / float(std::max(1, vh)));
+    world_.draw(items_, cam, float(w.time()));
+
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    painter_.begin(m.scale());
+    screen_.paint(items_, cam, pressed, diag::Logout::mLines);
+    painter_.end();
+    gl_.Disable(GL_SCISSOR_TEST);
+}
+
+} // namespace render

@@ -1,0 +1,34 @@
+#pragma once
+// Draws one frame of a World into the current GL context: the 3D pass and the screen pass in
+// the 16:9 area of the drawable, black bars around it.
+#include "render/painter2d.hpp"
+#include "render/scene_items.hpp"
+#include "render/screen_mapping.hpp"
+#include "render/screen_painter.hpp"
+#include "render/text_atlas.hpp"
+#include "render/world_painter.hpp"
+
+#include <memory>
+
+namespace engine { class Widget; }
+
+namespace render {
+
+class Renderer {
+public:
+    explicit Renderer(const Gl& gl);
+    bool init(const std::string& fontFile, std::string& error);
+    // dt: module seconds since the last drawn frame (animation phases advance by it).
+    void draw(engine::World& w, int drawableW, int drawableH, float dt, const engine::Widget* pressed);
+    SceneItems& items() { return items_; }
+
+private:
+    const Gl& gl_;
+    TextAtlas atlas_;
+    Painter2D painter_;
+    WorldPainter world_;
+    ScreenPainter screen_;
+    SceneItems items_;
+};
+
+} // namespace render

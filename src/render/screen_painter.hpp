@@ -1,0 +1,29 @@
+#pragma once
+// The screen pass: every widget of every active canvas in its layout rectangle (panels,
+// images, buttons, sliders as bars, input fields, labels, the minimap), riders' name tags over
+// their heads, and the log's error lines in red at the top left.
+#include "render/camera_view.hpp"
+#include "render/painter2d.hpp"
+#include "render/scene_items.hpp"
+
+#include <deque>
+#include <string>
+
+namespace engine { class Widget; }
+
+namespace render {
+
+class ScreenPainter {
+public:
+    explicit ScreenPainter(Painter2D& p) : p_(p) {}
+    void paint(const SceneItems& items, const CameraView& cam, const engine::Widget* pressed,
+               const std::deque<std::string>& errorLines);
+
+private:
+    void paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed);
+    void paintNameTags(const SceneItems& items, const CameraView& cam);
+    Painter2D& p_;
+    std::vector<std::pair<float, const engine::Object*>> tags_;
+};
+
+} // namespace render

@@ -1,0 +1,235 @@
+#include "render/world_painter.hpp"
+
+#include "engine/anim/animator.hpp"
+#include "engine/path/path_follower.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/view/view_hints.hpp"
+#include "render/scenery_models.hpp"
+#include "render/track_mesh.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+namespace {
+const char* kLitVertex = R"(#version 330 core
+in vec3 aPos; in vec3 aNormal; in vec4 aColor;
+uniform mat4 uViewProj; uniform mat4 uModel;
+out vec3 vWorld; out vec3 vNormal; out vec4 vColor;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = mat3(uModel) * aNormal;
+    vColor = aColor;
+    gl_Position = uViewProj * w;
+}
+)";
+const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld; in vec3 vNormal; in vec4 vColor;
+uniform vec3 uSun; uniform vec3 uEye; uniform vec3 uFog; uniform float uFogDensity;
+uniform float uWater; uniform float uTime;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    float d = max(dot(n, uSun), 0.0);
+    vec3 c = vColor.rgb * (0.52 + 0.6 * d);
+    if (uWater > 0.5) {
+        float w = sin(vWorld.x * 0.35 + uTime * 1.1) * sin(vWorld.z * 0.29 - uTime * 0.8)
+                + 0.5 * sin((vWorld.x + vWorld.z) * 0.9 + uTime * 1.7);
+        c *= 0.92 + 0.06 * w;
+        c += vec3(0.12) * pow(max(w, 0.0), 6.0);
+    }
+    float f = 1.0 - exp(-length(vWorld - uEye) * uFogDensity);
+    fragColor = vec4(mix(c, uFog, clamp(f, 0.0, 1.0)), vColor.a);
+}
+)";
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.999, 1.0);
+}
+)";
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform vec3 uFwd; uniform vec3 uRight; uniform vec3 uUp; uniform vec2 uTan;
+uniform vec3 uTop; uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+    vec3 d = normalize(uFwd + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
+    float t = clamp(d.y, 0.0, 1.0);
+    fragColor = vec4(mix(uHorizon, uTop, pow(t, 0.55)), 1.0);
+}
+)";
+
+Mesh groundMesh(float size, Color c, bool water) {
+    Mesh m;
+    // A grid rather than one quad, so fog and waves vary across it under per-vertex precision.
+    const int n = 24;
+    float step = size / n, h = size / 2;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            float x0 = -h + step * float(i), z0 = -h + step * float(j);
+            Color cc = c;
+            if (!water && (i + j) % 2) cc = {c.r * 0.96f, c.g * 0.97f, c.b * 0.96f, 1};
+            addQuad(m, {x0, 0, z0}, {x0, 0, z0 + step}, {x0 + step, 0, z0 + step}, {x0 + step, 0, z0}, cc);
+        }
+    return m;
+}
+} // namespace
+
+bool WorldPainter::init(std::string& error) {
+    if (!lit_.build(gl_, kLitVertex, kLitFragment, {"aPos", "aNormal", "aColor"}, error)) return false;
+    if (!sky_.build(gl_, kSkyVertex, kSkyFragment, {}, error)) return false;
+    uViewProj_ = lit_.uniform("uViewProj"); uModel_ = lit_.uniform("uModel"); uSun_ = lit_.uniform("uSun");
+    uEye_ = lit_.uniform("uEye"); uFog_ = lit_.uniform("uFog"); uFogDensity_ = lit_.uniform("uFogDensity");
+    uWater_ = lit_.uniform("uWater"); uTime_ = lit_.uniform("uTime");
+    sFwd_ = sky_.uniform("uFwd"); sRight_ = sky_.uniform("uRight"); sUp_ = sky_.uniform("uUp");
+    sTan_ = sky_.uniform("uTan"); sTop_ = sky_.uniform("uTop"); sHorizon_ = sky_.uniform("uHorizon");
+    gl_.GenVertexArrays(1, &skyVao_);
+    return true;
+}
+
+void WorldPainter::animate(SceneItems& items, float dt) {
+    if (dt <= 0) return;
+    for (auto& m : items.models) {
+        if (!m.animator || !isRider(m.view->kind)) continue;
+        float p = m.animator->phase + cyclesPerSecond(m.view->kind, m.animator->getFloat("Speed")) * dt;
+        m.animator->phase = p - std::floor(p);
+    }
+}
+
+CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
+    if (items.camera) {
+        const engine::Camera& c = *items.cameraView;
+        return makeCamera(items.camera->position(), items.camera->rotation(), c.fieldOfView, c.nearClip, c.farClip, aspect);
+    }
+    // No camera: look down on everything there is from the south-west.
+    Bounds b;
+    for (auto& t : items.tracks)
+        for (auto& p : t.path->points) b.add(p);
+    for (auto& m : items.models) b.add(m.obj->position());
+    if (b.empty()) return lookAtCamera({0, 30, -60}, {0, 0, 0}, 55, 2000, aspect);
+    Vec3 centre = (b.min + b.max) * 0.5f;
+    float radius = std::max({b.max.x - b.min.x, b.max.z - b.min.z, 20.f}) * 0.5f;
+    Vec3 eye = centre + Vec3{-radius * 0.6f, radius * 0.9f, -radius * 1.4f};
+    return lookAtCamera(eye, centre, 55, std::max(2000.f, radius * 10), aspect);
+}
+
+void WorldPainter::setModel(const Mat4& m) { gl_.UniformMatrix4fv(uModel_, 1, GL_FALSE, m.m); }
+
+WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
+    auto& c = models_[m.obj->id()];
+    const auto& v = *m.view;
+    if (c.parts.empty() || c.kind != v.kind || !(c.color == v.color) || !(c.accent == v.accent)) {
+        c.parts.clear();
+        c.kind = v.kind; c.color = v.color; c.accent = v.accent;
+        if (isRider(v.kind)) {
+            RiderModel r = buildRider(v.kind, v.color, v.accent);
+            for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
+        } else {
+            c.parts.push_back(std::make_unique<GpuMesh>(gl_, buildScenery(v.kind, v.color, v.accent)));
+        }
+    }
+    c.seen = frame_;
+    return c;
+}
+
+WorldPainter::CachedTrack& WorldPainter::track(const SceneItems::Track& t) {
+    auto& c = tracks_[t.obj->id()];
+    if (!c.mesh || c.points != t.path->points.size()) {
+        c.points = t.path->points.size();
+        c.mesh = std::make_unique<GpuMesh>(gl_, buildTrack(t.path->points, t.path->closed, *t.view));
+    }
+    c.seen = frame_;
+    return c;
+}
+
+void WorldPainter::prune() {
+    // Objects gone from the scene: free their meshes a little after they were last drawn.
+    if (frame_ % 120) return;
+    std::erase_if(models_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
+    std::erase_if(tracks_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
+}
+
+void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t) {
+    ++frame_;
+    engine::SceneLook fallback;
+    const engine::SceneLook& look = items.look ? *items.look : fallback;
+
+    gl_.Disable(GL_DEPTH_TEST);
+    sky_.use();
+    gl_.Uniform3f(sFwd_, cam.forward.x, cam.forward.y, cam.forward.z);
+    gl_.Uniform3f(sRight_, cam.right.x, cam.right.y, cam.right.z);
+    gl_.Uniform3f(sUp_, cam.up.x, cam.up.y, cam.up.z);
+    float ty = std::tan(cam.fovY * 3.14159265f / 360);
+    gl_.Uniform2f(sTan_, ty * cam.aspect, ty);
+    gl_.Uniform3f(sTop_, look.skyTop.r, look.skyTop.g, look.skyTop.b);
+    gl_.Uniform3f(sHorizon_, look.skyHorizon.r, look.skyHorizon.g, look.skyHorizon.b);
+    gl_.BindVertexArray(skyVao_);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.DepthFunc(GL_LEQUAL);
+    lit_.use();
+    gl_.UniformMatrix4fv(uViewProj_, 1, GL_FALSE, cam.viewProj.m);
+    Vec3 sun = engine::normalize({0.35f, 0.85f, -0.4f});
+    gl_.Uniform3f(uSun_, sun.x, sun.y, sun.z);
+    gl_.Uniform3f(uEye_, cam.eye.x, cam.eye.y, cam.eye.z);
+    gl_.Uniform3f(uFog_, look.skyHorizon.r, look.skyHorizon.g, look.skyHorizon.b);
+    gl_.Uniform1f(uFogDensity_, 1.6f / std::max(100.f, look.groundSize));
+    gl_.Uniform1f(uTime_, t);
+
+    if (!ground_ || groundSize_ != look.groundSize || !(groundColor_ == look.ground)) {
+        ground_ = std::make_unique<GpuMesh>(gl_, groundMesh(look.groundSize, look.ground, look.waterGround));
+        groundSize_ = look.groundSize;
+        groundColor_ = look.ground;
+    }
+    gl_.Uniform1f(uWater_, look.waterGround ? 1.f : 0.f);
+    // The ground follows the camera in whole cells, so it never ends in view.
+    float cell = look.groundSize / 24;
+    setModel(Mat4::trs({std::round(cam.eye.x / cell) * cell, 0, std::round(cam.eye.z / cell) * cell}, {}, {1, 1, 1}));
+    ground_->draw();
+
+    for (auto& tr : items.tracks) {
+        gl_.Uniform1f(uWater_, tr.view->water ? 1.f : 0.f);
+        setModel(Mat4{});
+        track(tr).mesh->draw();
+    }
+    gl_.Uniform1f(uWater_, 0.f);
+
+    for (auto& m : items.models) {
+        CachedModel& c = model(m);
+        Mat4 world = m.obj->worldMatrix();
+        if (m.view->scale != 1 || m.view->yawOffset != 0)
+            world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
+        if (isRider(m.view->kind)) {
+            poseRider(m.view->kind, m.animator ? m.animator->phase : 0, pose_);
+            for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
+                setModel(world * pose_[i]);
+                c.parts[i]->draw();
+            }
+        } else {
+            setModel(world);
+            c.parts[0]->draw();
+        }
+    }
+
+    for (const engine::Object* o : items.startLines) {
+        const auto* tv = o->get<engine::TriggerVolume>();
+        float width = tv->shape == engine::TriggerVolume::Shape::Box ? tv->halfExtents.x * 2 * o->localScale.x : tv->radius * 2;
+        width = std::clamp(width, 4.f, 60.f);
+        int key = int(std::lround(width * 10));
+        auto& mesh = banners_[key];
+        if (!mesh) mesh = std::make_unique<GpuMesh>(gl_, buildStartBanner(width, Color::rgb(0xe03a2f)));
+        Vec3 p = o->position();
+        p.y = 0;
+        setModel(Mat4::trs(p, o->rotation(), {1, 1, 1}));
+        mesh->draw();
+    }
+    prune();
+}
+
+} // namespace render

@@ -1,0 +1,56 @@
+#pragma once
+// The 3D pass: gradient sky, ground (grass or water), track ribbons, scenery, riders and the
+// start/finish banner, seen from the main camera (or an overview when the scene has none).
+// Meshes are built on first sight of an object and kept by object id while it lives.
+#include "render/camera_view.hpp"
+#include "render/gpu_mesh.hpp"
+#include "render/rider_models.hpp"
+#include "render/scene_items.hpp"
+#include "render/shader.hpp"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace render {
+
+class WorldPainter {
+public:
+    explicit WorldPainter(const Gl& gl) : gl_(gl) {}
+    bool init(std::string& error);
+    // Advances every rider's animation phase by its "Speed" over dt seconds of module time.
+    static void animate(SceneItems& items, float dt);
+    // The camera this frame is seen through.
+    CameraView camera(const SceneItems& items, float aspect) const;
+    void draw(const SceneItems& items, const CameraView& cam, float timeSeconds);
+    std::size_t cachedMeshes() const { return models_.size() + tracks_.size(); }
+
+private:
+    struct CachedModel {
+        engine::ModelView::Kind kind;
+        Color color, accent;
+        std::vector<std::unique_ptr<GpuMesh>> parts;
+        std::uint64_t seen = 0;
+    };
+    struct CachedTrack { std::size_t points = 0; std::unique_ptr<GpuMesh> mesh; std::uint64_t seen = 0; };
+    CachedModel& model(const SceneItems::Model& m);
+    CachedTrack& track(const SceneItems::Track& t);
+    void setModel(const Mat4& m);
+    void prune();
+
+    const Gl& gl_;
+    Shader lit_, sky_;
+    GLint uViewProj_ = -1, uModel_ = -1, uSun_ = -1, uEye_ = -1, uFog_ = -1, uFogDensity_ = -1, uWater_ = -1, uTime_ = -1;
+    GLint sFwd_ = -1, sRight_ = -1, sUp_ = -1, sTan_ = -1, sTop_ = -1, sHorizon_ = -1;
+    GLuint skyVao_ = 0;
+    std::unique_ptr<GpuMesh> ground_;
+    float groundSize_ = 0;
+    Color groundColor_;
+    std::unordered_map<engine::ObjectId, CachedModel> models_;
+    std::unordered_map<engine::ObjectId, CachedTrack> tracks_;
+    std::unordered_map<int, std::unique_ptr<GpuMesh>> banners_;   // by width in decimetres
+    std::vector<Mat4> pose_;
+    std::uint64_t frame_ = 0;
+};
+
+} // namespace render

@@ -1,0 +1,104 @@
+#include "render/camera_view.hpp"
+#include "render/rider_models.hpp"
+#include "render/scenery_models.hpp"
+#include "render/track_mesh.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace render;
+using Kind = engine::ModelView::Kind;
+
+namespace {
+Bounds posedBounds(Kind k, float phase) {
+    RiderModel r = buildRider(k, Color::rgb(0xff0000), Color::rgb(0x00ff00));
+    std::vector<Mat4> pose;
+    poseRider(k, phase, pose);
+    EXPECT_EQ(pose.size(), r.parts.size());
+    Bounds b;
+    for (std::size_t i = 0; i < r.parts.size() && i < pose.size(); ++i)
+        for (auto& v : r.parts[i].vertices) b.add(pose[i].transformPoint(v.p));
+    return b;
+}
+}
+
+TEST(RiderModels, AreLowPolyAndHumanSizedInEveryPhase) {
+    struct Case { Kind kind; float minH, maxH, maxHalfLength; };
+    const Case cases[] = {{Kind::BikeRider, 1.5f, 2.0f, 1.2f}, {Kind::BoatRower, 0.9f, 1.5f, 2.6f}, {Kind::Runner, 1.6f, 1.9f, 0.8f}};
+    for (const Case& c : cases) {
+        RiderModel r = buildRider(c.kind, Color::rgb(0xff0000), Color::rgb(0x00ff00));
+        std::size_t tris = 0;
+        for (auto& p : r.parts) tris += p.triangles();
+        EXPECT_GT(tris, 50u) << int(c.kind);
+        EXPECT_LT(tris, 6000u) << int(c.kind);
+        for (float phase : {0.f, 0.25f, 0.5f, 0.75f}) {
+            Bounds b = posedBounds(c.kind, phase);
+            EXPECT_GT(b.max.y, c.minH) << int(c.kind) << " phase " << phase;
+            EXPECT_LT(b.max.y, c.maxH) << int(c.kind) << " phase " << phase;
+            EXPECT_GT(b.min.y, -0.3f) << int(c.kind) << " phase " << phase;
+            EXPECT_LT(std::max(-b.min.z, b.max.z), c.maxHalfLength) << int(c.kind) << " phase " << phase;
+        }
+    }
+}
+
+TEST(RiderModels, TheAnimationMovesPartsAndPhaseSpeedFollowsSpeed) {
+    std::vector<Mat4> a, b;
+    poseRider(Kind::BikeRider, 0, a);
+    poseRider(Kind::BikeRider, 0.25f, b);
+    EXPECT_NE(a.back().translation(), b.back().translation());   // a shin moved with the pedal
+    EXPECT_EQ(cyclesPerSecond(Kind::BikeRider, 0), 0);
+    EXPECT_FLOAT_EQ(cyclesPerSecond(Kind::BikeRider, 10), 2 * cyclesPerSecond(Kind::BikeRider, 5));
+}
+
+TEST(RiderModels, ABoneRunsFromItsStartToItsEnd) {
+    Vec3 a{1, 2, 3}, b{1, 1, 3.5f};
+    Mat4 m = boneMatrix(a, b);
+    Vec3 p0 = m.transformPoint({0, 0, 0}), p1 = m.transformPoint({0, 1, 0});
+    EXPECT_NEAR(engine::length(p0 - a), 0, 1e-5f);
+    EXPECT_NEAR(engine::length(p1 - b), 0, 1e-5f);
+}
+
+TEST(SceneryModels, EveryKindHasAShapeStandingOnTheGround) {
+    for (Kind k : {Kind::Tree, Kind::Rock, Kind::House, Kind::Buoy, Kind::Flag, Kind::Gate, Kind::Tower, Kind::Cone}) {
+        Mesh m = buildScenery(k, Color::rgb(0x336633), Color::rgb(0x996633));
+        EXPECT_GT(m.triangles(), 4u) << int(k);
+        Bounds b = m.bounds();
+        EXPECT_GT(b.max.y, 0.5f) << int(k);
+        EXPECT_LT(b.max.y, 15) << int(k);
+        EXPECT_GT(b.min.y, -1) << int(k);   // rocks sit half sunk
+    }
+    Bounds banner = buildStartBanner(12, Color::rgb(0xff0000)).bounds();
+    EXPECT_NEAR(banner.max.x - banner.min.x, 12.24f, 0.1f);
+}
+
+TEST(TrackMesh, ARibbonCoversTheLoopAtItsWidth) {
+    std::vector<Vec3> square{{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}};
+    engine::TrackView road;
+    road.width = 10;
+    Mesh m = buildTrack(square, true, road);
+    // Surface (2), two kerbs (4) and the dashes on every other segment.
+    EXPECT_EQ(m.triangles(), 4u * 6 + 2u * 2);
+    Bounds b = m.bounds();
+    EXPECT_GT(b.max.x, 55);
+    EXPECT_LT(b.max.x, 62);
+    EXPECT_GT(b.min.y, 0);
+    EXPECT_LT(b.max.y, 0.2f);
+    engine::TrackView water = road;
+    water.water = true;
+    EXPECT_GT(buildTrack(square, true, water).triangles(), 4u * 2);
+    EXPECT_EQ(buildTrack({{0, 0, 0}}, true, road).triangles(), 0u);
+}
+
+TEST(CameraView, ProjectsAheadToTheCentreAndRightToTheRight) {
+    CameraView c = makeCamera({0, 2, 0}, engine::lookRotation({0, 0, 1}), 60, 0.3f, 1000, 16.f / 9.f);
+    float x, y, d;
+    ASSERT_TRUE(c.project({0, 2, 10}, x, y, d));
+    EXPECT_NEAR(x, 0, 1e-5f);
+    EXPECT_NEAR(y, 0, 1e-5f);
+    EXPECT_NEAR(d, 10, 1e-4f);
+    ASSERT_TRUE(c.project({3, 4, 10}, x, y, d));
+    EXPECT_GT(x, 0);
+    EXPECT_GT(y, 0);
+    EXPECT_FALSE(c.project({0, 2, -5}, x, y, d));
+}
