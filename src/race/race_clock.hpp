@@ -12,7 +12,5 @@ ClockText clockText(long long totalSeconds);
 // Average speed for the record panel: distance / hours rounded to two decimals (halves to
 // even), without trailing zeros; "0" when no time has passed.
 std::string averageSpeedText(float distance, int minutes, int seconds);
-// Rounds to two decimals with halves to even and writes the shortest text ("4.99", "12.5").
-std::string roundTwoDecimals(double v);
 
 } // namespace race

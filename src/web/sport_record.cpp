@@ -23,20 +23,6 @@ std::string joined(const std::vector<std::string>& items) {
 }
 
 // Hundredths as a decimal text without trailing zeros: 499 -> "4.99", 1610 -> "16.1", 500 -> "5".
-std::string hundredthsText(double hundredths) {
-    const bool negative = hundredths < 0;
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(hundredths), std::chars_format::fixed, 0);
-    std::string digits(buf, r.ptr);
-    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    std::string whole = digits.substr(0, digits.size() - 2);
-    std::string frac = digits.substr(digits.size() - 2);
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    std::string out = negative ? "-" : "";
-    out += whole;
-    if (!frac.empty()) out += "." + frac;
-    return out;
-}
 
 } // namespace
 
@@ -58,11 +44,7 @@ std::optional<std::string> uploadedMileage(std::string_view shown, std::string_v
     if (!miles || !std::isfinite(*miles)) return std::nullopt;
     const float km = *miles / milesPerKm;
     if (!std::isfinite(km)) return std::nullopt;
-    // A float times 100 is exact in a double (24 + 7 bits), so the default rounding mode
-    // (to nearest, ties to even) decides true halves exactly.
-    double hundredths = std::nearbyint(double(km) * 100.0);
-    if (hundredths == 0) hundredths = 0; // no "-0"
-    return hundredthsText(hundredths);
+    return engine::text::roundHundredths(km);
 }
 
 std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& r, std::string_view accountId,

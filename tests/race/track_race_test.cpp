@@ -170,7 +170,9 @@ TEST(TrackRace, PaceRidersCreepWhileTheUserStandsAndFollowTheUsersPace) {
         auto v = numbers(strip(gets[std::size_t(f)]));
         ASSERT_EQ(v.size(), 4u);
         for (float x : v) { EXPECT_GE(x, 0); EXPECT_LE(x, 2.5f); }
-        if (!prev.empty()) EXPECT_NE(v, prev);
+        if (!prev.empty()) {
+            EXPECT_NE(v, prev);
+        }
         prev = v;
     }
     auto levels = numbers(strip(gets[5]));

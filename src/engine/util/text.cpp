@@ -83,4 +83,27 @@ std::string twoDigits(long long v) {
     return std::to_string(v);
 }
 
+static std::string hundredthsText(double hundredths) {
+    const bool negative = hundredths < 0;
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(hundredths), std::chars_format::fixed, 0);
+    std::string digits(buf, r.ptr);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - 2);
+    std::string frac = digits.substr(digits.size() - 2);
+    while (!frac.empty() && frac.back() == '0') frac.pop_back();
+    std::string out = negative ? "-" : "";
+    out += whole;
+    if (!frac.empty()) out += "." + frac;
+    return out;
+}
+
+std::string roundHundredths(float v) {
+    // A float times 100 is exact in a double (24 + 7 bits), so the default rounding mode
+    // (to nearest, ties to even) decides true halves exactly.
+    double hundredths = std::nearbyint(double(v) * 100.0);
+    if (hundredths == 0) hundredths = 0;   // no "-0"
+    return hundredthsText(hundredths);
+}
+
 } // namespace engine::text

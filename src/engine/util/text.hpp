@@ -23,4 +23,8 @@ std::optional<bool> parseBool(std::string_view s);  // "true"/"false" in any cas
 
 std::string twoDigits(long long v);  // 5 -> "05", 123 -> "123"
 
+// Rounds to two decimals with halves to even and writes no trailing zeros: 4.9919 -> "4.99",
+// 0.125 -> "0.12", 20 -> "20".
+std::string roundHundredths(float v);
+
 } // namespace engine::text
