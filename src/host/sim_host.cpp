@@ -277,18 +277,7 @@ private:
     }
 
     std::string uploadOutcome() const {
-        if (race_.uploads == 0) {
-            if (!race_.complete) return "none (the race did not finish)";
-            return "none (the record panel was not opened)";
-        }
-        std::string n = std::to_string(race_.uploads) + " record" + (race_.uploads == 1 ? "" : "s");
-        if (!uploadErrors_.empty()) {
-            std::string s = "failed (" + n + "): " + uploadErrors_.front();
-            if (uploadErrors_.size() > 1) s += " (+" + std::to_string(uploadErrors_.size() - 1) + " more errors in the log)";
-            return s;
-        }
-        if (networkTimedOut_) return n + " sent, no answer within " + engine::text::number(o_.networkWait) + " s";
-        return n + " sent, no failure logged";
+        return host::uploadOutcome({race_.complete, race_.uploads, uploadErrors_, networkTimedOut_, o_.networkWait});
     }
 
     // --- what the person at the terminal sees

@@ -76,6 +76,18 @@ std::string progressText(const RaceView& v, const std::string& lastLine, double 
     return o.str();
 }
 
+std::string uploadOutcome(const UploadFacts& f) {
+    if (f.uploads == 0) return f.raceComplete ? "none (the record panel was not opened)" : "none (the race did not finish)";
+    std::string n = std::to_string(f.uploads) + " record" + (f.uploads == 1 ? "" : "s");
+    if (!f.errors.empty()) {
+        std::string s = "failed (" + n + "): " + f.errors.front();
+        if (f.errors.size() > 1) s += " (+" + std::to_string(f.errors.size() - 1) + " more errors in the log)";
+        return s;
+    }
+    if (f.networkTimedOut) return n + " sent, no answer within " + engine::text::number(f.networkWait) + " s";
+    return n + " sent, no failure logged";
+}
+
 std::string summaryText(const Summary& s) {
     std::ostringstream o;
     const RaceView& v = s.race;

@@ -38,6 +38,16 @@ struct Summary {
     std::string upload;              // what became of the record upload
 };
 
+// What became of the record upload, from what the module showed and logged.
+struct UploadFacts {
+    bool raceComplete = false;
+    int uploads = 0;                     // records the race screen sent
+    std::vector<std::string> errors;     // errors the module logged after the finish
+    bool networkTimedOut = false;        // requests were still pending when the sim left
+    double networkWait = 0;
+};
+std::string uploadOutcome(const UploadFacts& f);
+
 std::string summaryText(const Summary& s);
 std::string progressText(const RaceView& v, const std::string& lastLine, double rideSeconds);
 
