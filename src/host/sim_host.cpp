@@ -218,6 +218,14 @@ private:
         RaceView v = readRace(rt_);
         if (v.inRace) race_ = v;
         view_ = v;
+        // A line per lap, so that a run too fast to watch still tells how the race went.
+        if (v.started && v.crossings > lapsSeen_) {
+            lapsSeen_ = v.crossings;
+            if (!v.crossingsNeeded || v.crossings < v.crossingsNeeded)
+                event("lap " + std::to_string(v.crossings + 1) + (v.crossingsNeeded ? "/" + std::to_string(v.crossingsNeeded) : "") +
+                      ": rank " + (v.rank ? std::to_string(v.rank) : std::string("-")) + ", " + v.distance + " " +
+                      engine::text::lower(v.distanceUnit));
+        }
         if (v.complete && finishedAt_ < 0) {
             finishedAt_ = now();
             event("final ranking: place " + (v.rank ? std::to_string(v.rank) : std::string("?")) + " of " + std::to_string(v.riders));
@@ -317,6 +325,7 @@ private:
     std::deque<std::string> texts_;
     std::string scene_, lastLine_;
     long long readings_ = 0;
+    int lapsSeen_ = 0;
     int errors_ = 0;
     std::vector<std::string> uploadErrors_;
     RaceView view_, race_;   // the latest look, and the latest look at a race

@@ -13,7 +13,7 @@ constexpr double kMaxSegment = 24 * 3600;   // a day
 
 SpeedProfile SpeedProfile::standard() {
     SpeedProfile p;
-    p.segments_ = {{60, 15, 22}, {120, 22, 25}, {120, 25, 23}, {60, 32, 32}};
+    p.segments_ = {{60, 15, 22}, {120, 22, 25}, {60, 32, 32}};
     return p;
 }
 

@@ -19,7 +19,7 @@ TEST(SimProfile, TheStandardProfileWarmsUpRidesSteadyAndSprints) {
     auto p = SpeedProfile::standard();
     EXPECT_NEAR(p.targetAt(0), 15, 1e-9);
     EXPECT_GT(p.targetAt(50), p.targetAt(10));
-    for (double t : {90.0, 150.0, 250.0}) {
+    for (double t : {70.0, 120.0, 170.0}) {
         EXPECT_GE(p.targetAt(t), 22) << t;
         EXPECT_LE(p.targetAt(t), 25) << t;
     }
