@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -33,8 +34,8 @@ public:
     SimSession(Runtime& rt, const SimOptions& o, std::ostream& out) : rt_(rt), o_(o), out_(out), start_(Clock::now()) {
         virtual_ = rt.settings().virtualTime;
         rt_.onHostText = [this](std::string_view t) { texts_.emplace_back(t); };
-        auto previous = rt_.world().onSceneActivated;
-        rt_.world().onSceneActivated = [this, previous](const std::string& s) {
+        previousSceneHook_ = rt_.world().onSceneActivated;
+        rt_.world().onSceneActivated = [this, previous = previousSceneHook_](const std::string& s) {
             if (previous) previous(s);
             if (!engine::text::iequals(s, "loading")) scene_ = s;
             if (rt_.settings().printLog) event("scene " + s);
@@ -51,7 +52,12 @@ public:
             }
         });
     }
-    ~SimSession() { rt_.world().log().removeReceiver(logReceiver_); }
+    // The runtime outlives the session: nothing of it may call back in here afterwards.
+    ~SimSession() {
+        rt_.world().log().removeReceiver(logReceiver_);
+        rt_.world().onSceneActivated = previousSceneHook_;
+        rt_.onHostText = nullptr;
+    }
 
     bool prepare() {
         if (!o_.replayFile.empty()) {
@@ -319,6 +325,7 @@ private:
     Clock::time_point start_, nextSlot_{}, lastProgress_{};
     bool virtual_ = false;
     int logReceiver_ = 0;
+    std::function<void(const std::string&)> previousSceneHook_;
     std::string avatar_;
     std::unique_ptr<RiderModel> model_;
     std::unique_ptr<Replay> replay_;
