@@ -3,6 +3,7 @@
 #include "host/runtime.hpp"
 #include "host/settings.hpp"
 #include "host/sim_host.hpp"
+#include "host/sim_profile.hpp"
 #include "host/stdio_host.hpp"
 #include "render/window_host.hpp"
 
@@ -36,12 +37,24 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", win.screenshotFile, "write a PNG of the window to this file");
     app.add_option("--screenshot-at", win.screenshotAt, "module time in seconds for --screenshot");
     app.add_option("--quit-after", quitAfter, "end the run after this many seconds of module time");
-    app.add_option("--scene", sim.sceneCode, "host simulator: the scene-type code to answer with");
+    std::vector<std::string> sceneCodes;
+    for (int c = 1; c <= 17; ++c) sceneCodes.push_back(std::to_string(c));
+    app.add_option("--scene", sim.sceneCode, "host simulator: the scene-type code to answer with (1 to 17)")
+        ->check(CLI::IsMember(sceneCodes));
     app.add_option("--account", sim.account, "host simulator: account id");
     app.add_option("--nick", sim.nick, "host simulator: display name");
     app.add_option("--avatar", sim.avatar, "host simulator: avatar address");
-    app.add_option("--profile", sim.profile, "host simulator: speed profile, e.g. 60:18,240:25,60:32 (seconds:km/h)");
-    app.add_flag("--imperial", sim.imperial, "host simulator: the machine shows miles");
+    auto* profile = app.add_option("--profile", sim.profile,
+                                   "host simulator: speed profile, seconds:km/h or seconds:from-to segments, e.g. 60:15-22,240:24,60:32")
+        ->check([](const std::string& p) {
+            std::string err;
+            return host::SpeedProfile::parse(p, &err) ? std::string() : err;
+        });
+    auto* imperial = app.add_flag("--imperial", sim.imperial, "host simulator: the machine shows miles");
+    app.add_option("--replay", sim.replayFile, "host simulator: stream a recorded .telemetry file instead of the rider model")
+        ->check(CLI::ExistingFile)->excludes(profile)->excludes(imperial);
+    app.add_option("--drag-level", sim.dragLevel, "host simulator: the machine's resistance level at the start")
+        ->check(CLI::Range(0, 100));
     app.add_option("--rate", sim.readingsPerSecond, "host simulator: readings per second")->check(CLI::Range(0.1, 50.0));
     app.add_flag("--autopilot", sim.autopilot, "host simulator: play the rider's taps in a window too");
     app.add_flag("--progress", sim.progress, "host simulator: live one-line progress on standard error");
