@@ -45,7 +45,7 @@ public:
             if (!detail.empty()) line += " (" + std::string(detail) + ")";
             if (level == engine::LogLevel::Error) {
                 ++errors_;
-                if (finishedAt_ >= 0 && !backToApp_) uploadErrors_.push_back(line);
+                if (finishedAt_ >= 0 && !backToApp_ && line.find("sport record") != std::string::npos) uploadErrors_.push_back(line);
                 event("module error: " + line);
             } else if (rt_.settings().printLog) {
                 event("log: " + line);

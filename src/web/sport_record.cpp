@@ -74,6 +74,7 @@ bool postSportData(engine::World& world, const SportRecord& record) {
     webRequest::Instance(world).Post(Config::saveUserSportData, sportRecordForm(record, ConfigP::accountId, std::move(*mileage)),
                                      [w](const engine::net::HttpResponse& r) {
                                          if (r.success()) w->log().log("上传成功");
+                                         else w->log().error("sport record upload failed: " + r.error);
                                          w->log().log(r.body);
                                      });
     return true;

@@ -1,3 +1,4 @@
+#include "support/backend.hpp"
 #include "support/ride_process.hpp"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,11 @@ int closedPort() {
     return ntohs(a.sin_port);
 }
 
-SimRun runSim(const std::string& args) {
+// Against the real backend when one is given, else against a port nobody listens on.
+SimRun runSim(const std::string& args, const test::Backend* backend = nullptr) {
     static int n = 0;
     auto dir = test::scratchDir("sim" + std::to_string(++n));
-    int port = closedPort();
+    int port = backend ? backend->port() : closedPort();
     std::string cmd = std::string(RIDE_BINARY) + " --host sim --headless --virtual-time --data-dir " + (dir / "data").string() +
                       " --web-base-url http://127.0.0.1:" + std::to_string(port) + "/velto/api" +
                       " --room-server-url ws://127.0.0.1:" + std::to_string(port) + " " + args +
@@ -68,14 +70,15 @@ const char* kRowing = "/work/shared/data/row-rp3-2016.telemetry";
 } // namespace
 
 TEST(SimHost, AHeadlessRaceFinishesGoesBackToTheHostAndSumsUp) {
-    auto r = runSim("--scene 1 --seed 3");
+    test::Backend backend("sim-backend");
+    auto r = runSim("--scene 1 --seed 3", &backend);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.row("ended"), "backToApp");
     EXPECT_EQ(r.row("scene"), "bike1 (code 1)");
     EXPECT_NE(r.row("rank").find(" of 5"), std::string::npos) << r.row("rank");
     EXPECT_NE(r.row("distance").find(" km"), std::string::npos) << r.row("distance");
     EXPECT_NE(r.row("duration"), "<none>");
-    EXPECT_NE(r.row("upload"), "<none>");   // nobody listens at the web address: it must not hang
+    EXPECT_EQ(r.row("upload"), "1 record sent, no failure logged");
     // The host's side of the conversation, in order.
     auto at = [&](const std::string& s) { return r.out.find(s); };
     EXPECT_LT(at("loadSceneType -> obtainSceneType 1"), at("tellMeBleState -> obtainBleState True"));
@@ -88,7 +91,8 @@ TEST(SimHost, AHeadlessRaceFinishesGoesBackToTheHostAndSumsUp) {
 }
 
 TEST(SimHost, ASeededRaceRepeatsExactly) {
-    auto a = runSim("--scene 4 --seed 5"), b = runSim("--scene 4 --seed 5");
+    test::Backend backend("sim-repeat");
+    auto a = runSim("--scene 4 --seed 5", &backend), b = runSim("--scene 4 --seed 5", &backend);
     ASSERT_EQ(a.exitCode, 0) << a.out << a.err;
     EXPECT_EQ(a.out, b.out);
 }

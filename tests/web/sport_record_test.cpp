@@ -186,7 +186,11 @@ TEST_P(SportRecordAnswer, SuccessIsLoggedOnlyForAGoodAnswerAndTheBodyAlways) {
     ASSERT_TRUE(stepUntil([&] { return web::webRequest::Instance(world()).finished() == 1; }));
     EXPECT_EQ(countExactly("上传成功"), GetParam().success ? 1u : 0u);
     EXPECT_EQ(countExactly(GetParam().body), 1u);
-    EXPECT_EQ(logged.size(), GetParam().success ? 2u : 1u);
+    // A failure is one error line naming it, then the body as for any answer.
+    EXPECT_EQ(logged.size(), 2u);
+    if (!GetParam().success) {
+        EXPECT_EQ(logged[0].text.rfind("sport record upload failed: HTTP ", 0), 0u) << logged[0].text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SportRecordAnswer, testing::Values(
@@ -201,8 +205,9 @@ TEST_F(SportRecordUpload, UnreachableServiceStillCallsBackAndLogsAnEmptyBody) {
     ASSERT_TRUE(web::postSportData(world(), record()));
     ASSERT_TRUE(stepUntil([&] { return web::webRequest::Instance(world()).finished() == 1; }));
     EXPECT_EQ(countExactly("上传成功"), 0u);
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].text, "");
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].text.rfind("sport record upload failed: ", 0), 0u) << logged[0].text;
+    EXPECT_EQ(logged[1].text, "");
 }
 
 TEST_F(SportRecordUpload, SceneChangeBeforeTheAnswerLogsNothing) {
