@@ -1,6 +1,7 @@
 #include "room/race_socket_ctrl.hpp"
 
 #include "engine/net/json_text.hpp"
+#include "engine/util/text.hpp"
 #include "engine/net/socketio_client.hpp"
 #include "engine/world/world.hpp"
 #include "room/room_targets.hpp"
@@ -39,7 +40,20 @@ void RaceSocketCtrl::ConnectSocket() {
     OnAddEvemt();
 }
 
-void RaceSocketCtrl::emit(std::string_view event, const nlohmann::json& payload) { socketIO->emit(event, payload); }
+void RaceSocketCtrl::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+    // Every member goes out as a JSON string, numbers and booleans included ("0", "false"), in
+    // the order written.
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (auto it = payload.begin(); it != payload.end(); ++it) {
+        const auto& v = *it;
+        if (v.is_string()) out[it.key()] = v.get<std::string>();
+        else if (v.is_boolean()) out[it.key()] = v.get<bool>() ? "true" : "false";
+        else if (v.is_number_integer()) out[it.key()] = std::to_string(v.get<long long>());
+        else if (v.is_number()) out[it.key()] = engine::text::number(v.get<double>());
+        else out[it.key()] = v.dump();
+    }
+    socketIO->emitOrdered(event, out);
+}
 
 void RaceSocketCtrl::close() { socketIO->close(); }
 

@@ -28,7 +28,7 @@ public:
     void OnAddEvemt();
     void sendMyInRoombyOneSec();
     // Emits an event whose members are all strings, in the order given.
-    void emit(std::string_view event, const nlohmann::json& payload);
+    void emit(std::string_view event, const nlohmann::ordered_json& payload);
     void close();
 
     void onDestroy() override;

@@ -79,5 +79,24 @@ io.of('/refused').use((socket, next) => next(new Error('not allowed here')));
 httpServer.listen(port, '127.0.0.1', () => {
   process.stdout.write(`PORT ${httpServer.address().port}\n`);
 });
+// Lines on stdin drive the server from a test: "emit <namespace> <event> <json payload>" sends
+// the event to every client of that namespace.
+let pending = '';
+process.stdin.on('data', (chunk) => {
+  pending += chunk;
+  let nl;
+  while ((nl = pending.indexOf('\n')) >= 0) {
+    const line = pending.slice(0, nl);
+    pending = pending.slice(nl + 1);
+    const m = /^emit (\S+) (\S+) (.*)$/.exec(line);
+    if (!m) continue;
+    try {
+      io.of(m[1]).emit(m[2], JSON.parse(m[3]));
+      say(`sent ${m[1]} ${m[2]}`);
+    } catch (e) {
+      say(`bad command ${line}: ${e.message}`);
+    }
+  }
+});
 process.stdin.on('end', () => process.exit(0));
 process.stdin.resume();

@@ -247,7 +247,13 @@ void SocketIoClient::on(std::string event, Handler handler) {
 
 std::size_t SocketIoClient::handlerCount() const { return impl_->delivery->handlers.size(); }
 
-void SocketIoClient::emit(std::string_view event, const json& payload) {
+void SocketIoClient::emit(std::string_view event, const json& payload) { emitFrame(event, [&] { return sioEventFrame(impl_->mainNsp, event, payload); }); }
+
+void SocketIoClient::emitOrdered(std::string_view event, const nlohmann::ordered_json& payload) {
+    emitFrame(event, [&] { return sioEventFrame(impl_->mainNsp, event, payload); });
+}
+
+void SocketIoClient::emitFrame(std::string_view event, const std::function<std::string()>& makeFrame) {
     if (isReservedEventName(event)) {
         impl_->delivery->log->error("socket.io: refused to emit the reserved event name \"" + std::string(event) + "\"");
         return;
@@ -256,7 +262,7 @@ void SocketIoClient::emit(std::string_view event, const json& payload) {
         ++impl_->dropped;
         return;
     }
-    asio::post(impl_->ioc, [impl = impl_.get(), frame = sioEventFrame(impl_->mainNsp, event, payload)]() mutable {
+    asio::post(impl_->ioc, [impl = impl_.get(), frame = makeFrame()]() mutable {
         impl->emitFrame(std::move(frame));
     });
 }

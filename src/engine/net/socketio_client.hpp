@@ -60,6 +60,8 @@ public:
     // Sent when the namespace is joined; otherwise dropped and counted. Reserved names
     // ("connect", "disconnect", ...) are refused and logged.
     void emit(std::string_view event, const nlohmann::json& payload = nullptr);
+    // The same, with the payload's members sent in the order they were added.
+    void emitOrdered(std::string_view event, const nlohmann::ordered_json& payload);
     // Leaves the namespace and closes the websocket; no reconnection after it.
     void close();
 
@@ -68,6 +70,7 @@ public:
     std::uint64_t droppedEmits() const;
 
 private:
+    void emitFrame(std::string_view event, const std::function<std::string()>& makeFrame);
     struct Impl;
     std::string url_;
     std::unique_ptr<Impl> impl_;

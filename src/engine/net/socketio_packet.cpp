@@ -145,7 +145,8 @@ std::string sioDisconnectFrame(std::string_view nsp) {
     return out;
 }
 
-std::string sioEventFrame(std::string_view nsp, std::string_view name, const json& payload) {
+namespace {
+template <class Json> std::string eventFrame(std::string_view nsp, std::string_view name, const Json& payload) {
     std::string out = "42";
     appendNsp(out, nsp);
     out += '[';
@@ -158,6 +159,13 @@ std::string sioEventFrame(std::string_view nsp, std::string_view name, const jso
     }
     out += ']';
     return out;
+}
+}
+
+std::string sioEventFrame(std::string_view nsp, std::string_view name, const json& payload) { return eventFrame(nsp, name, payload); }
+
+std::string sioEventFrame(std::string_view nsp, std::string_view name, const nlohmann::ordered_json& payload) {
+    return eventFrame(nsp, name, payload);
 }
 
 bool isReservedEventName(std::string_view name) {

@@ -52,6 +52,12 @@ public:
 
     int port() const { return port_; }
 
+    // Writes one line to the peer's standard input.
+    void send(const std::string& line) {
+        std::string l = line + "\n";
+        if (stdin_ >= 0 && ::write(stdin_, l.data(), l.size()) != ssize_t(l.size())) throw std::runtime_error("peer stdin closed");
+    }
+
     // The next stdout line, or nullopt after `timeout` or at end of output.
     std::optional<std::string> readLine(std::chrono::milliseconds timeout) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
