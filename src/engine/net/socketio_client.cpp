@@ -250,7 +250,7 @@ std::size_t SocketIoClient::handlerCount() const { return impl_->delivery->handl
 void SocketIoClient::emit(std::string_view event, const json& payload) { emitFrame(event, [&] { return sioEventFrame(impl_->mainNsp, event, payload); }); }
 
 void SocketIoClient::emitOrdered(std::string_view event, const nlohmann::ordered_json& payload) {
-    emitFrame(event, [&] { return sioEventFrame(impl_->mainNsp, event, payload); });
+    emitFrame(event, [&] { return sioEventFrameOrdered(impl_->mainNsp, event, payload); });
 }
 
 void SocketIoClient::emitFrame(std::string_view event, const std::function<std::string()>& makeFrame) {

@@ -164,7 +164,7 @@ template <class Json> std::string eventFrame(std::string_view nsp, std::string_v
 
 std::string sioEventFrame(std::string_view nsp, std::string_view name, const json& payload) { return eventFrame(nsp, name, payload); }
 
-std::string sioEventFrame(std::string_view nsp, std::string_view name, const nlohmann::ordered_json& payload) {
+std::string sioEventFrameOrdered(std::string_view nsp, std::string_view name, const nlohmann::ordered_json& payload) {
     return eventFrame(nsp, name, payload);
 }
 

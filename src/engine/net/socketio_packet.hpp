@@ -48,7 +48,7 @@ std::string sioDisconnectFrame(std::string_view nsp);
 // `name` is the event name, `payload` its one argument (null: no argument).
 std::string sioEventFrame(std::string_view nsp, std::string_view name, const nlohmann::json& payload);
 // Keeps the members in the order they were written.
-std::string sioEventFrame(std::string_view nsp, std::string_view name, const nlohmann::ordered_json& payload);
+std::string sioEventFrameOrdered(std::string_view nsp, std::string_view name, const nlohmann::ordered_json& payload);
 
 // The names a Socket.IO peer keeps for itself; emitting one makes the server drop the connection.
 bool isReservedEventName(std::string_view name);
