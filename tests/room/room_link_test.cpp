@@ -1,0 +1,242 @@
+#include "engine/net/json_text.hpp"
+#include "engine/net/node_peer.hpp"
+#include "engine/net/socketio_client.hpp"
+#include "room/race_socket_ctrl.hpp"
+#include "room/room_targets.hpp"
+#include "session/process_records.hpp"
+#include "support/backend.hpp"
+#include "support/module_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using room::RaceSocketCtrl;
+using session::ConfigP;
+using session::RaceConfig;
+
+namespace {
+
+// A lobby and a head-to-head race that only record what the link hands them.
+struct RecordingRooms : room::WaitingRoomTarget, room::LobbyTarget, room::HeadToHeadTarget {
+    std::vector<std::string> calls;
+    RecordingRooms() { WaitingRoomTarget::Instance = this; LobbyTarget::Instance = this; HeadToHeadTarget::Instance = this; }
+    ~RecordingRooms() override { WaitingRoomTarget::Instance = nullptr; LobbyTarget::Instance = nullptr; HeadToHeadTarget::Instance = nullptr; }
+    void InstantiationPlayerSheet(const room::Json& p) override { calls.push_back("sheet " + p.value("socketId", "?")); }
+    void showLobbyRoomPanel() override { calls.push_back("open"); }
+    void changeBtnState(const room::Json& r) override { calls.push_back("room " + r.value("roomName", "?")); }
+    void destroySheet(const std::string& id) override { calls.push_back("unsheet " + id); }
+    void destroyWhoLeave(const std::string& id) override { calls.push_back("leave " + id); }
+    void InstantiationPlayer(const room::Json& p) override { calls.push_back("rider " + p.value("socketId", "?")); }
+    void obtainPlayerReadyState(const room::Json&, int n) override { calls.push_back("ready " + std::to_string(n)); }
+    engine::Task playCutDownAndBeginGame() override { calls.push_back("countdown"); co_return; }
+    void changeNpcSpeed(const room::Json& p) override { calls.push_back("speed " + engine::net::memberText(p, "speed")); }
+};
+
+struct Link : ::testing::Test {
+    test::ModuleRun m;
+    std::vector<std::pair<double, std::string>> logs;
+    void SetUp() override {
+        m.world().log().addReceiver([this](std::string_view t, engine::LogLevel, std::string_view) { logs.emplace_back(m.world().time(), std::string(t)); });
+    }
+    RaceSocketCtrl& link() { return RaceSocketCtrl::ensure(m.world()); }
+    // Frames until the condition holds; real network work needs wall time, so each frame also waits a little.
+    bool until(const std::function<bool()>& done, double wallSeconds = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            m.frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    int count(const std::string& text) const {
+        int n = 0;
+        for (auto& [t, l] : logs) n += l == text;
+        return n;
+    }
+    double firstAt(const std::string& text) const {
+        for (auto& [t, l] : logs) if (l == text) return t;
+        return -1;
+    }
+    void connect(const std::string& base, const char* scene) {
+        session::Deployed::roomServerBaseUrl = base;
+        ConfigP::loadSceneName = scene;
+        link().ConnectSocket();
+    }
+};
+
+} // namespace
+
+TEST_F(Link, EndpointsFollowTheSceneBeingOpened) {
+    EXPECT_EQ(RaceSocketCtrl::endpointFor("Lobby"), "/sprite/PKRoom");
+    EXPECT_EQ(RaceSocketCtrl::endpointFor("bikeRoom"), "/sprite/roadRaceRoom");
+    EXPECT_EQ(RaceSocketCtrl::endpointFor("boatRoom"), "/sprite/boatRaceRoom");
+    EXPECT_EQ(RaceSocketCtrl::endpointFor("bike1"), "/sprite/boatRaceRoom");
+    // The lobby's scene code makes the link and writes its marker.
+    m.call("AppToOrvo", "obtainSceneType", "11");
+    EXPECT_NE(RaceSocketCtrl::Instance, nullptr);
+    EXPECT_EQ(count("ss"), 1);
+}
+
+TEST_F(Link, TheHeadToHeadRoomGivesItsIdAndNeverStartsAFreeRide) {
+    test::Backend backend("link-pk");
+    connect(backend.room(), "Lobby");
+    EXPECT_EQ(link().socketIO->address(), backend.room() + "/sprite/PKRoom");
+    ASSERT_TRUE(until([] { return ConfigP::socketId != "5666s"; }));
+    EXPECT_EQ(count("success"), 1);
+    // Asked once a second from a second after "connect", never answered here.
+    // Asked a second after "connect" and every second after that.
+    double connectedAt = firstAt("success");
+    m.seconds(1.0 - (m.world().time() - connectedAt) - 0.05);
+    EXPECT_EQ(link().requestsSent, 0);
+    m.seconds(0.1);
+    EXPECT_EQ(link().requestsSent, 1);
+    m.seconds(2);
+    EXPECT_EQ(link().requestsSent, 3);
+    EXPECT_EQ(RaceConfig::socketId, "123");
+
+    // A second connection: a fresh handler table, one timer.
+    link().ConnectSocket();
+    EXPECT_EQ(link().socketIO->handlerCount(), 20u);
+    ASSERT_TRUE(until([this] { return count("success") == 2; }));
+    int before = link().requestsSent;
+    m.seconds(3.01);
+    EXPECT_EQ(link().requestsSent - before, 3);
+}
+
+TEST_F(Link, AFreeRideRoomAnswersTheStartRequestAndTheRequestsStop) {
+    test::Backend backend("link-road");
+    connect(backend.room(), "bikeRoom");
+    EXPECT_EQ(link().socketIO->address(), backend.room() + "/sprite/roadRaceRoom");
+    ASSERT_TRUE(until([] { return RaceConfig::socketId != "123"; }));
+    int sent = link().requestsSent;
+    EXPECT_GE(sent, 1);
+    EXPECT_EQ(link().requstStartTimer, 0u);
+    m.seconds(5);
+    EXPECT_EQ(link().requestsSent, sent);
+}
+
+TEST_F(Link, LosingTheServerOnlyLogsAndTheLinkComesBack) {
+    auto backend = std::make_unique<test::Backend>("link-drop");
+    int port = backend->port();
+    connect(backend->room(), "Lobby");
+    ASSERT_TRUE(until([] { return ConfigP::socketId != "5666s"; }));
+    std::string id = ConfigP::socketId;
+    backend.reset();   // killed
+    ASSERT_TRUE(until([this] { return count("断开") == 1; }));
+    EXPECT_EQ(ConfigP::socketId, id);
+    EXPECT_EQ(ConfigP::loadSceneName, "Lobby");
+    // The server comes back on the same port: the client finds it by itself.
+    ride_test::NodePeer again(std::string(RIDE_SOURCE_DIR) + "/services/bin/server.js",
+                              {"--port", std::to_string(port), "--data", test::scratchDir("link-drop2").string()},
+                              "listening http://127.0.0.1:");
+    ASSERT_TRUE(until([this] { return count("success") == 2; }, 20));
+    ASSERT_TRUE(until([&] { return ConfigP::socketId != id; }));
+}
+
+TEST_F(Link, PayloadsAreReadLenientlyAndListsMustBeText) {
+    ride_test::NodePeer peer("sio_server.js", {});
+    RecordingRooms rooms;
+    connect("ws://127.0.0.1:" + std::to_string(peer.port()), "Lobby");
+    ASSERT_TRUE(until([this] { return count("success") == 1; }));
+    const std::string nsp = "/sprite/PKRoom";
+    for (const char* canJoin : {"true", "\"true\"", "\"True\"", "false", "\"no\""})
+        peer.send("emit " + nsp + " pkCanJoin {\"canJoin\":" + std::string(canJoin) + "}");
+    peer.send("emit " + nsp + R"( pkRoomUsersInfo {"data":[{"socketId":"a"}]})");               // refused: not text
+    peer.send("emit " + nsp + R"( pkRoomUsersInfo {"data":"[{\"socketId\":\"b\"},{\"socketId\":\"c\"}]"})");
+    peer.send("emit " + nsp + R"( pkRoomPlayerUsersInfo {"data":"[{\"isReady\":true},{\"isReady\":\"False\"}]"})");
+    peer.send("emit " + nsp + R"( playerJoinRoom {"socketId":"d","nickName":"D"})");
+    peer.send("emit " + nsp + R"( changeNpcSpeed {"socketId":"npc-1","speed":31})");
+    peer.send("emit " + nsp + R"( gameBegin {})");
+    ASSERT_TRUE(until([&] { return rooms.calls.size() >= 10; }));
+    EXPECT_EQ(rooms.calls, (std::vector<std::string>{"open", "open", "open", "rider b", "rider c", "ready 2", "ready 2", "sheet d",
+                                                      "speed 31", "countdown"}));
+
+    // Outbound members are strings, in the order written.
+    link().emit("otherInRoomModel_0", {{"currentPoint", 0}, {"playerPath", 2}, {"socketId", "me"}});
+    auto line = peer.waitForLine("event " + nsp + " otherInRoomModel_0");
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->substr(line->find('{')), R"({"currentPoint":"0","playerPath":"2","socketId":"me"})");
+}
+
+TEST_F(Link, EnteringTheLobbyTwiceLeavesOneHandlerPerEvent) {
+    ride_test::NodePeer peer("sio_server.js", {});
+    RecordingRooms rooms;
+    connect("ws://127.0.0.1:" + std::to_string(peer.port()), "Lobby");
+    ASSERT_TRUE(until([this] { return count("success") == 1; }));
+    link().ConnectSocket();
+    ASSERT_TRUE(until([this] { return count("success") == 2; }));
+    peer.send("emit /sprite/PKRoom playerJoinRoom {\"socketId\":\"x\"}");
+    ASSERT_TRUE(until([&] { return !rooms.calls.empty(); }));
+    m.seconds(0.5);
+    EXPECT_EQ(rooms.calls, std::vector<std::string>{"sheet x"});
+    // A leaving player is handed to the lobby only while the lobby is the scene.
+    peer.send("emit /sprite/PKRoom playerLeaveRoom {\"socketId\":\"x\"}");
+    ASSERT_TRUE(until([&] { return rooms.calls.size() == 2; }));
+    EXPECT_EQ(rooms.calls.back(), "unsheet x");
+    EXPECT_EQ(rooms.currentRoomPlayerCount, -1);
+    ConfigP::loadSceneName = "bikeRoom";
+    peer.send("emit /sprite/PKRoom playerLeaveRoom {\"socketId\":\"y\"}");
+    m.seconds(0.3);
+    until([] { return false; }, 0.3);
+    EXPECT_EQ(rooms.calls.size(), 2u);
+}
+
+namespace {
+struct RecordingFreeRide : room::FreeRideTarget, room::RankTarget, room::FreeRideScreenTarget, room::ChatTarget {
+    engine::World& w;
+    std::vector<std::pair<double, std::string>> calls;
+    bool closed = false;
+    explicit RecordingFreeRide(engine::World& world) : w(world) {
+        FreeRideTarget::Instance = this; RankTarget::Instance = this; FreeRideScreenTarget::Instance = this; ChatTarget::Instance = this;
+    }
+    ~RecordingFreeRide() override {
+        FreeRideTarget::Instance = nullptr; RankTarget::Instance = nullptr; FreeRideScreenTarget::Instance = nullptr; ChatTarget::Instance = nullptr;
+    }
+    void note(std::string s) { calls.emplace_back(w.time(), std::move(s)); }
+    void gameModelStart() override { note("start"); }
+    void InstantiationRealPlayer(const room::Json& p) override { note("create " + engine::net::memberText(p, "socketId")); }
+    void destroyRealPlayers(const std::string& id) override { note("destroy " + id); }
+    void destroyPlayer(const std::string& id) override { note("unrank " + id); }
+    void changeNetPlayerPosition(const room::Json& e) override { note("move " + engine::net::memberText(e, "socketId")); }
+    void changePlayerPanelInfo(const room::Json& e) override { note("panel " + engine::net::memberText(e, "distance")); }
+    bool dmIsClosed() const override { return closed; }
+    void CreateItem(const std::string& text) override { note("chat " + text); }
+};
+}
+
+TEST_F(Link, FreeRideReportsCreateEachRiderOnceAndUpdateOneEntryEveryFifthOfASecond) {
+    ride_test::NodePeer peer("sio_server.js", {});
+    RecordingFreeRide ride(m.world());
+    connect("ws://127.0.0.1:" + std::to_string(peer.port()), "boatRoom");
+    ASSERT_TRUE(until([this] { return count("success") == 1; }));
+    const std::string nsp = "/sprite/boatRaceRoom";
+    peer.send("emit " + nsp + R"( mySocketId {"socketId":"me"})");
+    peer.send("emit " + nsp + R"( otherInRoomModel_0 {"socketId":"B","gameModel":"1"})");
+    peer.send("emit " + nsp + R"( otherInRoomModel_0 {"socketId":"B","gameModel":"1"})");
+    ASSERT_TRUE(until([&] { return ride.calls.size() >= 2; }));
+    EXPECT_EQ(RaceConfig::socketId, "me");
+    peer.send("emit " + nsp + R"( obtainPlayerTransform {"raceDataList":[{"socketId":"me","speed":"9","distance":"1"},)"
+                              R"({"socketId":"A","speed":"8","distance":"2"},{"socketId":"B","speed":7.5,"distance":"3.5"}]})");
+    peer.send("emit " + nsp + R"( obtainPlayerTransform {"raceDataList":[]})");
+    ASSERT_TRUE(until([&] { return ride.calls.size() >= 5; }));
+    m.seconds(0.5);
+    std::vector<std::string> names;
+    for (auto& [t, c] : ride.calls) names.push_back(c);
+    EXPECT_EQ(names, (std::vector<std::string>{"start", "create B", "create A", "move B", "panel 3.5"}));
+    EXPECT_NEAR(ride.calls[3].first - ride.calls[2].first, 0.2, 1.0 / 60 + 1e-9);   // A at once, B a fifth of a second later
+
+    peer.send("emit " + nsp + R"( whoLeaveRace {"socketId":"A"})");
+    peer.send("emit " + nsp + R"( sendMessage {"nickName":"Ann","message":"hi"})");
+    ASSERT_TRUE(until([&] { return ride.calls.size() >= 8; }));
+    EXPECT_EQ(ride.calls[5].second, "destroy A");
+    EXPECT_EQ(ride.calls[6].second, "unrank A");
+    EXPECT_EQ(ride.calls[7].second, "chat Ann : hi");
+    ride.closed = true;
+    peer.send("emit " + nsp + R"( sendMessage {"nickName":"Ann","message":"again"})");
+    peer.send("emit " + nsp + R"( raceWillClose {})");
+    ASSERT_TRUE(until([this] { return count("断开") == 1; }));
+    EXPECT_EQ(ride.calls.size(), 8u);
+}
