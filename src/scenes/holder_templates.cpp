@@ -26,7 +26,7 @@ static void musicPlayer(engine::World& w, engine::Object& root) {
     arrow.object().localRotation = engine::fromEuler({0, 0, 90});
 
     // Resistance panel: shown by telemetry that carries a resistance reading.
-    auto& drag = panel(w, root, "DragPanel", {0, 0.5f, 30, -120, 230, 260}, Color::rgb(0x0b1a2e, 0.85f));
+    auto& drag = panel(w, root, "DragPanel", {1, 0.5f, -30, -60, 230, 260, 1, 0.5f}, Color::rgb(0x0b1a2e, 0.85f));
     drag.setActive(false);
     label(w, drag, "title", {0.5f, 0.88f, 0, 0, 220, 40}, "Resistance", 24);
     label(w, drag, "dragValue", {0.5f, 0.6f, 0, 0, 220, 80}, "0", 56);

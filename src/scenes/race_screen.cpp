@@ -33,14 +33,15 @@ RaceScreen buildRaceScreen(engine::World& w, bool boat) {
     auto& read = panel(w, ui, "Readings", {0, 1, 30, -30, 620, 300, 0, 1}, kPanel);
     mc.playerSpeed = &label(w, read, "playerSpeed", {0.2f, 0.72f, 0, 0, 220, 90}, "0", 72);
     mc.kmhUnit = &label(w, read, "kmhUnit", {0.2f, 0.45f, 0, 0, 220, 40}, "Mph", 26, kDim);
-    mc.distance = &label(w, read, "distance", {0.55f, 0.72f, 0, 0, 200, 70}, "0", 52);
-    mc.kmUnit = &label(w, read, "kmUnit", {0.55f, 0.45f, 0, 0, 200, 40}, "Miles", 26, kDim);
-    mc.time = &label(w, read, "time", {0.82f, 0.72f, -20, 0, 150, 70}, "00:00", 46);
-    mc.secondText = &label(w, read, "secondText", {0.82f, 0.72f, 80, -6, 60, 50}, "00", 30, kDim);
+    mc.distance = &label(w, read, "distance", {0.49f, 0.72f, 0, 0, 180, 70}, "0", 52);
+    mc.kmUnit = &label(w, read, "kmUnit", {0.49f, 0.45f, 0, 0, 180, 40}, "Miles", 26, kDim);
+    mc.time = &label(w, read, "time", {0.8f, 0.72f, -10, 0, 150, 70}, "00:00", 46);
+    mc.secondText = &label(w, read, "secondText", {0.8f, 0.72f, 90, -6, 60, 50}, "00", 30, kDim);
+    label(w, read, "timeTitle", {0.8f, 0.45f, 0, 0, 200, 40}, "Time", 26, kDim);
     label(w, read, "calorieTitle", {0.2f, 0.14f, 0, 28, 200, 30}, "Calories", 22, kDim);
     mc.calorie = &label(w, read, "calorie", {0.2f, 0.14f, 0, -6, 200, 50}, "0", 36);
-    label(w, read, "cadenceTitle", {0.55f, 0.14f, 0, 28, 200, 30}, boat ? "Stroke rate" : "Cadence", 22, kDim);
-    mc.cadence = &label(w, read, "cadence", {0.55f, 0.14f, 0, -6, 200, 50}, "0", 36);
+    label(w, read, "cadenceTitle", {0.49f, 0.14f, 0, 28, 200, 30}, boat ? "Stroke rate" : "Cadence", 22, kDim);
+    mc.cadence = &label(w, read, "cadence", {0.49f, 0.14f, 0, -6, 200, 50}, "0", 36);
     auto& hr = panel(w, read, "heartRate", {0.85f, 0.14f, 0, 0, 160, 80}, Color::rgb(0x7a1f2b, 0.8f));
     hr.setActive(false);
     mc.heartRate = &hr;
@@ -73,8 +74,8 @@ RaceScreen buildRaceScreen(engine::World& w, bool boat) {
     out.icons = &icons;
 
     // Controls.
-    bind(button(w, ui, "exitBtn", {0, 1, 30, -400, 160, 64, 0, 1}, "Exit", "", "showExitGame"), c);
-    bind(button(w, ui, "viewBtn", {0, 1, 200, -400, 160, 64, 0, 1}, "View", "", "changeAngle"), c);
+    bind(button(w, ui, "exitBtn", {0, 1, 30, -450, 160, 64, 0, 1}, "Exit", "", "showExitGame"), c);
+    bind(button(w, ui, "viewBtn", {0, 1, 200, -450, 160, 64, 0, 1}, "View", "", "changeAngle"), c);
     auto& muteBtn = bind(button(w, ui, "muteBtn", {1, 0, -130, 110, 80, 64}, "", "", "bgMusicMute"), c);
     mc.muteBtn = &muteBtn.object();
     mc.unMute = &image(w, muteBtn.object(), "unMute", {0.5f, 0.5f, 0, 0, 44, 44}, "speaker").object();

@@ -5,14 +5,15 @@ namespace session {
 const std::array<std::string_view, kTrackRaceNameCount>& trackRaceNames() {
     static constexpr std::array<std::string_view, kTrackRaceNameCount> names = {
         "风一样的少年", "Rider_Max", "小鹿乱撞", "☆追风者☆", "Ironlegs", "晨跑达人", "Luna", "骑行侠",
-        "Pedal Pete", "山间清风", "Sprint King", "快乐单车", "♪悠然♪", "Cadence", "踏浪而行", "Marco",
+        "Pedal Pete", "山间清风", "Sprint King", "快乐单车", "骑行侠", "Cadence", "踏浪而行", "Marco",
         "夜骑少女", "TurboTom", "逆风飞翔", "Velo", "云端骑士", "Ava_Rides", "老司机", "~Breeze~",
-        "阳光男孩", "KOM Hunter", "一路向北", "Nina", "铁人三项", "Spin Doctor", "轻舟已过", "Jonas",
-        "骑行侠", "Climber", "桨声灯影", "Rowan", "追光者", "☆Nova☆", "小飞侠", "Hugo",
+        "Luna", "KOM Hunter", "一路向北", "Nina", "铁人三项", "Spin Doctor", "轻舟已过", "Jonas",
+        "晨曦", "Climber", "桨声灯影", "Rowan", "Rider_Max", "☆Nova☆", "小飞侠", "Hugo",
         "破浪", "Aero", "悠闲骑手", "Sam", "疾风", "Maya", "划桨人", "Watt Wizard",
-        "星辰大海", "Leo", "不服就骑", "Iris", "Luna", "奔跑吧", "Finn", "★冠军★",
+        "追光者", "Leo", "不服就骑", "Iris", "Nora", "奔跑吧", "Finn", "★冠军★",
         "清晨五点", "Zoe", "踏雪寻梅", "Kai", "长风破浪", "Ella", "千里之行", "Milo",
-        "Rider_Max", "骑遇", "Oskar", "浪里白条", "Ivy", "山海", "Theo", "晚风", "Cleo", "追梦人"};
+        "Rex", "骑遇", "Oskar", "浪里白条", "Ivy", "山海", "Theo", "晚风",
+        "Cleo", "追梦人"};
     return names;
 }
 

@@ -134,6 +134,9 @@ TEST(TrackRace, StartSlotsNamesAndTemplatesFollowTheDraws) {
         ASSERT_EQ(templ.size(), 5u);
         EXPECT_EQ(templ[4], "Player 5(Clone)") << seed;
         EXPECT_EQ(std::set<std::string>(templ.begin(), templ.end()).size(), 5u);
+        std::set<std::string> paceNames;
+        for (int k = 0; k < 5; ++k) if (k != slot) paceNames.insert(names[std::size_t(k)]);
+        EXPECT_EQ(paceNames.size(), 4u) << "seed " << seed << ": two pace riders share a name";
         for (int k = 0; k < 5; ++k) {
             if (k == slot) { EXPECT_EQ(names[std::size_t(k)], "Me Myself"); continue; }
             bool inRange = false;
