@@ -1,6 +1,7 @@
 #pragma once
 // Small pictures made by the tests themselves: left half red, right half blue.
-#include <jpeglib.h>
+#include "support/test_jpeg.hpp"
+
 #include <png.h>
 
 #include <cstdlib>
@@ -24,30 +25,8 @@ inline std::vector<unsigned char> halfRedHalfBlue(int w, int h, int channels) {
 }
 
 inline std::string jpegPicture(int w, int h) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    auto px = halfRedHalfBlue(w, h, 3);
-    for (int y = 0; y < h; ++y) {
-        JSAMPROW row = &px[std::size_t(y * w * 3)];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string out(reinterpret_cast<const char*>(mem), size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
+    auto bytes = test::encodeJpeg({w, h});
+    return std::string(bytes.begin(), bytes.end());
 }
 
 inline std::string pngPicture(int w, int h) {
