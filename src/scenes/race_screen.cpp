@@ -107,7 +107,8 @@ RaceScreen buildRaceScreen(engine::World& w, bool boat) {
         label(w, end, "pos" + std::to_string(i + 1), {0.2f, y, 0, 0, 60, 56}, std::to_string(i + 1), 36, kDim);
         *endRows[i] = &label(w, end, "row" + std::to_string(i + 1), {0.58f, y, 0, 0, 440, 56}, "", 36);
     }
-    bind(button(w, end, "recordBtn", {0.5f, 0.1f, 0, 0, 280, 70}, "My record", "", "showRecordPanal"), c);
+    bind(button(w, end, "recordBtn", {0.5f, 0.1f, -150, 0, 260, 70}, "My record", "", "showRecordPanal"), c);
+    bind(button(w, end, "summaryBtn", {0.5f, 0.1f, 150, 0, 260, 70}, "Summary", "", "coachShowRecordPanal"), c);
 
     // Record panel.
     auto& rec = panel(w, c, "endRecordPanel", {0.5f, 0.5f, 0, 0, 760, 640}, Color::rgb(0x0b1a2e, 0.92f));
@@ -124,7 +125,8 @@ RaceScreen buildRaceScreen(engine::World& w, bool boat) {
         *rowsRec[i].value = &label(w, rec, std::string("value") + std::to_string(i), {x, y, -20, -8, 200, 56}, "0", 40);
         if (rowsRec[i].unit) *rowsRec[i].unit = &label(w, rec, std::string("unit") + std::to_string(i), {x, y, 110, -12, 120, 40}, rowsRec[i].unitText, 24, kDim);
     }
-    bind(button(w, rec, "backBtn", {0.5f, 0.08f, 0, 0, 280, 70}, "Back", "", "goBackToApp"), c);
+    bind(button(w, rec, "backBtn", {0.5f, 0.08f, -150, 0, 260, 70}, "Back", "", "goBackToApp"), c);
+    bind(button(w, rec, "homeBtn", {0.5f, 0.08f, 150, 0, 260, 70}, "Music off", "", "goHomePage"), c);
 
     // Exit question.
     auto& toast = panel(w, c, "exitGameToast", {0.5f, 0.5f, 0, 0, 760, 320}, Color::rgb(0x0b1a2e, 0.95f));

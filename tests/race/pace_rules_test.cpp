@@ -1,9 +1,13 @@
+#include "engine/ui/widgets.hpp"
+#include "race/main_canvas.hpp"
 #include "race/move_player.hpp"
 #include "race/race_init.hpp"
 #include "race/rider_speed.hpp"
 #include "support/module_run.hpp"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using race::Init;
 using race::movePlayer;
@@ -97,4 +101,20 @@ TEST_F(RaceSetUp, TheRankingPassAllocatesNothingAndKeepsTiesInRegistrationOrder)
     EXPECT_EQ(mp.rankingList[0]->player, mp.playerObj);   // all standing: the user first
     for (int i = 0; i < 4; ++i) EXPECT_EQ(mp.rankingList[std::size_t(i + 1)]->player, npc(i));
     EXPECT_EQ(mp.rankingList.capacity(), 5u);
+}
+
+TEST_F(RaceSetUp, EveryScreenControlIsAButtonBoundToTheRaceScreen) {
+    open("1");
+    std::vector<engine::Button*> buttons;
+    m.world().find("Canvas")->getAllInChildren(buttons);
+    std::set<std::string> bound;
+    for (auto* b : buttons) {
+        ASSERT_NE(b->target, nullptr) << b->object().name;
+        EXPECT_NE(b->target->get<race::MainCanvas>(), nullptr) << b->object().name;
+        EXPECT_NE(b->target->get<race::MainCanvas>()->findOperation(b->operation), nullptr) << b->operation;
+        bound.insert(b->operation);
+    }
+    for (const char* op : {"showExitGame", "hideExitGame", "exitScence", "showRecordPanal", "coachShowRecordPanal", "goBackToApp",
+                           "goHomePage", "changeAngle", "coverCameraPosition", "bgMusicMute", "connectToBle"})
+        EXPECT_TRUE(bound.count(op)) << op;
 }

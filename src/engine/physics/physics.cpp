@@ -69,6 +69,10 @@ void PhysicsSystem::step(World& world) {
         pl.hi = pl.centre + Vec3{reach, reach, reach};
         placed_.push_back(pl);
     }
+    // Room for one overlap a collider before any growth, so a steady step allocates nothing.
+    const std::size_t room = colliders_.size() + placed_.size();
+    for (auto* v : {&current_, &previous_, &entered_})
+        if (v->capacity() < room) v->reserve(room * 2);
     current_.clear();
     for (Collider* c : colliders_) {
         if (!c->isActiveAndEnabled()) continue;
