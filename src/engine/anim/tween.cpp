@@ -14,28 +14,27 @@ Tween& Tween::of(Object& obj, Kind kind) {
     return t;
 }
 
+Tween& Tween::begin(float seconds, std::function<void()> done) {
+    duration_ = seconds;
+    elapsed_ = 0;
+    running_ = true;
+    done_ = std::move(done);
+    if (seconds <= 0) update(0);
+    return *this;
+}
+
 Tween& Tween::moveLocal(Object& obj, Vec3 to, float seconds, std::function<void()> done) {
     Tween& t = of(obj, Kind::LocalPosition);
     t.fromPos_ = obj.localPosition;
     t.toPos_ = to;
-    t.duration_ = seconds;
-    t.elapsed_ = 0;
-    t.running_ = true;
-    t.done_ = std::move(done);
-    if (seconds <= 0) t.update(0);
-    return t;
+    return t.begin(seconds, std::move(done));
 }
 
 Tween& Tween::rotateLocal(Object& obj, Vec3 eulerTo, float seconds, std::function<void()> done) {
     Tween& t = of(obj, Kind::LocalRotation);
     t.fromRot_ = obj.localRotation;
     t.toRot_ = fromEuler(eulerTo);
-    t.duration_ = seconds;
-    t.elapsed_ = 0;
-    t.running_ = true;
-    t.done_ = std::move(done);
-    if (seconds <= 0) t.update(0);
-    return t;
+    return t.begin(seconds, std::move(done));
 }
 
 void Tween::update(float dt) {

@@ -22,6 +22,7 @@ public:
 
 private:
     static Tween& of(Object& obj, Kind kind);
+    Tween& begin(float seconds, std::function<void()> done);
     Kind kind_ = Kind::LocalPosition;
     Vec3 fromPos_, toPos_;
     Quat fromRot_, toRot_;
