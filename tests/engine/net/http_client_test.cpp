@@ -360,6 +360,7 @@ struct FailedDownloadCase {
     const char* name;
     Reply reply;
     bool networkError;
+    friend void PrintTo(const FailedDownloadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FailedDownload : public HttpClientTest, public testing::WithParamInterface<FailedDownloadCase> {};
