@@ -32,31 +32,6 @@ float Path::distanceOf(std::size_t waypoint) const {
     return waypoint < cumulative_.size() ? cumulative_[waypoint] : 0;
 }
 
-Vec3 Path::pointAt(float s, Vec3* dir, std::size_t* segment) const {
-    if (cumulative_.size() != points.size()) const_cast<Path*>(this)->rebuild();
-    if (points.empty()) return {};
-    if (points.size() == 1 || total_ <= 0) { if (segment) *segment = 0; return points.front(); }
-    if (closed) {
-        s = std::fmod(s, total_);
-        if (s < 0) s += total_;
-    } else {
-        s = std::clamp(s, 0.0f, total_);
-    }
-    // Last waypoint whose arc length is <= s.
-    auto it = std::upper_bound(cumulative_.begin(), cumulative_.end(), s);
-    std::size_t i = std::size_t(std::max<std::ptrdiff_t>(0, (it - cumulative_.begin()) - 1));
-    std::size_t j = i + 1;
-    if (j >= points.size()) {
-        if (!closed) { if (segment) *segment = points.size() - 1; if (dir) *dir = normalize(points.back() - points[points.size() - 2]); return points.back(); }
-        j = 0;
-    }
-    float segLen = engine::length(points[j] - points[i]);
-    float t = segLen > 0 ? (s - cumulative_[i]) / segLen : 0;
-    if (dir) *dir = normalize(points[j] - points[i]);
-    if (segment) *segment = i;
-    return lerp(points[i], points[j], std::clamp(t, 0.0f, 1.0f));
-}
-
 void PathFollower::startFollow() {
     if (!path) return;
     s_ = path->distanceOf(std::size_t(std::max(0, startPoint)));

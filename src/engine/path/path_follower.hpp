@@ -19,8 +19,6 @@ public:
     void rebuild();                                    // after editing points
     float length() const { return total_; }
     std::size_t segmentCount() const;
-    // Position and direction at distance s from waypoint 0 (s wraps on closed paths).
-    Vec3 pointAt(float s, Vec3* direction = nullptr, std::size_t* segment = nullptr) const;
     float distanceOf(std::size_t waypoint) const;      // arc length from waypoint 0
 
 private:

@@ -14,17 +14,6 @@ void Collider::onDestroy() { world().physics().remove(*this); }
 void TriggerVolume::awake() { world().physics().add(*this); }
 void TriggerVolume::onDestroy() { world().physics().remove(*this); }
 
-bool TriggerVolume::contains(Vec3 p, float margin) const {
-    const Object& o = object();
-    Vec3 local = rotate(inverse(o.rotation()), p - o.position());
-    if (shape == Shape::Sphere) return length(local) <= radius + margin;
-    Vec3 s = o.localScale;
-    for (const Object* q = o.parent(); q; q = q->parent()) s = s * q->localScale;
-    return std::fabs(local.x) <= halfExtents.x * std::fabs(s.x) + margin &&
-           std::fabs(local.y) <= halfExtents.y * std::fabs(s.y) + margin &&
-           std::fabs(local.z) <= halfExtents.z * std::fabs(s.z) + margin;
-}
-
 void PhysicsSystem::add(Collider& c) { colliders_.push_back(&c); }
 void PhysicsSystem::add(TriggerVolume& t) { volumes_.push_back(&t); }
 

@@ -31,7 +31,6 @@ public:
     bool wantsUpdate() const override { return false; }
     void awake() override;
     void onDestroy() override;
-    bool contains(Vec3 worldPoint, float margin) const;
 };
 
 class PhysicsSystem {

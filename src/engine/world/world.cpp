@@ -10,9 +10,6 @@ namespace engine {
 
 World::World(Ticks tps, std::uint64_t seed)
     : clock_(tps), seed_(seed), random_(deriveSeed(seed, "shared")), physics_(std::make_unique<PhysicsSystem>()) {
-    templateHome_ = std::make_unique<Object>(*this, "templates");
-    templateHome_->template_ = true;
-    templateHome_->active_ = false;
     queue_.onError = [this](const char* what) { log_.error(std::string("queued job failed: ") + what); };
 }
 

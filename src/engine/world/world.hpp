@@ -188,7 +188,6 @@ private:
     std::map<std::string, std::unique_ptr<Object>, std::less<>> templates_;
     std::map<std::string, std::function<Behaviour*()>, std::less<>> instances_;
     std::map<std::string, RecordReader, std::less<>> records_;
-    std::unique_ptr<Object> templateHome_;
     struct ServiceBase { virtual ~ServiceBase() = default; };
     template <class T> struct ServiceBox : ServiceBase {
         T value;
