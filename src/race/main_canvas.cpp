@@ -7,6 +7,7 @@
 #include "race/move_player.hpp"
 #include "race/play_ctrl.hpp"
 #include "race/race_clock.hpp"
+#include "race/rider_tag.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
 
@@ -21,13 +22,6 @@ const engine::Color kWhite{1, 1, 1, 1};
 
 void setActive(engine::Object* o, bool on) { if (o) o->setActive(on); }
 void setText(engine::Label* l, const std::string& t) { if (l) l->text = t; }
-
-std::string nameTagOf(const engine::Object* rider) {
-    if (!rider) return "";
-    auto* n = rider->find("NickName/name");
-    auto* l = n ? n->get<engine::Label>() : nullptr;
-    return l ? l->text : "";
-}
 
 bool isUserRider(const engine::Object* rider) {
     auto* pc = rider ? rider->get<playCtrl>() : nullptr;

@@ -8,6 +8,7 @@
 #include "race/play_ctrl.hpp"
 #include "race/race_init.hpp"
 #include "race/rider_speed.hpp"
+#include "race/rider_tag.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
 #include "session/telemetry.hpp"
@@ -200,13 +201,6 @@ void movePlayer::rankingPass() {
     }
 }
 
-static std::string nameTag(const engine::Object* rider) {
-    if (!rider) return "";
-    if (auto* n = rider->find("NickName/name"))
-        if (auto* l = n->get<engine::Label>()) return l->text;
-    return rider->name;
-}
-
 std::span<const engine::Operation> movePlayer::operations() const {
     using engine::op;
     static constexpr engine::Operation ops[] = {
@@ -242,7 +236,7 @@ std::span<const engine::Field> movePlayer::fields() const {
          }},
         {"ranking", [](const engine::Behaviour& b) {
              std::string s;
-             for (auto* e : static_cast<const movePlayer&>(b).rankingList) s += (s.empty() ? "" : ",") + nameTag(e->player);
+             for (auto* e : static_cast<const movePlayer&>(b).rankingList) s += (s.empty() ? "" : ",") + nameTagOf(e->player);
              return s;
          }},
         {"selfRounds", [](const engine::Behaviour& b) {

@@ -8,6 +8,7 @@
 #include "race/move_player.hpp"
 #include "race/play_ctrl.hpp"
 #include "race/rider_speed.hpp"
+#include "race/rider_tag.hpp"
 #include "session/process_records.hpp"
 
 #include <ctime>
@@ -67,16 +68,14 @@ void Init::start() {
         *slots[k] = &rider;
         const session::playerInfo& slot = infoList[std::to_string(k)];
         if (slot.bornPoint) rider.setPosition(slot.bornPoint->position());
-        if (auto* tag = rider.find("NickName/name"))
-            if (auto* l = tag->get<engine::Label>()) l->text = std::string((*info.NPCNames)[std::size_t(r.range(nameLo[k], nameHi[k]))]);
+        setNameTag(rider, std::string((*info.NPCNames)[std::size_t(r.range(nameLo[k], nameHi[k]))]));
         if (auto* f = rider.get<engine::PathFollower>()) f->path = slot.path;
         if (auto* m = rider.get<engine::MinimapMarker>()) m->icon = minimapIcons[std::size_t(k)];
         templates.erase(templates.begin() + i);
     }
     engine::Object* mine = slotRider(randomIndex);
     if (auto* pc = mine->get<playCtrl>()) pc->isPlayer = true;
-    if (auto* tag = mine->find("NickName/name"))
-        if (auto* l = tag->get<engine::Label>()) l->text = playerName;
+    setNameTag(*mine, playerName);
 }
 
 engine::Object* Init::slotRider(int k) const {
@@ -212,12 +211,7 @@ std::span<const engine::Field> Init::fields() const {
         {"names", [](const engine::Behaviour& b) {
              auto& in = static_cast<const Init&>(b);
              std::string s;
-             for (int k = 0; k < 5; ++k) {
-                 auto* o = in.slotRider(k);
-                 auto* tag = o ? o->find("NickName/name") : nullptr;
-                 auto* l = tag ? tag->get<engine::Label>() : nullptr;
-                 s += (k ? "," : "") + (l ? l->text : std::string());
-             }
+             for (int k = 0; k < 5; ++k) s += (k ? "," : "") + nameTagOf(in.slotRider(k));
              return s;
          }},
         {"templates", [](const engine::Behaviour& b) {
