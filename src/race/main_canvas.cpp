@@ -297,6 +297,10 @@ std::span<const engine::Operation> MainCanvas::operations() const {
 }
 
 static std::string labelText(const engine::Label* l) { return l ? l->text : ""; }
+// Ranking rows as "name,name*,...", the user's row (drawn in `userColor`) marked with "*".
+static std::string rowsText(std::initializer_list<const engine::Label*> rows, engine::Color userColor) {
+    return engine::text::join(rows, [&](const engine::Label* l) { return labelText(l) + (l && l->color == userColor ? "*" : ""); });
+}
 static std::string shown(const engine::Object* o) { return engine::fieldText(o && o->activeInHierarchy()); }
 
 std::span<const engine::Field> MainCanvas::fields() const {
@@ -325,29 +329,16 @@ std::span<const engine::Field> MainCanvas::fields() const {
         {"recordSpeed", [](B b) { return labelText(static_cast<const MainCanvas&>(b).recordSpeed); }},
         {"recordTime", [](B b) { return labelText(static_cast<const MainCanvas&>(b).recordTime); }},
         {"recordDistance", [](B b) { return labelText(static_cast<const MainCanvas&>(b).recordDistance); }},
-        {"PaceList", [](B b) {
-             std::string s;
-             for (auto& v : static_cast<const MainCanvas&>(b).PaceList) s += (s.empty() ? "" : ",") + v;
-             return s;
-         }},
-        {"RpmList", [](B b) {
-             std::string s;
-             for (auto& v : static_cast<const MainCanvas&>(b).RpmList) s += (s.empty() ? "" : ",") + v;
-             return s;
-         }},
+        {"PaceList", [](B b) { return engine::text::join(static_cast<const MainCanvas&>(b).PaceList); }},
+        {"RpmList", [](B b) { return engine::text::join(static_cast<const MainCanvas&>(b).RpmList); }},
         {"liveRanking", [](B b) {
              auto& m = static_cast<const MainCanvas&>(b);
-             std::string s;
-             for (auto* l : {m.firstPlayer, m.secondPlayer, m.thirdPlayer, m.fourthPlayer, m.fifthPlayer})
-                 s += (s.empty() ? "" : ",") + labelText(l) + (l && l->color == kUserLive ? "*" : "");
-             return s;
+             return rowsText({m.firstPlayer, m.secondPlayer, m.thirdPlayer, m.fourthPlayer, m.fifthPlayer}, kUserLive);
          }},
         {"finalRanking", [](B b) {
              auto& m = static_cast<const MainCanvas&>(b);
-             std::string s;
-             for (auto* l : {m.endPanelFirstPlayer, m.endPanelSecondPlayer, m.endPanelThirdPlayer, m.endPanelFourthPlayer, m.endPanelFifthPlayer})
-                 s += (s.empty() ? "" : ",") + labelText(l) + (l && l->color == kUserFinal ? "*" : "");
-             return s;
+             return rowsText({m.endPanelFirstPlayer, m.endPanelSecondPlayer, m.endPanelThirdPlayer, m.endPanelFourthPlayer,
+                              m.endPanelFifthPlayer}, kUserFinal);
          }},
         {"endPanelRank", [](B b) { return shown(static_cast<const MainCanvas&>(b).endPanelRank); }},
         {"endRecordPanel", [](B b) { return shown(static_cast<const MainCanvas&>(b).endRecordPanel); }},

@@ -230,14 +230,10 @@ std::span<const engine::Field> movePlayer::fields() const {
         {"selfSpeed", [](const engine::Behaviour& b) { return engine::fieldText(riderSpeed(static_cast<const movePlayer&>(b).playerObj)); }},
         {"selfAnimSpeed", [](const engine::Behaviour& b) { return engine::fieldText(riderAnimSpeed(static_cast<const movePlayer&>(b).playerObj)); }},
         {"npcSpeeds", [](const engine::Behaviour& b) {
-             std::string s;
-             for (auto* n : static_cast<const movePlayer&>(b).NPC) s += (s.empty() ? "" : ",") + engine::fieldText(riderSpeed(n));
-             return s;
+             return engine::text::join(static_cast<const movePlayer&>(b).NPC, [](auto* n) { return engine::fieldText(riderSpeed(n)); });
          }},
         {"ranking", [](const engine::Behaviour& b) {
-             std::string s;
-             for (auto* e : static_cast<const movePlayer&>(b).rankingList) s += (s.empty() ? "" : ",") + nameTagOf(e->player);
-             return s;
+             return engine::text::join(static_cast<const movePlayer&>(b).rankingList, [](auto* e) { return nameTagOf(e->player); });
          }},
         {"selfRounds", [](const engine::Behaviour& b) {
              auto* p = static_cast<const movePlayer&>(b).playerObj;
@@ -245,12 +241,10 @@ std::span<const engine::Field> movePlayer::fields() const {
              return engine::fieldText(pc ? pc->rounds : 0);
          }},
         {"npcLevels", [](const engine::Behaviour& b) {
-             std::string s;
-             for (auto* n : static_cast<const movePlayer&>(b).NPC) {
-                 auto* pc = n->get<playCtrl>();
-                 s += (s.empty() ? "" : ",") + engine::fieldText(pc ? pc->npcLevel : -1);
-             }
-             return s;
+             return engine::text::join(static_cast<const movePlayer&>(b).NPC, [](auto* n) {
+                 auto* pc = n->template get<playCtrl>();
+                 return engine::fieldText(pc ? pc->npcLevel : -1);
+             });
          }},
         {"player", [](const engine::Behaviour& b) {
              auto* p = static_cast<const movePlayer&>(b).playerObj;

@@ -204,9 +204,7 @@ std::span<const engine::Field> Init::fields() const {
         field<&Init::randomIndex>("randomIndex"),
         field<&Init::npcBaseSpeed>("npcBaseSpeed"),
         {"rates", [](const engine::Behaviour& b) {
-             std::string s;
-             for (float v : static_cast<const Init&>(b).npcSpeedRateList) s += (s.empty() ? "" : ",") + engine::fieldText(v);
-             return s;
+             return engine::text::join(static_cast<const Init&>(b).npcSpeedRateList, [](float v) { return engine::fieldText(v); });
          }},
         {"names", [](const engine::Behaviour& b) {
              auto& in = static_cast<const Init&>(b);

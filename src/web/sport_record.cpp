@@ -11,21 +11,6 @@
 
 namespace web {
 
-namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ',';
-        out += items[i];
-    }
-    return out;
-}
-
-// Hundredths as a decimal text without trailing zeros: 499 -> "4.99", 1610 -> "16.1", 500 -> "5".
-
-} // namespace
-
 std::string deviceTypeFor(RideKind kind, std::string_view scene) {
     switch (kind) {
     case RideKind::TrackRace:
@@ -57,8 +42,8 @@ std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportReco
         {"sumCalorie", r.sumCalorie},
         {"deviceType", r.deviceType},
         {"turns", r.turns},
-        {"paceList", joined(r.paceList)},
-        {"rpmList", joined(r.rpmList)},
+        {"paceList", engine::text::join(r.paceList)},
+        {"rpmList", engine::text::join(r.rpmList)},
     };
 }
 

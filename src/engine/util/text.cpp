@@ -83,6 +83,7 @@ std::string twoDigits(long long v) {
     return std::to_string(v);
 }
 
+// Hundredths as a decimal text without trailing zeros: 499 -> "4.99", 1610 -> "16.1", 500 -> "5".
 static std::string hundredthsText(double hundredths) {
     const bool negative = hundredths < 0;
     char buf[400];

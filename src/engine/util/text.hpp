@@ -16,6 +16,21 @@ std::optional<double> parseDouble(std::string_view s);
 std::optional<long long> parseInt(std::string_view s);  // whole text must be a decimal integer
 
 std::vector<std::string_view> split(std::string_view s, char sep);  // keeps empty fields
+
+// Joins the items' texts with `sep`; empty items keep their place ("", "a" -> ",a").
+template <class Range, class ToText> std::string join(const Range& items, ToText&& toText, std::string_view sep = ",") {
+    std::string out;
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out += sep;
+        first = false;
+        out += toText(item);
+    }
+    return out;
+}
+inline std::string join(const std::vector<std::string>& items, std::string_view sep = ",") {
+    return join(items, [](const std::string& s) -> const std::string& { return s; }, sep);
+}
 std::string_view trim(std::string_view s);
 std::string lower(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
