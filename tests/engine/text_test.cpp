@@ -1,0 +1,25 @@
+#include "engine/util/text.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace engine::text;
+
+TEST(Text, JoinKeepsEveryItemInItsPlace) {
+    EXPECT_EQ(join(std::vector<std::string>{}), "");
+    EXPECT_EQ(join(std::vector<std::string>{"a"}), "a");
+    EXPECT_EQ(join(std::vector<std::string>{"", "b", ""}), ",b,");
+    EXPECT_EQ(join(std::vector<int>{1, 2, 3}, [](int v) { return std::to_string(v); }, " / "), "1 / 2 / 3");
+}
+
+TEST(Text, NumbersReadStrictlyAndPrintShortest) {
+    EXPECT_EQ(number(9.0f), "9");
+    EXPECT_EQ(number(13.5f), "13.5");
+    EXPECT_EQ(number(-0.0f), "0");
+    EXPECT_EQ(roundHundredths(3.1f / 0.621f), "4.99");
+    EXPECT_EQ(roundHundredths(0.125f), "0.12");
+    for (const char* bad : {"", " 1", "1 ", "1.5x", "abc"}) EXPECT_FALSE(parseFloat(bad)) << bad;
+    EXPECT_EQ(parseInt("+42"), 42);
+    EXPECT_FALSE(parseInt("4.0"));
+    EXPECT_EQ(parseBool(" TRUE "), true);
+    EXPECT_FALSE(parseBool("1"));
+}
