@@ -147,28 +147,26 @@ private:
     void doGet(std::string_view rest) {
         rest = engine::text::trim(rest);
         if (rest.empty()) return error("get needs a target");
+        // Object names may hold spaces ("Player 1(Clone)"): try the first word as the target,
+        // then everything but the last word, then the whole text as an object's name.
         auto sp = rest.find(' ');
-        std::string_view target = rest.substr(0, sp);
-        std::string_view field = sp == std::string_view::npos ? std::string_view{} : engine::text::trim(rest.substr(sp + 1));
-        std::string err;
-        auto v = rt_.get(target, field, &err);
-        // Object names may hold spaces ("Player 1(Clone)"): then the field is the last word.
-        if (!v && field.find(' ') != std::string_view::npos) {
+        std::vector<std::pair<std::string_view, std::string_view>> tries{
+            {rest.substr(0, sp), sp == std::string_view::npos ? std::string_view{} : engine::text::trim(rest.substr(sp + 1))}};
+        if (sp != std::string_view::npos) {
             auto last = rest.rfind(' ');
-            std::string e2;
-            if (auto v2 = rt_.get(rest.substr(0, last), rest.substr(last + 1), &e2)) {
-                target = rest.substr(0, last);
-                field = rest.substr(last + 1);
-                v = v2;
-            }
-        } else if (!v && !field.empty() && !rt_.get(target, "", nullptr) && !rt_.world().hasRecord(target)) {
-            std::string e2;
-            if (auto v2 = rt_.get(rest, "", &e2)) { target = rest; field = {}; v = v2; }
+            tries.push_back({rest.substr(0, last), rest.substr(last + 1)});
+            tries.push_back({rest, {}});
         }
-        if (!v) return error(err);
-        std::string head = std::string(target);
-        if (!field.empty()) head += " " + std::string(field);
-        line("get", head + " " + *v);
+        std::string err;
+        for (std::size_t i = 0; i < tries.size(); ++i) {
+            auto [target, field] = tries[i];
+            auto v = rt_.get(target, field, i == 0 ? &err : nullptr);
+            if (!v) continue;
+            std::string head(target);
+            if (!field.empty()) head += " " + std::string(field);
+            return line("get", head + " " + *v);
+        }
+        error(err);   // the plain reading's complaint says most
     }
 
     Runtime& rt_;
