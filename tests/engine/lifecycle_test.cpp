@@ -138,3 +138,12 @@ TEST(WorldServices, AreMadeOnceOnFirstUseAndGoWithTheWorld) {
     }
     EXPECT_EQ(liveServices, 0);
 }
+
+TEST(SceneSwitch, AnEmptySceneWithNothingSurvivingLoads) {
+    World w(test::kTps);
+    w.scenes().add("empty", [](World&) {});
+    w.loadScene("empty");
+    w.flush();
+    EXPECT_EQ(w.activeScene(), "empty");
+    EXPECT_EQ(w.rootCount(), 0u);
+}

@@ -20,7 +20,7 @@ bool Object::activeInHierarchy() const {
 void Object::setActive(bool on) {
     if (active_ == on) return;
     active_ = on;
-    if (on && !template_ && activeInHierarchy()) world_->activated(*this);
+    if (on && !template_ && activeInHierarchy()) world_->awakePending();
 }
 
 Mat4 Object::worldMatrix() const {

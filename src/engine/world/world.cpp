@@ -82,7 +82,7 @@ Object& World::instantiate(const Object& templ, Object* parent) {
         throw;
     }
     --building_;
-    if (!building_) awakeTree(top);
+    awakePending();
     return top;
 }
 
@@ -184,7 +184,8 @@ void World::unregisterBehaviour(Behaviour& b) {
     behavioursDirty_ = true;
 }
 
-void World::awakeTree(Object&) {
+void World::awakePending() {
+    if (building_) return;   // a scene or a copy still being built wakes when it is whole
     // Awake every pending behaviour whose object is active now, in creation order.
     std::vector<Behaviour*> ready;
     for (auto*& b : pendingAwake_) {
@@ -198,10 +199,6 @@ void World::awakeTree(Object&) {
         guarded(std::string(b->typeName()) + ".awake", [&] { b->awake(); });
         pendingStart_.push_back(b);
     }
-}
-
-void World::activated(Object& obj) {
-    if (!building_) awakeTree(obj);
 }
 
 void World::runStarts() {
@@ -403,7 +400,7 @@ void World::activateScene(const std::string& name) {
     ++building_;
     guarded("building scene " + name, [&] { entry->second(*this); });
     --building_;
-    awakeTree(*roots_.front());
+    awakePending();
     runStarts();
 }
 

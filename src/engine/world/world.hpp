@@ -122,8 +122,7 @@ public:
     // --- internals used by Object, Behaviour and tasks
     void registerBehaviour(Behaviour& b);
     void unregisterBehaviour(Behaviour& b);
-    void awakeTree(Object& obj);
-    void activated(Object& obj);
+    void awakePending();   // awakes every waiting behaviour whose object is active now
     void scheduleTask(Task::Handle h, double seconds);  // seconds < 0: next frame
     void startTask(Behaviour& owner, Task task);
     void stopTasks(Behaviour& owner);
