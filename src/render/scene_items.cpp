@@ -15,7 +15,10 @@ namespace {
 engine::Animator* animatorNear(const engine::Object& o) {
     if (auto* a = o.get<engine::Animator>()) return a;
     if (auto* a = o.getInChildren<engine::Animator>()) return a;
-    return o.parent() ? o.parent()->get<engine::Animator>() : nullptr;
+    // A model deep in a rider (its body under "Character/...") animates with the rider.
+    for (const engine::Object* p = o.parent(); p; p = p->parent())
+        if (auto* a = p->get<engine::Animator>()) return a;
+    return nullptr;
 }
 
 void walk(const engine::Object& o, SceneItems& s) {

@@ -5,11 +5,19 @@
 #include "engine/world/world.hpp"
 #include "scenes/holder_templates.hpp"
 #include "scenes/loading_scenes.hpp"
+#include "scenes/lobby_scene.hpp"
+#include "scenes/pk_race_scene.hpp"
 #include "scenes/placeholder_scenes.hpp"
 #include "scenes/track_scenes.hpp"
 #include "race/main_canvas.hpp"
 #include "race/move_player.hpp"
 #include "race/race_init.hpp"
+#include "pk/lobby_broad_message.hpp"
+#include "pk/lobby_ctrl.hpp"
+#include "pk/lobby_room_item.hpp"
+#include "pk/pk_control_camera.hpp"
+#include "pk/pk_init.hpp"
+#include "pk/pk_ui.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/loading.hpp"
@@ -32,12 +40,20 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     w.addInstance("movePlayer", [] { return race::movePlayer::instance; });
     w.addInstance("Init", [] { return race::Init::Instance; });
     w.addInstance("MainCanvas", [] { return race::MainCanvas::Instance; });
+    w.addInstance("pkControlCamera", [] { return pk::pkControlCamera::Instance; });
+    w.addInstance("LobbyBroadMessage", [] { return pk::LobbyBroadMessage::Instance; });
+    w.addInstance("lobbyRoomItem", [] { return pk::lobbyRoomItem::Instance; });
+    w.addInstance("LobbyCtrl", [] { return pk::LobbyCtrl::Instance; });
+    w.addInstance("pkInit", [] { return pk::pkInit::Instance; });
+    w.addInstance("pkUI", [] { return pk::pkUI::Instance; });
     // The room link is made on first use; the host and tests may reach it before any lobby.
     w.addInstance("RaceSocketCtrl", [&w]() -> engine::Behaviour* { return &room::RaceSocketCtrl::ensure(w); });
 
     addHolderTemplates(w);
     addPlaceholderScenes(w);
     addTrackScenes(w);   // replaces the placeholders of the track scenes
+    addLobbyScenes(w);   // and of the lobby, the head-to-head race and the free-ride door
+    addPkRaceScene(w);
     w.scenes().add("loading", buildLoading);
     w.scenes().add("loadingScene", buildLoadingScene);
 

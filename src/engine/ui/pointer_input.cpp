@@ -1,5 +1,6 @@
 #include "engine/ui/pointer_input.hpp"
 
+#include "engine/ui/touch_state.hpp"
 #include "engine/world/world.hpp"
 
 namespace engine {
@@ -23,6 +24,11 @@ Widget* PointerInput::pressed() const {
 }
 
 void PointerInput::press(float x, float y) {
+    auto& touch = world_.service<TouchState>();
+    touch.count = 1;
+    touch.x = x;
+    touch.y = y;
+    ++touch.pressSerial;
     Widget* w = hit(x, y);
     pressedObject_ = w ? w->object().id() : 0;
     inside_ = w != nullptr;
@@ -30,6 +36,11 @@ void PointerInput::press(float x, float y) {
 }
 
 void PointerInput::move(float x, float y) {
+    auto& touch = world_.service<TouchState>();
+    if (touch.count > 0) {
+        touch.x = x;
+        touch.y = y;
+    }
     Widget* w = pressed();
     if (!w || !inside_) return;
     if (!layoutRect(w->object()).contains(x, y)) {
@@ -39,6 +50,7 @@ void PointerInput::move(float x, float y) {
 }
 
 void PointerInput::release(float x, float y) {
+    world_.service<TouchState>().count = 0;
     Widget* w = pressed();
     bool wasAny = pressedObject_ != 0;
     pressedObject_ = 0;

@@ -73,6 +73,8 @@ public:
     int send(std::string_view op, std::string_view arg = {});
 
     bool destroyed() const { return destroyed_; }
+    // Destroyed, or queued to be at the end of this frame: gone for the game's purposes.
+    bool destroying() const { return destroyQueued_ || destroyed_; }
     bool isTemplate() const { return template_; }
     bool surviveSceneChange = false;
 
@@ -82,6 +84,7 @@ private:
     ObjectId id_;
     bool active_ = true;
     bool destroyed_ = false;
+    bool destroyQueued_ = false;
     bool template_ = false;   // part of a template tree: never updated, never found in the scene
     Object* parent_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;

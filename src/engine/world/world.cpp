@@ -88,6 +88,7 @@ Object& World::instantiate(const Object& templ, Object* parent) {
 
 void World::destroy(Object* obj) {
     if (!obj || obj->destroyed_) return;
+    obj->destroyQueued_ = true;
     destroyQueue_.push_back(obj->id_);
 }
 

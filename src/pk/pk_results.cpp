@@ -1,0 +1,185 @@
+// pkInit: the live ranking of every physics step, the results panel, and the names the host
+// and tests read.
+#include "audio/music_manager.hpp"
+#include "engine/path/path_follower.hpp"
+#include "engine/util/text.hpp"
+#include "engine/world/world.hpp"
+#include "pk/avatar.hpp"
+#include "pk/end_rank_item.hpp"
+#include "pk/pk_bike_man_ctrl.hpp"
+#include "pk/pk_init.hpp"
+#include "pk/pk_rank_item.hpp"
+#include "pk/pk_ui.hpp"
+#include "session/process_records.hpp"
+
+#include <cassert>
+
+namespace pk {
+
+namespace {
+const engine::Color kDarkRow{0.29411766f, 0.2901961f, 0.2901961f, 0.2627451f};   // 75, 74, 74 at 67
+const engine::Color kOwnRow{0, 0.6901961f, 1, 1};                                 // 0, 176, 255
+}
+
+void pkInit::fixedUpdate() {
+    std::vector<engine::Object*> riders = liveChildren(PlayerBox);
+    if (canBeginGame) liveRanking();
+    if (!riders.empty() && !pkComplete && everyPresentRiderArrived(riders.size())) {
+        pkComplete = true;
+        showEndPanel();
+    }
+}
+
+// Every rider still in the race has reached the finish. Arrivals of riders who left stay in
+// the list, so the list's length alone would let those stand in for riders still riding.
+bool pkInit::everyPresentRiderArrived(std::size_t present) const {
+    std::size_t arrived = 0;
+    for (engine::Object* o : liveChildren(PlayerBox))
+        if (auto* r = rider(o); r && r->isCompleteGame) ++arrived;
+    return arrived == present && arrivedPeopleInfo.size() >= present;
+}
+
+void pkInit::liveRanking() {
+    std::vector<engine::Object*> riders = liveChildren(PlayerBox);
+    std::vector<engine::Object*> entries = liveChildren(PlayerRankBox);
+    const std::size_t n = riders.size();
+    const std::size_t firstN = std::min(n, entries.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i < entries.size())
+            if (auto* e = entries[i]->get<pkRankItem>(); e && e->index) e->index->text = std::to_string(i + 1);
+        auto* r = rider(riders[i]);
+        if (!r) continue;
+        for (std::size_t j = 0; j < firstN; ++j)
+            if (auto* e = entries[j]->get<pkRankItem>(); e && e->socketId == r->socketId) e->rankCrossed = r->crossRankPanle;
+    }
+    // One pass over neighbours: an entry with more checkpoints than the one above it moves up
+    // one place; the order is re-read after every move.
+    for (std::size_t i = 0; n > 1 && i + 1 < n; ++i) {
+        entries = liveChildren(PlayerRankBox);
+        if (i + 1 >= entries.size()) break;
+        auto* a = entries[i]->get<pkRankItem>();
+        auto* b = entries[i + 1]->get<pkRankItem>();
+        if (a && b && a->rankCrossed < b->rankCrossed) entries[i + 1]->setSiblingIndex(entries[i]->siblingIndex());
+    }
+}
+
+void pkInit::showEndPanel() {
+    if (endRankPanel) endRankPanel->setActive(true);
+    if (UIElements) UIElements->setActive(false);
+    if (auto* mm = audio::MusicManager::Instance) {
+        mm->hideResistancePanel();
+        mm->setArrowActive(false);
+        mm->stopPlayMusic();
+    }
+    if (!endRankBox || !endRankItem) return;
+    for (std::size_t i = 0; i < arrivedPeopleInfo.size(); ++i) {
+        const session::pkArrivedInfo& a = arrivedPeopleInfo[i];
+        engine::Object& o = world().instantiate(*endRankItem, endRankBox);
+        auto* e = o.get<pk::endRankItem>();
+        if (!e) continue;
+        e->socketId = a.socketId;
+        if (e->nickName) e->nickName->text = a.nickName;
+        if (e->spendTime) e->spendTime->text = formatSecond(a.spendTime);
+        if (e->index) e->index->text = std::to_string(i + 1);
+        engine::World& w = world();
+        w.guarded("results avatar", [&] { requestAvatar(w, e->avatar, a.avatar); });
+        if (i % 2 == 1)
+            if (auto* bg = o.get<engine::Image>()) bg->color = kDarkRow;
+        if (a.socketId == session::ConfigP::socketId)
+            for (engine::Label* l : {e->nickName, e->index, e->spendTime})
+                if (l) l->color = kOwnRow;
+    }
+}
+
+std::string pkInit::formatSecond(std::string_view second) {
+    auto s = engine::text::parseInt(engine::text::trim(second));
+    if (!s) throw std::invalid_argument("race time '" + std::string(second) + "' is not a whole number");
+    return engine::text::twoDigits(*s / 60) + ":" + engine::text::twoDigits(*s % 60);
+}
+
+// ---------------------------------------------------------------- names
+
+std::span<const engine::Operation> pkInit::operations() const {
+    using engine::op;
+    static constexpr engine::Operation ops[] = {
+        op<&pkInit::obtainRoomUsers>("obtainRoomUsers"),
+        op<&pkInit::obtainRoomUsersPKInfo>("obtainRoomUsersPKInfo"),
+        op<&pkInit::InvokeStartTime>("InvokeStartTime"),
+        op<&pkInit::InstantiationPlayerText>("InstantiationPlayer"),
+        op<&pkInit::tellOtherIsReady>("tellOtherIsReady"),
+        op<&pkInit::tellOtheGameBegin>("tellOtheGameBegin"),
+        op<&pkInit::showPlayerCamera>("showPlayerCamera"),
+        op<&pkInit::obtainDataByApp>("obtainDataByApp"),
+        op<&pkInit::changePlayerSpeedText>("changePlayerSpeed"),
+        op<&pkInit::destroyWhoLeaveText>("destroyWhoLeave"),
+        op<&pkInit::changeNpcSpeedText>("changeNpcSpeed"),
+        op<&pkInit::showMe>("showMe"),
+        op<&pkInit::showEndPanel>("showEndPanel"),
+    };
+    return ops;
+}
+
+namespace {
+const pkInit& self(const engine::Behaviour& b) { return static_cast<const pkInit&>(b); }
+
+std::vector<const pkBikeManCtrl*> ridersOf(const pkInit& p) {
+    std::vector<const pkBikeManCtrl*> out;
+    for (std::size_t i = 0; p.PlayerBox && i < p.PlayerBox->childCount(); ++i)
+        if (engine::Object* c = p.PlayerBox->child(i); c && !c->destroying())
+            if (auto* r = c->get<pkBikeManCtrl>()) out.push_back(r);
+    return out;
+}
+
+std::string pathSpeed(const pkBikeManCtrl* r) {
+    auto* f = r->object().get<engine::PathFollower>();
+    return engine::fieldText(f ? f->speed : 0.0f);
+}
+}
+
+std::span<const engine::Field> pkInit::fields() const {
+    using engine::field;
+    using B = const engine::Behaviour&;
+    static constexpr engine::Field fs[] = {
+        field<&pkInit::roomStartTimg>("roomStartTimg"),
+        field<&pkInit::canBeginGame>("canBeginGame"),
+        field<&pkInit::pkComplete>("pkComplete"),
+        field<&pkInit::isCreatePlayers>("isCreatePlayers"),
+        field<&pkInit::isReadyPlayers>("isReadyPlayers"),
+        field<&pkInit::houseOwner>("houseOwner"),
+        field<&pkInit::isClickOther>("isClickOther"),
+        {"RealPersionId", [](B b) { return engine::text::join(self(b).RealPersionId); }},
+        {"participants", [](B b) { return engine::text::join(ridersOf(self(b)), [](auto* r) { return r->socketId; }); }},
+        {"names", [](B b) { return engine::text::join(ridersOf(self(b)), [](auto* r) { return r->shownName(); }); }},
+        {"paceSpeeds", [](B b) {
+             std::vector<const pkBikeManCtrl*> pace;
+             for (auto* r : ridersOf(self(b))) if (r->isNpc) pace.push_back(r);
+             return engine::text::join(pace, pathSpeed);
+         }},
+        {"remoteSpeeds", [](B b) {
+             std::vector<const pkBikeManCtrl*> remote;
+             for (auto* r : ridersOf(self(b))) if (!r->isNpc && r->socketId != session::ConfigP::socketId) remote.push_back(r);
+             return engine::text::join(remote, [](auto* r) { return r->socketId + "=" + pathSpeed(r); });
+         }},
+        {"selfSpeed", [](B b) {
+             auto* me = self(b).mySelfObject;
+             auto* f = me ? me->get<engine::PathFollower>() : nullptr;
+             return engine::fieldText(f ? f->speed : 0.0f);
+         }},
+        {"checkpoints", [](B b) { return engine::text::join(ridersOf(self(b)), [](auto* r) { return std::to_string(r->crossRankPanle); }); }},
+        {"arrived", [](B b) {
+             return engine::text::join(self(b).arrivedPeopleInfo, [](const session::pkArrivedInfo& a) { return a.socketId + "=" + a.spendTime; });
+         }},
+        {"ranking", [](B b) {
+             auto* box = self(b).PlayerRankBox;
+             std::vector<const pkRankItem*> entries;
+             for (std::size_t i = 0; box && i < box->childCount(); ++i)
+                 if (engine::Object* c = box->child(i); c && !c->destroying())
+                     if (auto* e = c->get<pkRankItem>()) entries.push_back(e);
+             return engine::text::join(entries, [](auto* e) { return e->socketId; });
+         }},
+        {"endRankPanel", [](B b) { auto* p = self(b).endRankPanel; return engine::fieldText(p && p->activeInHierarchy()); }},
+    };
+    return fs;
+}
+
+} // namespace pk

@@ -1,0 +1,219 @@
+#include "pk/pk_ui.hpp"
+
+#include "audio/music_manager.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/util/text.hpp"
+#include "engine/world/world.hpp"
+#include "pk/end_rank_item.hpp"
+#include "pk/pk_init.hpp"
+#include "pk/room_emit.hpp"
+#include "session/app_to_orvo.hpp"
+#include "session/process_records.hpp"
+#include "web/sport_record.hpp"
+
+#include <cmath>
+
+namespace pk {
+
+using session::ConfigP;
+
+namespace {
+void setText(engine::Label* l, const std::string& t) { if (l) l->text = t; }
+std::string clockPart(int v) { return engine::text::twoDigits(v); }
+}
+
+void pkUI::start() {
+    Instance = this;
+    if (auto* bridge = session::AppToOrvo::Instance) bridge->tellMeBleState();
+}
+
+void pkUI::onDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+// ---------------------------------------------------------------- the race clock
+
+void pkUI::beginTimeing() {
+    if (clockStopped_ || clockTimer_) return;
+    clockTimer_ = repeat(0, 1, [this] { tick(); });
+}
+
+void pkUI::tick() {
+    // The labels show what the previous tick prepared.
+    setText(time, hourPart + ":" + minPart);
+    setText(secondText, secondPart);
+    ++SecondPart;
+    ++totalSecond;
+    if (SecondPart == 60) {
+        SecondPart = 0;
+        ++MinPart;
+    }
+    secondPart = clockPart(SecondPart);
+    if (MinPart == 60) {
+        MinPart = 0;
+        ++HourPart;
+    }
+    minPart = clockPart(MinPart);
+    hourPart = clockPart(HourPart);
+    addDetailSportData(totalSecond);
+}
+
+void pkUI::cancelTime() {
+    // Machine time has taken over for good.
+    clockStopped_ = true;
+    if (clockTimer_) cancelTimer(clockTimer_);
+    clockTimer_ = 0;
+}
+
+void pkUI::formatTime(std::string_view _second) {
+    auto v = engine::text::parseInt(engine::text::trim(_second));
+    if (!v) throw std::invalid_argument("machine seconds '" + std::string(_second) + "' are not a whole number");
+    totalSecond = int(*v);
+    long long s = *v;
+    setText(secondText, clockPart(int(s % 60)));
+    setText(time, engine::text::twoDigits(s / 3600) + ":" + engine::text::twoDigits((s / 60) % 60));
+    addDetailSportData(totalSecond);
+}
+
+void pkUI::addDetailSportData(int second) {
+    if (second % 10 != 0) {
+        tenSecondFlag = false;
+        return;
+    }
+    if (tenSecondFlag) return;
+    tenSecondFlag = true;
+    PaceList.push_back(playerSpeed ? playerSpeed->text : "");
+    RpmList.push_back(cadence ? cadence->text : "");
+}
+
+// ---------------------------------------------------------------- music, machine, tips
+
+void pkUI::bgMusicMute() {
+    auto* mm = audio::MusicManager::Instance;
+    if (!mm || !mm->player) return;
+    auto& p = *mm->player;
+    if (p.isPlaying() && !p.isInterrupted()) {
+        p.pause();
+        if (mute) mute->setActive(true);
+        if (unMute) unMute->setActive(false);
+    } else if (!p.isPlaying() && p.isInterrupted()) {
+        p.play();
+        if (mute) mute->setActive(false);
+        if (unMute) unMute->setActive(true);
+    }
+}
+
+void pkUI::connectToBle() {
+    auto* bridge = session::AppToOrvo::Instance;
+    if (bridge && bridge->bleConnectedState) {
+        showTip("设备已连接");
+    } else {
+        showTip("正在连接设备");
+        if (bridge) bridge->tellAppConnectToBle();
+    }
+}
+
+engine::Task pkUI::showBleTips(std::string tips) {
+    if (Tips) Tips->setActive(true);
+    setText(TipsContent, tips);
+    co_await engine::wait(2);
+    if (Tips) Tips->setActive(false);
+    setText(TipsContent, "");
+}
+
+// ---------------------------------------------------------------- leaving
+
+void pkUI::backToLobby() {
+    uploadData();
+    if (auto* mm = audio::MusicManager::Instance) {
+        mm->hideResistancePanel();
+        mm->setArrowActive(false);
+        mm->stopPlayMusic();
+    }
+    ConfigP::loadSceneName = "Lobby";
+    world().loadScene("loadingScene");
+}
+
+void pkUI::uploadData() {
+    closeRoomConnection();
+    const std::string shown = distance ? distance->text : "";
+    auto km = engine::text::parseFloat(engine::text::trim(shown));
+    if (!km || !std::isfinite(*km) || *km <= 0.1f) return;
+    if (ConfigP::accountId == "5666") return;
+    web::SportRecord r;
+    r.startTime = StartTime;
+    r.shownDistance = shown;
+    r.sumCalorie = calorie ? calorie->text : "";
+    r.deviceType = web::deviceTypeFor(web::RideKind::HeadToHead, ConfigP::loadSceneName);
+    r.sumDuration = std::to_string(totalSecond);
+    r.turns = Turns;
+    r.paceList = PaceList;
+    r.rpmList = RpmList;
+    if (web::postSportData(world(), r)) ++uploads;
+}
+
+// ---------------------------------------------------------------- names
+
+std::span<const engine::Operation> pkUI::operations() const {
+    using engine::op;
+    static constexpr engine::Operation ops[] = {
+        op<&pkUI::beginTimeing>("beginTimeing"),
+        op<&pkUI::cancelTime>("cancelTime"),
+        op<&pkUI::formatTime>("formatTime"),
+        op<&pkUI::bgMusicMute>("bgMusicMute"),
+        op<&pkUI::connectToBle>("connectToBle"),
+        op<&pkUI::showBleTipsText>("showBleTips"),
+        op<&pkUI::backToLobby>("backToLobby"),
+        op<&pkUI::uploadData>("uploadData"),
+    };
+    return ops;
+}
+
+namespace {
+const pkUI& ui(const engine::Behaviour& b) { return static_cast<const pkUI&>(b); }
+std::string text(const engine::Label* l) { return l ? l->text : std::string(); }
+std::string shown(const engine::Object* o) { return engine::fieldText(o && o->activeInHierarchy()); }
+}
+
+std::span<const engine::Field> pkUI::fields() const {
+    using engine::field;
+    using B = const engine::Behaviour&;
+    static constexpr engine::Field fs[] = {
+        field<&pkUI::totalSecond>("totalSecond"),
+        field<&pkUI::HourPart>("HourPart"),
+        field<&pkUI::MinPart>("MinPart"),
+        field<&pkUI::SecondPart>("SecondPart"),
+        field<&pkUI::StartTime>("StartTime"),
+        field<&pkUI::Turns>("Turns"),
+        field<&pkUI::tenSecondFlag>("tenSecondFlag"),
+        field<&pkUI::uploads>("uploads"),
+        {"time", [](B b) { return text(ui(b).time); }},
+        {"secondText", [](B b) { return text(ui(b).secondText); }},
+        {"clock", [](B b) { return text(ui(b).time) + " " + text(ui(b).secondText); }},
+        {"playerSpeed", [](B b) { return text(ui(b).playerSpeed); }},
+        {"distance", [](B b) { return text(ui(b).distance); }},
+        {"calorie", [](B b) { return text(ui(b).calorie); }},
+        {"cadence", [](B b) { return text(ui(b).cadence); }},
+        {"kmhUnit", [](B b) { return text(ui(b).kmhUnit); }},
+        {"kmUnit", [](B b) { return text(ui(b).kmUnit); }},
+        {"heartRateValue", [](B b) { return text(ui(b).heartRateValue); }},
+        {"heartRate", [](B b) { return shown(ui(b).heartRate); }},
+        {"TipsContent", [](B b) { return text(ui(b).TipsContent); }},
+        {"Tips", [](B b) { return shown(ui(b).Tips); }},
+        {"tipsPanel", [](B b) { return shown(ui(b).tipsPanel); }},
+        {"PaceList", [](B b) { return engine::text::join(ui(b).PaceList); }},
+        {"RpmList", [](B b) { return engine::text::join(ui(b).RpmList); }},
+        {"results", [](B b) {
+             pkInit* p = pkInit::Instance;
+             std::vector<const endRankItem*> rows;
+             (void)b;
+             for (std::size_t i = 0; p && p->endRankBox && i < p->endRankBox->childCount(); ++i)
+                 if (engine::Object* c = p->endRankBox->child(i); c && !c->destroying())
+                     if (auto* e = c->get<endRankItem>()) rows.push_back(e);
+             return engine::text::join(rows, [](auto* e) { return e->row(); });
+         }},
+    };
+    return fs;
+}
+
+} // namespace pk
