@@ -7,15 +7,13 @@ const { openStorage } = require('./storage');
 const { createWebHandler } = require('./web');
 const { attachPk } = require('./pk');
 const { attachFreeRide, NAMESPACES } = require('./freeride');
+const { normalizePublicUrl, defaultPublicUrl, formatHost } = require('./public-url');
 
 const DEFAULT_TRANSFORM_INTERVAL_MS = 1200;
 
-function formatHost(host) {
-  return host.includes(':') ? `[${host}]` : host;
-}
-
 /**
- * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log.
+ * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log, publicUrl (the
+ * address clients reach this service under, for the pictures it hands out; default the listening address).
  * Resolves to { port, host, url, close() }; close() tells free-ride clients "raceWillClose", closes every
  * connection and the database.
  */
@@ -24,10 +22,12 @@ async function startServer({
   host = '127.0.0.1',
   dataDir,
   transformIntervalMs = DEFAULT_TRANSFORM_INTERVAL_MS,
+  publicUrl,
   log = (msg) => process.stderr.write(`${new Date().toISOString()} ${msg}\n`),
 } = {}) {
   if (!dataDir) throw new Error('dataDir is required');
   if (!(transformIntervalMs > 0)) throw new Error('transformIntervalMs must be positive');
+  const configuredPublicUrl = publicUrl === undefined ? null : normalizePublicUrl(publicUrl);
   const storage = openStorage(dataDir);
   const server = http.createServer(createWebHandler({ storage, log }));
   server.headersTimeout = 20000;
@@ -38,7 +38,7 @@ async function startServer({
     cors: undefined,
   });
   let boundPort = port;
-  const publicBase = () => `http://${formatHost(host)}:${boundPort}`;
+  const publicBase = () => configuredPublicUrl || defaultPublicUrl(host, boundPort);
   const pk = attachPk(io, { log, publicBase });
   const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, { log, transformIntervalMs }));
 

@@ -2,13 +2,16 @@
 // Command-line options of bin/server.js.
 const os = require('node:os');
 const path = require('node:path');
+const { normalizePublicUrl } = require('./public-url');
 
-const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transform-interval SECONDS]
+const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transform-interval SECONDS] [--public-url URL]
   --port N                    port to listen on (default 8080; 0 picks a free port)
   --host ADDR                 address to listen on (default 127.0.0.1, loopback only)
   --data DIR                  folder of the record database (default: $XDG_DATA_HOME/ride-backend
                               or ~/.local/share/ride-backend)
-  --transform-interval SECS   period of the free-ride position list (default 1.2)`;
+  --transform-interval SECS   period of the free-ride position list (default 1.2)
+  --public-url URL            address clients reach this service under, for the avatar pictures of pace
+                              riders (default http://HOST:PORT of the listening address)`;
 
 function defaultDataDir(env = process.env) {
   const base = env.XDG_DATA_HOME && path.isAbsolute(env.XDG_DATA_HOME)
@@ -57,6 +60,11 @@ function parseOptions(argv, env = process.env) {
         const s = Number(v);
         if (!/^\d*\.?\d+$/.test(v) || !(s >= 0.01 && s <= 3600)) throw new Error(`bad interval: ${v}`);
         opts.transformIntervalMs = Math.round(s * 1000);
+        break;
+      }
+      case '--public-url': {
+        const v = next();
+        opts.publicUrl = normalizePublicUrl(v);
         break;
       }
       case '-h':

@@ -25,15 +25,6 @@ function lobbyForm(p) {
   return { nickName: p.nickName, socketId: p.socketId, accountId: p.accountId, avatar: p.avatar };
 }
 
-/** Base address for avatar pictures of pace riders: the Host the client connected to, if it is sane. */
-function avatarBase(socket, fallback) {
-  const host = socket.handshake && socket.handshake.headers && socket.handshake.headers.host;
-  if (typeof host === 'string' && /^[A-Za-z0-9.\-]+(:\d{1,5})?$|^\[[0-9A-Fa-f:.]+\](:\d{1,5})?$/.test(host)) {
-    return `http://${host}`;
-  }
-  return fallback();
-}
-
 function attachPk(io, { log, publicBase }) {
   const nsp = io.of(NAMESPACE);
   const rooms = new Map(ROOM_NAMES.map((name) => [name, newRoom(name)]));
@@ -91,7 +82,7 @@ function attachPk(io, { log, publicBase }) {
     broadcastRoomInfo();
   }
 
-  function addPaceRider(room, socket) {
+  function addPaceRider(room) {
     const usedNames = new Set(room.participants.map((p) => p.nickName));
     const usedAvatars = new Set(room.participants.map((p) => p.avatarIndex));
     const freeNames = PACE_NAMES.filter((n) => !usedNames.has(n));
@@ -103,7 +94,8 @@ function attachPk(io, { log, publicBase }) {
       socketId: `npc-${id}`,
       nickName: pick(freeNames),
       accountId: `npc-${id}`,
-      avatar: `${avatarBase(socket, publicBase)}/avatars/${avatarIndex}.jpg`,
+      // Never from the asker's Host header: every module of the room fetches this picture.
+      avatar: `${publicBase()}/avatars/${avatarIndex}.jpg`,
       avatarIndex,
       isNpc: true,
       ready: true,
@@ -157,7 +149,7 @@ function attachPk(io, { log, publicBase }) {
       const p = check(payload, { roomName: 'roomName' });
       const room = p && memberRoom(socket, p.roomName);
       if (!room || room.racing || room.participants.length >= MAX_PARTICIPANTS) return;
-      const npc = addPaceRider(room, socket);
+      const npc = addPaceRider(room);
       nsp.to(roomKey(room.name)).emit('joinNpc', lobbyForm(npc));
       broadcastRoomInfo();
     }, log);
@@ -226,7 +218,8 @@ function attachPk(io, { log, publicBase }) {
       nsp.to(roomKey(room.name)).emit('gameBegin', { roomName: room.name });
     }, log);
 
-    // Speed report of the sender's own rider, or of a pace rider of the sender's room.
+    // Speed report of the sender's own rider, or, from the room's owner only, of a pace rider of the room:
+    // the owner's module alone draws pace-rider speeds.
     on(socket, 'npcSpeed', (payload) => {
       const p = check(payload, {
         socketId: 'socketId', '?accountId': 'accountId', speed: 'speed', roomName: 'roomName', isNpc: FIELDS.isNpc,
@@ -236,6 +229,7 @@ function attachPk(io, { log, publicBase }) {
       const target = room.participants.find((x) => x.socketId === p.socketId);
       if (!target || target.isNpc !== p.isNpc) return;
       if (!target.isNpc && target.socketId !== socket.id) return;
+      if (target.isNpc && (owner(room) || {}).socketId !== socket.id) return;
       nsp.to(roomKey(room.name)).emit('changeNpcSpeed', {
         socketId: target.socketId,
         accountId: target.accountId,

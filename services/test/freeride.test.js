@@ -130,6 +130,25 @@ test('"raceChat" reaches the others as "sendMessage", rate-limited', () => withS
   assert.ok(passed.length >= 1 && passed.length <= 3, `passed ${passed.length}`);
 }));
 
+test('lone surrogates in names and messages reach the others replaced, as well-formed text', () => withServer(async (srv) => {
+  const a = await rider(srv);
+  const b = await rider(srv);
+  await announce(a, [], 'Ann');
+  const seen = nextWhere(a, 'otherInRoomModel_0', (p) => p.socketId === b.id);
+  b.emit('otherInRoomModel_0', model(b, 'Bob\ud800', 'bikeRoom1', { avator: 'http://img/\udc00.jpg' }));
+  const announced = await seen;
+  assert.equal(announced.nickName, 'Bob\ufffd');
+  assert.equal(announced.avator, 'http://img/\ufffd.jpg');
+  const chat = next(a, 'sendMessage');
+  b.emit('raceChat', { nickName: 'Bob', room: 'bikeRoom1', message: 'hi \udbff\udfff ok \udfff\ud800' });
+  const m = await chat;
+  assert.equal(m.message, 'hi \udbff\udfff ok \ufffd\ufffd');
+  assert.equal(m.nickName, 'Bob\ufffd');
+  b.emit('sendPlayerTransform', report('\ud83d', '20', '1'));
+  const l = await nextWhere(a, 'obtainPlayerTransform', (p) => p.raceDataList.some((e) => e.socketId === b.id));
+  assert.equal(l.raceDataList.find((e) => e.socketId === b.id).nickName, '\ufffd');
+}));
+
 test('"whoLeaveRace" when a rider drops or moves to another room', () => withServer(async (srv) => {
   const a = await rider(srv);
   const b = await rider(srv);

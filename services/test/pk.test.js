@@ -217,6 +217,49 @@ test('speed relay: own and pace-rider "npcSpeed" reach every member as "changeNp
   assert.deepEqual((await none).map((r) => r.event), []);
 }));
 
+test('pace-rider speeds are relayed from the room owner only, and from the next owner once it has left', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const b = await lobby(srv);
+  await join(a, 'Ann');
+  const jb = next(a, 'playerJoinRoom');
+  await join(b, 'Bob');
+  await jb;
+  const npcP = next(a, 'joinNpc');
+  a.emit('giveOnePerson', { roomName: 'room1' });
+  const npc = await npcP;
+  const report = (speed) => ({ socketId: npc.socketId, accountId: npc.accountId, speed, roomName: 'room1', isNpc: 'True' });
+
+  const none = collect(a, 'changeNpcSpeed');
+  b.emit('npcSpeed', report('39'));
+  assert.deepEqual(await none, []);
+  const fromOwner = next(b, 'changeNpcSpeed');
+  a.emit('npcSpeed', report('25'));
+  assert.equal((await fromOwner).speed, '25');
+
+  const left = next(b, 'playerLeaveRoom');
+  a.emit('leaveTheRoom', { roomName: 'room1' });
+  await left;
+  const fromNewOwner = next(b, 'changeNpcSpeed');
+  b.emit('npcSpeed', report('31'));
+  assert.equal((await fromNewOwner).speed, '31');
+}));
+
+test('pace riders\' avatars come from the configured public address, never from the asker\'s Host header', async () => {
+  for (const [opts, base] of [[{}, null], [{ publicUrl: 'https://pictures.example.test:8443/ride/' }, 'https://pictures.example.test:8443/ride']]) {
+    const srv = await startTestServer(opts);
+    try {
+      const a = await srv.connect(NS, { extraHeaders: { host: 'attacker.example.test:1234' } });
+      await join(a, 'Ann');
+      const npcP = next(a, 'joinNpc');
+      a.emit('giveOnePerson', { roomName: 'room1' });
+      const { avatar } = await npcP;
+      assert.match(avatar, new RegExp(`^${(base || srv.url).replace(/[.]/g, '\\.')}/avatars/([0-9]|[12][0-9]|3[01])\\.jpg$`));
+    } finally {
+      await srv.stop();
+    }
+  }
+});
+
 test('leaving: "leaveTheRoom" and a dropped member send "playerLeaveRoom"; the room is free again after the last', () => withServer(async (srv) => {
   const a = await lobby(srv);
   const b = await lobby(srv);
