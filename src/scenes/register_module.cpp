@@ -50,12 +50,12 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     w.addInstance("RaceSocketCtrl", [&w]() -> engine::Behaviour* { return &room::RaceSocketCtrl::ensure(w); });
 
     addHolderTemplates(w);
-    addPlaceholderScenes(w);
-    addTrackScenes(w);   // replaces the placeholders of the track scenes
-    addLobbyScenes(w);   // and of the lobby, the head-to-head race and the free-ride door
-    addPkRaceScene(w);
     w.scenes().add("loading", buildLoading);
     w.scenes().add("loadingScene", buildLoadingScene);
+    addTrackScenes(w);
+    addLobbyScenes(w);   // the lobby and the free-ride door it opens
+    addPkRaceScene(w);
+    addPlaceholderScenes(w);   // the scenes that have no content of their own yet
 
     w.loadScene("loading");
 }
