@@ -34,7 +34,12 @@ bool sheetItem::isFirstSheet() const {
 void sheetItem::fixedUpdate() {
     totalTime += kFixedStep;
     if (!isFirstSheet()) return;
-    if (!(std::fmod(totalTime, 6.0f) > 5.99f)) return;
+    // Due at a whole multiple of 6 s, within half a step either way. A sheet that becomes the
+    // first one carries a time summed over many steps, which lands a little off the multiple;
+    // the window on both sides still meets it once per 6 s, where "above 5.99" alone can miss
+    // every later multiple and leave the waiting room asking nothing.
+    const float phase = std::fmod(totalTime, 6.0f);
+    if (!(phase > 5.99f || phase < 0.01f)) return;
     totalTime = 0;
     int listed = pkControlCamera::Instance ? pkControlCamera::Instance->currentRoomPlayerCount : 0;
     ++requestsSent;

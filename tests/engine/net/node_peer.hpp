@@ -78,6 +78,24 @@ public:
         }
     }
 
+    // A line the peer has printed already, without waiting for one.
+    std::optional<std::string> pollLine() {
+        for (;;) {
+            if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return line;
+            }
+            if (stdout_ < 0) return std::nullopt;
+            pollfd p{stdout_, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) return std::nullopt;
+            char chunk[4096];
+            ssize_t n = ::read(stdout_, chunk, sizeof chunk);
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
     // Skips lines until one starts with `prefix`; returns it.
     std::optional<std::string> waitForLine(const std::string& prefix,
                                            std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
