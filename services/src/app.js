@@ -3,7 +3,8 @@
 // Socket.IO namespaces.
 const http = require('node:http');
 const { Server } = require('socket.io');
-const { openStorage } = require('./storage');
+const { openRecordStore } = require('./record-store');
+const { createHealth } = require('./health');
 const { createWebHandler } = require('./web');
 const { attachPk } = require('./pk');
 const { attachFreeRide, NAMESPACES } = require('./freeride');
@@ -23,13 +24,16 @@ async function startServer({
   port = 8080,
   host = '127.0.0.1',
   dataDir,
+  database,
+  nodeId = `node-${process.pid}`,
   transformIntervalMs = DEFAULT_TRANSFORM_INTERVAL_MS,
   log = (msg) => process.stderr.write(`${new Date().toISOString()} ${msg}\n`),
 } = {}) {
-  if (!dataDir) throw new Error('dataDir is required');
+  if (!dataDir && !database) throw new Error('dataDir is required');
   if (!(transformIntervalMs > 0)) throw new Error('transformIntervalMs must be positive');
-  const storage = openStorage(dataDir);
-  const server = http.createServer(createWebHandler({ storage, log }));
+  const storage = await openRecordStore({ dataDir, database, log });
+  const health = createHealth({ node: nodeId, checks: { records: () => storage.ping() } });
+  const server = http.createServer(createWebHandler({ storage, log, health }));
   server.headersTimeout = 20000;
   server.requestTimeout = 30000;
   const io = new Server(server, {
@@ -53,7 +57,7 @@ async function startServer({
   } catch (err) {
     freeRides.forEach((f) => f.close());
     io.close();
-    storage.close();
+    await storage.close();
     throw err;
   }
   boundPort = server.address().port;
@@ -73,7 +77,7 @@ async function startServer({
       const closed = new Promise((r) => io.close(() => r()));
       server.closeAllConnections();
       await closed;
-      storage.close();
+      await storage.close();
     })();
     return closing;
   }

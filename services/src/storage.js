@@ -79,6 +79,7 @@ function openStorage(dataDir) {
   }
 
   return {
+    kind: 'sqlite',
     /** Store a validated record in one transaction; returns its id. */
     saveRecord(rec) {
       return save(rec);
@@ -88,6 +89,7 @@ function openStorage(dataDir) {
       const rows = accountId === undefined ? selectAll.all(limit) : selectByAccount.all(accountId, limit);
       return rows.map(toRecord);
     },
+    ping() {},
     close() {
       if (db.open) db.close();
     },

@@ -51,7 +51,7 @@ function accountFilter(url) {
   return a === null || a === '' ? undefined : a;
 }
 
-function createWebHandler({ storage, log }) {
+function createWebHandler({ storage, log, health = async () => ({ ok: true }) }) {
   async function saveSportData(req, res) {
     const type = String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
     if (type !== 'application/x-www-form-urlencoded') {
@@ -77,11 +77,11 @@ function createWebHandler({ storage, log }) {
       json(res, 400, { ok: false, error: `${parsed.error} field`, field: parsed.field });
       return;
     }
-    const id = storage.saveRecord(parsed.record);
+    const id = await storage.saveRecord(parsed.record);
     json(res, 200, { ok: true, id });
   }
 
-  function handle(req, res) {
+  async function handle(req, res) {
     let url;
     try {
       url = new URL(req.url, 'http://localhost');
@@ -98,15 +98,22 @@ function createWebHandler({ storage, log }) {
     }
     if (p === `${API}/records`) {
       if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
-      return json(res, 200, { records: storage.listRecords({ accountId: accountFilter(url) }) });
+      return json(res, 200, { records: await storage.listRecords({ accountId: accountFilter(url) }) });
     }
     if (p === '/' || p === '/index.html') {
       if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
       const accountId = accountFilter(url);
-      const html = recordsPage(storage.listRecords({ accountId }), { accountId });
+      const html = recordsPage(await storage.listRecords({ accountId }), { accountId });
       return send(res, 200, 'text/html; charset=utf-8', html, {
         'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'",
       });
+    }
+    if (p === '/health') {
+      // For the load balancer: 200 while this node and what it depends on answer, 503 otherwise.
+      if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
+      const state = await health();
+      return send(res, state.ok ? 200 : 503, 'application/json; charset=utf-8', JSON.stringify(state),
+        { 'Cache-Control': 'no-store' });
     }
     if (p.startsWith('/avatars/')) {
       const n = avatarIndexFromPath(p);
