@@ -78,7 +78,7 @@ function createWebHandler({ storage, log, health = async () => ({ ok: true }) })
       return;
     }
     const id = await storage.saveRecord(parsed.record);
-    json(res, 200, { ok: true, id });
+    json(res, 200, parsed.changed.length > 0 ? { ok: true, id, changed: parsed.changed } : { ok: true, id });
   }
 
   async function handle(req, res) {
