@@ -5,6 +5,7 @@ const http = require('node:http');
 const { Server } = require('socket.io');
 const { openRecordStore } = require('./record-store');
 const { createHealth } = require('./health');
+const { connectRedis } = require('./redis-link');
 const { createWebHandler } = require('./web');
 const { attachPk } = require('./pk');
 const { attachFreeRide, NAMESPACES, DEFAULT_SHARD_SIZE, DEFAULT_MAX_ROOMS_PER_ADDRESS } = require('./freeride');
@@ -31,6 +32,7 @@ async function startServer({
   host = '127.0.0.1',
   dataDir,
   database,
+  redis,
   nodeId = `node-${process.pid}`,
   transformIntervalMs = DEFAULT_TRANSFORM_INTERVAL_MS,
   publicUrl,
@@ -53,7 +55,16 @@ async function startServer({
     log,
   });
   const storage = await openRecordStore({ dataDir, database, log });
-  const health = createHealth({ node: nodeId, checks: { records: () => storage.ping() } });
+  let shared = null;
+  try {
+    shared = redis ? await connectRedis(redis, { log, nodeId }) : null;
+  } catch (err) {
+    await storage.close();
+    throw err;
+  }
+  const checks = { records: () => storage.ping() };
+  if (shared) checks.redis = () => shared.ping();
+  const health = createHealth({ node: nodeId, checks });
   const server = http.createServer(createWebHandler({ storage, log, health }));
   server.headersTimeout = 20000;
   server.requestTimeout = 30000;
@@ -63,6 +74,7 @@ async function startServer({
     cors: undefined,
     allowRequest: limit.allowRequest,
   });
+  if (shared) io.adapter(shared.adapter);
   io.engine.on('connection', (engineSocket) => limit.track(engineSocket));
   const addressOf = (socket) => limit.keyOf(socket.request);
   let boundPort = port;
@@ -84,6 +96,7 @@ async function startServer({
     freeRides.forEach((f) => f.close());
     io.close();
     await storage.close();
+    if (shared) await shared.close();
     throw err;
   }
   boundPort = server.address().port;
@@ -104,6 +117,7 @@ async function startServer({
       server.closeAllConnections();
       await closed;
       await storage.close();
+      if (shared) await shared.close();
     })();
     return closing;
   }

@@ -24,7 +24,7 @@ const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transfo
                               (default 60)
   --trusted-proxy ADDR        a proxy whose X-Forwarded-For names the client (repeatable; default none)
   --database URL              keep the records in PostgreSQL (postgres://USER@HOST:PORT/DB) instead of the
-                              SQLite file in --data
+                              SQLite file in --data (or the environment's RIDE_DATABASE_URL)
   --redis URL                 share rooms with the other nodes through Redis (redis://HOST:PORT)
   --node-id NAME              this node's name in the health answer and in Redis (default node-<pid>)`;
 
@@ -135,6 +135,12 @@ function parseOptions(argv, env = process.env) {
       default:
         throw new Error(`unknown option: ${argv[i]}`);
     }
+  }
+  // The database address may carry a password: it can come from the environment instead of the command line,
+  // where every user of the machine could read it.
+  if (opts.database === undefined && env.RIDE_DATABASE_URL) {
+    if (!/^postgres(ql)?:\/\/[^\s]+$/i.test(env.RIDE_DATABASE_URL)) throw new Error('bad RIDE_DATABASE_URL (postgres://...)');
+    opts.database = env.RIDE_DATABASE_URL;
   }
   return opts;
 }
