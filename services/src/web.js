@@ -5,6 +5,8 @@ const { recordsPage } = require('./page');
 const { avatarJpeg, avatarIndexFromPath } = require('./avatars');
 
 const MAX_BODY = 256 * 1024;
+// A client's key for one record, so that a retry after a lost answer stores nothing twice.
+const IDEMPOTENCY_KEY = /^[A-Za-z0-9_-]{1,128}$/;
 const API = '/velto/api';
 
 function send(res, status, type, body, extra = {}) {
@@ -53,6 +55,11 @@ function accountFilter(url) {
 
 function createWebHandler({ storage, log }) {
   async function saveSportData(req, res) {
+    const key = req.headers['idempotency-key'];
+    if (key !== undefined && !IDEMPOTENCY_KEY.test(key)) {
+      json(res, 400, { ok: false, error: 'invalid idempotency key' });
+      return;
+    }
     const type = String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
     if (type !== 'application/x-www-form-urlencoded') {
       json(res, 415, { ok: false, error: 'expected application/x-www-form-urlencoded' });
@@ -77,8 +84,8 @@ function createWebHandler({ storage, log }) {
       json(res, 400, { ok: false, error: `${parsed.error} field`, field: parsed.field });
       return;
     }
-    const id = storage.saveRecord(parsed.record);
-    json(res, 200, { ok: true, id });
+    const { id, duplicate } = storage.saveRecord(parsed.record, key);
+    json(res, 200, duplicate ? { ok: true, id, duplicate: true } : { ok: true, id });
   }
 
   function handle(req, res) {

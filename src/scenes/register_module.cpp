@@ -14,6 +14,7 @@
 #include "session/app_to_orvo.hpp"
 #include "session/loading.hpp"
 #include "session/process_records.hpp"
+#include "web/outbox.hpp"
 
 namespace scenes {
 
@@ -41,6 +42,8 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     w.scenes().add("loading", buildLoading);
     w.scenes().add("loadingScene", buildLoadingScene);
 
+    // The outbox starts with the module: what the last run left is sent without waiting for a ride.
+    web::Outbox::Instance(w);
     w.loadScene("loading");
 }
 
