@@ -85,7 +85,10 @@ function createWebHandler({ storage, log }) {
       return;
     }
     const { id, duplicate } = storage.saveRecord(parsed.record, key);
-    json(res, 200, duplicate ? { ok: true, id, duplicate: true } : { ok: true, id });
+    const answer = { ok: true, id };
+    if (duplicate) answer.duplicate = true;
+    else if (parsed.changed.length > 0) answer.changed = parsed.changed;
+    json(res, 200, answer);
   }
 
   function handle(req, res) {
