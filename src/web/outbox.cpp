@@ -92,6 +92,7 @@ void Outbox::loaded(Recovery recovery, std::vector<StoredRecord> records, std::s
     for (Entry& e : entries_) before.push_back(std::move(e));
     entries_ = std::move(before);
     loaded_ = true;
+    sendNext();
 }
 
 Outbox::Entry* Outbox::find(const std::string& key) {
@@ -147,6 +148,7 @@ void Outbox::add(std::string body, const std::string& endsRide) {
                     stored->stored = true;
                     stored->due = world().time();
                 }
+                sendNext();
             });
 }
 
@@ -166,7 +168,11 @@ std::size_t Outbox::pending() const {
 
 std::size_t Outbox::setAside() const { return entries_.size() - pending(); }
 
-void Outbox::update(float) {
+void Outbox::update(float) { sendNext(); }
+
+// Also called straight from completions, so an upload needs no frame to go on: a host that
+// only drains the main queue while it waits for the network sees it through.
+void Outbox::sendNext() {
     if (!loaded_ || !sending_.empty()) return;
     const double now = world().time();
     for (Entry& e : entries_) {
@@ -192,6 +198,7 @@ void Outbox::attempt(Entry& e) {
         if (alive.expired()) return;
         sending_.clear();
         world().guarded("sport record answer", [&] { answered(key, r); });
+        sendNext();
     });
 }
 

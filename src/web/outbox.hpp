@@ -65,6 +65,7 @@ private:
     };
     void open();
     void loaded(Recovery recovery, std::vector<StoredRecord> records, std::string problem);
+    void sendNext();
     void attempt(Entry& e);
     void answered(const std::string& key, const engine::net::HttpResponse& r);
     Entry* find(const std::string& key);

@@ -38,12 +38,9 @@ CREATE TABLE IF NOT EXISTS ride_journal (
 )";
 
 const char* kindText(RideKind k) {
-    switch (k) {
-    case RideKind::TrackRace: return "track";
-    case RideKind::HeadToHead: return "pk";
-    case RideKind::FreeRide: return "free";
-    }
-    return "track";
+    if (k == RideKind::HeadToHead) return "pk";
+    if (k == RideKind::FreeRide) return "free";
+    return "track";   // the only other ride that journals
 }
 
 RideKind kindFrom(const std::string& t) {

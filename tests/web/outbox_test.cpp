@@ -49,16 +49,25 @@ protected:
                          return r;
                      }));
     }
-    // Module times at which requests arrived, stepping until `n` came or `seconds` of module
-    // time passed.
+    // Module time stands still while anything is in flight (the disk, the network) and runs on
+    // frame by frame otherwise, so the waits the outbox chose show exactly, however slow the
+    // machine. Returns the module times at which requests arrived, until `n` came or `seconds`
+    // of module time passed after the first.
     std::vector<double> attemptsWithin(double seconds, std::size_t n) {
         std::vector<double> at;
-        const double end = world().time() + seconds;
         std::size_t known = server.requestCount();
-        stepUntil([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < limit) {
             for (std::size_t c = server.requestCount(); known < c; ++known) at.push_back(world().time());
-            return at.size() >= n || world().time() >= end;
-        });
+            if (at.size() >= n || (!at.empty() && world().time() >= at.front() + seconds)) break;
+            auto& q = world().mainQueue();
+            if (q.idle()) {
+                run->frames(1);
+            } else if (q.drain() == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            world().flush();
+        }
         return at;
     }
     // A new module on the same data folder, as the next start of the app.
@@ -78,9 +87,9 @@ TEST_F(OutboxTest, ServiceUnavailableTwiceThenOkReachesItOnceWithOneKeyAndGrowin
     ASSERT_TRUE(stepUntil([&] { return outbox().pending() == 0; }));
     ASSERT_EQ(at.size(), 3u);
     EXPECT_GE(at[1] - at[0], web::firstRetrySeconds);
-    EXPECT_LE(at[1] - at[0], 6.1);
-    EXPECT_GE(at[2] - at[1], 8 - 0.1);
-    EXPECT_LE(at[2] - at[1], 12.1);
+    EXPECT_LE(at[1] - at[0], 6.05);
+    EXPECT_GE(at[2] - at[1], 8);
+    EXPECT_LE(at[2] - at[1], 12.05);
     auto reqs = server.requests(savePath);
     for (const auto& r : reqs) {
         EXPECT_EQ(r.header("Idempotency-Key"), reqs[0].header("Idempotency-Key"));
