@@ -87,7 +87,7 @@ void MusicManager::onArrowClick() {
     transformY = -transformY;
     if (Arrow) engine::Tween::rotateLocal(*Arrow, {0, 0, rotationZ}, 1);
     if (musicPanel) {
-        engine::Vec3 p = musicPanel->localPosition;
+        engine::Vec3 p = musicPanel->localPosition();
         engine::Tween::moveLocal(*musicPanel, {p.x, transformY, p.z}, 1);
     }
 }

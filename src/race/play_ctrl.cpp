@@ -13,10 +13,10 @@ void playCtrl::start() {
     scene = world().activeScene();
     if (scene == "bike1" || scene == "bike2" || scene == "bike3") {
         shouldRounds = 4;
-        object().localScale = {1, 1, 1};
+        object().setLocalScale({1, 1, 1});
     } else if (scene == "boat3" || scene == "boat4") {
         shouldRounds = 4;
-        object().localScale = {1.5f, 1.5f, 1.5f};
+        object().setLocalScale({1.5f, 1.5f, 1.5f});
     } else if (scene == "boat1" || scene == "boat2") {
         shouldRounds = 3;
     } else {
