@@ -11,6 +11,8 @@
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
 
+#include <limits>
+
 namespace race {
 
 using session::ConfigP;
@@ -79,7 +81,8 @@ void MainCanvas::cancelTime() {
 
 void MainCanvas::formatTime(std::string_view _second) {
     auto v = engine::text::parseInt(_second);
-    if (!v) throw std::invalid_argument("machine seconds '" + std::string(_second) + "' are not a whole number");
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        throw std::invalid_argument("machine seconds '" + std::string(_second) + "' are not a whole number within 32 bits");
     totalSecond = int(*v);
     addDetailSportData(totalSecond);
     MinPart = totalSecond / 60;

@@ -95,11 +95,12 @@ void RaceSocketCtrl::OnAddEvemt() {
         fr->PlayerSocketId.push_back(id);
         fr->InstantiationRealPlayer(p);
     });
-    io.on("obtainPlayerTransform", [this](J p) {
-        if (!p.is_object() || !p.contains("raceDataList") || !p["raceDataList"].is_array())
+    io.on("obtainPlayerTransform", [this](nlohmann::json& p) {
+        auto list = p.is_object() ? p.find("raceDataList") : p.end();
+        if (list == p.end() || !list->is_array())
             throw std::runtime_error("obtainPlayerTransform without a raceDataList array");
-        if (p["raceDataList"].empty()) return;
-        startTask(DelayInstantiate(p));
+        if (list->empty()) return;
+        startTask(DelayInstantiate(std::move(*list)));   // the task keeps the list; nothing is copied
     });
     io.on("sendMessage", [](J p) {
         auto* screen = FreeRideScreenTarget::Instance;
@@ -170,8 +171,7 @@ void RaceSocketCtrl::OnAddEvemt() {
     io.on("disconnect", [&log](J) { log.log("断开"); });
 }
 
-engine::Task RaceSocketCtrl::DelayInstantiate(nlohmann::json payload) {
-    const auto& list = payload["raceDataList"];
+engine::Task RaceSocketCtrl::DelayInstantiate(nlohmann::json list) {
     for (std::size_t index = 0; index < list.size(); ++index) {
         const auto& entry = list[index];
         std::string id = memberText(entry, "socketId");

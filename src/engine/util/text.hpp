@@ -11,7 +11,8 @@ std::string number(float v);     // shortest text that reads back as the same fl
 std::string number(double v);
 std::string number(long long v);
 
-std::optional<float> parseFloat(std::string_view s);    // whole text must be a decimal number
+// The whole text must be a finite decimal number: "nan", "inf" and values out of range are not.
+std::optional<float> parseFloat(std::string_view s);
 std::optional<double> parseDouble(std::string_view s);
 std::optional<long long> parseInt(std::string_view s);  // whole text must be a decimal integer
 
