@@ -7,6 +7,7 @@
 #include "race/main_canvas.hpp"
 #include "race/move_player.hpp"
 #include "race/race_init.hpp"
+#include "scenes/model_kinds.hpp"
 #include "scenes/race_screen.hpp"
 #include "scenes/rider_templates.hpp"
 #include "scenes/screen_kit.hpp"
@@ -20,7 +21,6 @@ namespace scenes {
 
 using engine::Color;
 using engine::Vec3;
-using Model = engine::ModelView::Kind;
 
 namespace {
 
@@ -75,7 +75,7 @@ void placeScenery(engine::World& w, engine::Object& parent, const TrackScene& s,
         o.setLocalPosition(p);
         o.setLocalRotation(engine::fromEuler({0, rng.range(0.f, 360.f), 0}));
         auto& m = o.add<engine::ModelView>();
-        m.kind = rng.range(0, 3) ? s.scenery : s.scenery2;
+        m.kind = kindOf(rng.range(0, 3) ? s.scenery : s.scenery2);
         m.scale = rng.range(0.8f, 1.6f);
         m.color = Color::rgb(isWater(s) ? 0xff7a30 : 0x3f7f3a);
         ++placed;
@@ -126,7 +126,7 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     line.setLocalRotation(engine::lookRotation(dir));
     auto& trig = line.add<engine::TriggerVolume>();
     trig.halfExtents = {view.width / 2 + 1, 4, 0.5f};
-    line.add<engine::ModelView>().kind = Model::Gate;
+    line.add<engine::ModelView>().kind = kindOf(Model::Gate);
 
     placeScenery(w, world, s, centre);
 
