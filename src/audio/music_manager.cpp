@@ -16,11 +16,13 @@ MusicManager& MusicManager::ensure(engine::World& w) {
     Object& holder = w.create("MusicManager");
     w.keepAcrossScenes(holder);
     Instance = &holder.add<MusicManager>();
+    ResistancePanel::Instance = Instance;
     return *Instance;
 }
 
 void MusicManager::onDestroy() {
     if (Instance == this) Instance = nullptr;
+    if (ResistancePanel::Instance == this) ResistancePanel::Instance = nullptr;
 }
 
 void MusicManager::start() {
