@@ -232,12 +232,12 @@ void MainCanvas::changeAngle() {
         pos = near ? engine::Vec3{0, 1.46f, -1} : engine::Vec3{-0.05f, 2.18f, 4.77f};
         yaw = 180;
     }
-    cam->localPosition = pos;
-    cam->localRotation = engine::fromEuler({0, yaw, 0});
+    cam->setLocalPosition(pos);
+    cam->setLocalRotation(engine::fromEuler({0, yaw, 0}));
 }
 
 void MainCanvas::coverCameraPosition(engine::Object* camera) {
-    if (camera) camera->localRotation = {};
+    if (camera) camera->setLocalRotation({});
 }
 
 void MainCanvas::coverPlayerCamera() {

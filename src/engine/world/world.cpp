@@ -40,6 +40,7 @@ Object& World::create(std::string name, Object* parent) {
     if (parent) {
         ref.parent_ = parent;
         ref.template_ = parent->template_;
+        ref.activeInHierarchy_ = parent->activeInHierarchy_;
         parent->children_.push_back(std::move(obj));
     } else {
         roots_.push_back(std::move(obj));
@@ -51,9 +52,9 @@ Object& World::create(std::string name, Object* parent) {
 static void copyTree(World& w, const Object& from, Object& to, CloneMap& map, std::vector<std::pair<Behaviour*, const Behaviour*>>& comps) {
     map[&from] = &to;
     to.tag = from.tag;
-    to.localPosition = from.localPosition;
-    to.localRotation = from.localRotation;
-    to.localScale = from.localScale;
+    to.setLocalPosition(from.localPosition());
+    to.setLocalRotation(from.localRotation());
+    to.setLocalScale(from.localScale());
     to.setActive(from.activeSelf());
     for (auto& c : from.components()) {
         auto copy = c->clone();
