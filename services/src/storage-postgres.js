@@ -96,18 +96,29 @@ async function openPostgresStorage(url, { log = () => {} } = {}) {
   let closed = false;
   return {
     kind: 'postgres',
-    /** Store a validated record in one transaction; resolves to its id. */
-    async saveRecord(rec) {
+    /**
+     * Store a validated record in one transaction; resolves to { id, duplicate }. With an idempotency key that an
+     * earlier record carries (on any node), nothing is stored and that record's id comes back with duplicate true.
+     */
+    async saveRecord(rec, key) {
       const client = await pool.connect();
       try {
         await client.query('BEGIN');
         const { rows } = await client.query(
           `INSERT INTO records
-             (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at)
-           VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id`,
+             (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at,
+              idempotency_key)
+           VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)
+           ON CONFLICT (idempotency_key) WHERE idempotency_key IS NOT NULL DO NOTHING RETURNING id`,
           [rec.accountId, rec.startTime, rec.sumMileage, rec.sumDuration, rec.sumCalorie, rec.deviceType, rec.turns,
-            new Date().toISOString()],
+            new Date().toISOString(), key === undefined ? null : key],
         );
+        if (rows.length === 0) {
+          // Two nodes racing with one key: the unique index let one of them in; this is the other.
+          await client.query('ROLLBACK');
+          const earlier = await client.query('SELECT id FROM records WHERE idempotency_key = $1', [key]);
+          return { id: Number(earlier.rows[0].id), duplicate: true };
+        }
         const id = rows[0].id;
         const kinds = [];
         const idxs = [];
@@ -127,7 +138,7 @@ async function openPostgresStorage(url, { log = () => {} } = {}) {
           );
         }
         await client.query('COMMIT');
-        return Number(id);
+        return { id: Number(id), duplicate: false };
       } catch (err) {
         await client.query('ROLLBACK').catch(() => {});
         throw err;

@@ -5,6 +5,8 @@ const { recordsPage } = require('./page');
 const { avatarJpeg, avatarIndexFromPath } = require('./avatars');
 
 const MAX_BODY = 256 * 1024;
+// A client's key for one record, so that a retry after a lost answer stores nothing twice.
+const IDEMPOTENCY_KEY = /^[A-Za-z0-9_-]{1,128}$/;
 const API = '/velto/api';
 
 function send(res, status, type, body, extra = {}) {
@@ -53,6 +55,11 @@ function accountFilter(url) {
 
 function createWebHandler({ storage, log, health = async () => ({ ok: true }) }) {
   async function saveSportData(req, res) {
+    const key = req.headers['idempotency-key'];
+    if (key !== undefined && !IDEMPOTENCY_KEY.test(key)) {
+      json(res, 400, { ok: false, error: 'invalid idempotency key' });
+      return;
+    }
     const type = String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
     if (type !== 'application/x-www-form-urlencoded') {
       json(res, 415, { ok: false, error: 'expected application/x-www-form-urlencoded' });
@@ -77,8 +84,11 @@ function createWebHandler({ storage, log, health = async () => ({ ok: true }) })
       json(res, 400, { ok: false, error: `${parsed.error} field`, field: parsed.field });
       return;
     }
-    const id = await storage.saveRecord(parsed.record);
-    json(res, 200, parsed.changed.length > 0 ? { ok: true, id, changed: parsed.changed } : { ok: true, id });
+    const { id, duplicate } = await storage.saveRecord(parsed.record, key);
+    const answer = { ok: true, id };
+    if (duplicate) answer.duplicate = true;
+    else if (parsed.changed.length > 0) answer.changed = parsed.changed;
+    json(res, 200, answer);
   }
 
   async function handle(req, res) {

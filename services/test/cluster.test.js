@@ -77,6 +77,21 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
     }
   });
 
+  await t.test('one idempotency key stores one record, whichever nodes it reaches, even at once', async () => {
+    const headers = { 'Content-Type': 'application/x-www-form-urlencoded', 'Idempotency-Key': 'cluster-key-1' };
+    const answers = await Promise.all([...cluster.nodes, ...cluster.nodes].map(async (n) => {
+      const r = await fetch(`http://127.0.0.1:${n.port}/velto/api/saveUserSportData`, {
+        method: 'POST', headers, body: FORM.replace('cluster-rider', 'keyed-rider'),
+      });
+      assert.equal(r.status, 200);
+      return r.json();
+    }));
+    assert.equal(new Set(answers.map((a) => a.id)).size, 1);
+    assert.equal(answers.filter((a) => !a.duplicate).length, 1);
+    const { body } = await getJson(cluster.nodes[1].port, '/velto/api/records?accountId=keyed-rider');
+    assert.equal(body.records.length, 1);
+  });
+
   await t.test('a killed node: its riders reconnect through the proxy within 5 s', async () => {
     const riders = [0, 1, 2, 3].map(() => connect('/sprite/roadRaceRoom'));
     await Promise.all(riders.map((c) => (c.connected ? null : next(c, 'connect', 5000))));
