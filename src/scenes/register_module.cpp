@@ -20,8 +20,10 @@
 #include "pk/pk_ui.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
+#include "session/lasting_holders.hpp"
 #include "session/loading.hpp"
 #include "session/process_records.hpp"
+#include "web/outbox.hpp"
 
 namespace scenes {
 
@@ -49,6 +51,10 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     // The room link is made on first use; the host and tests may reach it before any lobby.
     w.addInstance("RaceSocketCtrl", [&w]() -> engine::Behaviour* { return &room::RaceSocketCtrl::ensure(w); });
 
+    auto& holders = w.service<session::LastingHolders>();
+    holders.makeMusicManager = [](engine::World& world) { audio::MusicManager::ensure(world); };
+    holders.makeRoomLink = [](engine::World& world) { return room::RaceSocketCtrl::ensure(world).i; };
+
     addHolderTemplates(w);
     w.scenes().add("loading", buildLoading);
     w.scenes().add("loadingScene", buildLoadingScene);
@@ -57,6 +63,8 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     addPkRaceScene(w);
     addPlaceholderScenes(w);   // the scenes that have no content of their own yet
 
+    // The outbox starts with the module: what the last run left is sent without waiting for a ride.
+    web::Outbox::Instance(w);
     w.loadScene("loading");
 }
 
