@@ -9,13 +9,13 @@
 #include "pk/lobby_room_item.hpp"
 #include "pk/pk_control_camera.hpp"
 #include "pk/sheet_item.hpp"
+#include "scenes/model_kinds.hpp"
 #include "scenes/screen_kit.hpp"
 #include "session/loading.hpp"
 
 namespace scenes {
 
 using engine::Color;
-using Model = engine::ModelView::Kind;
 
 namespace {
 
@@ -59,22 +59,22 @@ void buildBackground(engine::World& w, pk::pkControlCamera*& controller) {
     look.groundSize = 200;
     auto& vehicle = w.create("vehicleRoot", &garage);
     auto& bike = vehicle.add<engine::ModelView>();
-    bike.kind = Model::BikeRider;
+    bike.kind = kindOf(Model::BikeRider);
     bike.color = Color::rgb(0xe63b2e);
     bike.scale = 1.4f;
     for (const Prop& p : kProps) {
         auto& o = w.create("Prop", &garage);
-        o.localPosition = {p.x, 0, p.z};
-        o.localRotation = engine::fromEuler({0, p.yaw, 0});
+        o.setLocalPosition({p.x, 0, p.z});
+        o.setLocalRotation(engine::fromEuler({0, p.yaw, 0}));
         auto& m = o.add<engine::ModelView>();
-        m.kind = p.kind;
+        m.kind = kindOf(p.kind);
         m.scale = p.scale;
         m.color = Color::rgb(p.colour);
     }
     auto& cam = w.create("Main Camera");
     cam.tag = "MainCamera";
-    cam.localPosition = {0, 2.6f, 7.5f};
-    cam.localRotation = engine::lookRotation(engine::Vec3{0, 1, 0} - cam.localPosition);
+    cam.setLocalPosition({0, 2.6f, 7.5f});
+    cam.setLocalRotation(engine::lookRotation(engine::Vec3{0, 1, 0} - cam.localPosition()));
     auto& view = cam.add<engine::Camera>();
     view.fieldOfView = 60;
     controller = &cam.add<pk::pkControlCamera>();

@@ -9,6 +9,7 @@
 #include "pk/pk_bike_man_ctrl.hpp"
 #include "pk/pk_init.hpp"
 #include "scenes/pk_race_screen.hpp"
+#include "scenes/model_kinds.hpp"
 #include "scenes/screen_kit.hpp"
 #include "scenes/track_shapes.hpp"
 
@@ -19,7 +20,6 @@ namespace scenes {
 
 using engine::Color;
 using engine::Vec3;
-using Model = engine::ModelView::Kind;
 
 namespace {
 
@@ -44,18 +44,18 @@ void buildRider(engine::World& w, engine::Object& root) {
     auto& mesh = w.create("Cyclist_Mesh", &character);
     auto& body = w.create("Cyclist_body", &mesh);
     auto& model = body.add<engine::ModelView>();
-    model.kind = Model::BikeRider;
+    model.kind = kindOf(Model::BikeRider);
     model.yawOffset = 180;   // the rider is turned about every frame
     auto& tag = w.create("NickName", &root);
-    tag.localPosition = {0, 2.4f, 0};
+    tag.setLocalPosition({0, 2.4f, 0});
     auto& name = w.create("name", &tag);
     auto& l = name.add<engine::Label>();
     l.fontSize = 30;
     name.add<engine::WorldLabel>();
     ctl.nickName = &l;
     auto& cam = w.create("Camera", &root);
-    cam.localPosition = {-0.05f, 2.18f, 4.77f};
-    cam.localRotation = engine::fromEuler({0, 180, 0});
+    cam.setLocalPosition({-0.05f, 2.18f, 4.77f});
+    cam.setLocalRotation(engine::fromEuler({0, 180, 0}));
     cam.add<engine::Camera>().fieldOfView = 60;
     cam.setActive(false);
 }
@@ -64,11 +64,11 @@ engine::Object& lineAcross(engine::World& w, const std::string& name, const std:
                            float width, Model look) {
     auto& o = w.create(name);
     o.tag = name == "beginPoint" ? "beginPoint" : "RankCheckPoint";
-    o.localPosition = centre[i % centre.size()];
-    o.localRotation = engine::lookRotation(heading(centre, i % centre.size()));
+    o.setLocalPosition(centre[i % centre.size()]);
+    o.setLocalRotation(engine::lookRotation(heading(centre, i % centre.size())));
     o.add<engine::TriggerVolume>().halfExtents = {width / 2 + 1, 4, 0.5f};
     auto& m = o.add<engine::ModelView>();
-    m.kind = look;
+    m.kind = kindOf(look);
     m.color = Color::rgb(o.tag == "beginPoint" ? 0xffffff : 0xffb040);
     return o;
 }
@@ -110,8 +110,8 @@ void buildPkRace(engine::World& w) {
     // The waiting view, over the start until the race begins.
     auto& overview = w.create("BeginCamera");
     Vec3 behind = pointBehindStart(centre, 30);
-    overview.localPosition = behind + Vec3{0, 12, 0};
-    overview.localRotation = engine::lookRotation(centre[4] - overview.localPosition);
+    overview.setLocalPosition(behind + Vec3{0, 12, 0});
+    overview.setLocalRotation(engine::lookRotation(centre[4] - overview.localPosition()));
     overview.add<engine::Camera>().fieldOfView = 55;
     overview.tag = "MainCamera";
 

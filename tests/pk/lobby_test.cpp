@@ -2,6 +2,7 @@
 // sheets and requests, leaving, the free-ride rooms and the way back to the host.
 #include "pk/lobby_ctrl.hpp"
 #include "pk/pk_control_camera.hpp"
+#include "pk/sheet_item.hpp"
 #include "pk_fixture.hpp"
 
 using session::ConfigP;
@@ -64,9 +65,10 @@ TEST_F(Lobby, TheFirstSheetAsksEverySixSecondsForARiderThenForTheRace) {
     EXPECT_EQ(get("pkControlCamera", "currentRoomPlayerCount"), "3");
     EXPECT_EQ(get("pkControlCamera", "sheets"), "p0,p1,me");
     // Not at once: 6 s after the first sheet, then every 6 s.
-    m.seconds(5.8);
+    auto* first = pk::pkControlCamera::Instance->RoomPlayerPanel->child(0)->get<pk::sheetItem>();
+    m.seconds(5.9 - double(first->totalTime));
     EXPECT_EQ(count("giveOnePerson"), 0);
-    m.seconds(0.4);
+    m.seconds(0.2);
     ASSERT_TRUE(until([this] { return count("giveOnePerson") == 1; }, 2));
     EXPECT_EQ(of("giveOnePerson")[0].raw, R"({"roomName":"room1"})");
     emit("joinNpc", player("npc-1"));
