@@ -273,14 +273,20 @@ private:
     }
 
     // Network requests run on their own threads in real time: step frames paced by the wall
-    // clock until none is pending, within a bound.
+    // clock until none is pending, within a bound. In virtual time the wait takes no module
+    // time (the frames carry no ticks), so a seeded run repeats whatever the network's speed.
     void settleNetwork(const char* what) {
         auto& q = rt_.world().mainQueue();
         if (q.idle()) return;
         event(std::string("waiting ") + what);
         auto begin = Clock::now();
         while (!q.idle() && wallSince(begin) < o_.networkWait && !rt_.quitRequested) {
-            frame(true);
+            if (virtual_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                rt_.frame(0);
+            } else {
+                frame(true);
+            }
             handleTexts();
             progress();
         }
