@@ -15,6 +15,7 @@
 #include "session/lasting_holders.hpp"
 #include "session/loading.hpp"
 #include "session/process_records.hpp"
+#include "web/outbox.hpp"
 
 namespace scenes {
 
@@ -46,6 +47,8 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     addTrackScenes(w);
     addPlaceholderScenes(w);   // the scenes that have no content of their own yet
 
+    // The outbox starts with the module: what the last run left is sent without waiting for a ride.
+    web::Outbox::Instance(w);
     w.loadScene("loading");
 }
 

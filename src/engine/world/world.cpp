@@ -16,6 +16,7 @@ World::World(Ticks tps, std::uint64_t seed)
 World::~World() {
     // Every object gets its onDestroy while the world is still whole, so process-wide
     // references to controllers are cleared; then tasks, timers and objects go.
+    closing_ = true;
     for (std::size_t i = roots_.size(); i-- > 0;) callDestroy(*roots_[i]);
     // Services (network clients) stop before anything they could post to goes.
     for (std::size_t i = services_.size(); i-- > 0;) services_[i].second.reset();
