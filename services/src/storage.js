@@ -91,6 +91,7 @@ function openStorage(dataDir) {
   }
 
   return {
+    kind: 'sqlite',
     /**
      * Store a validated record in one transaction; returns { id, duplicate }. With an idempotency key that an
      * earlier record carries, nothing is stored and that record's id comes back with duplicate true.
@@ -103,6 +104,7 @@ function openStorage(dataDir) {
       const rows = accountId === undefined ? selectAll.all(limit) : selectByAccount.all(accountId, limit);
       return rows.map(toRecord);
     },
+    ping() {},
     close() {
       if (db.open) db.close();
     },

@@ -53,7 +53,7 @@ function accountFilter(url) {
   return a === null || a === '' ? undefined : a;
 }
 
-function createWebHandler({ storage, log }) {
+function createWebHandler({ storage, log, health = async () => ({ ok: true }) }) {
   async function saveSportData(req, res) {
     const key = req.headers['idempotency-key'];
     if (key !== undefined && !IDEMPOTENCY_KEY.test(key)) {
@@ -84,14 +84,14 @@ function createWebHandler({ storage, log }) {
       json(res, 400, { ok: false, error: `${parsed.error} field`, field: parsed.field });
       return;
     }
-    const { id, duplicate } = storage.saveRecord(parsed.record, key);
+    const { id, duplicate } = await storage.saveRecord(parsed.record, key);
     const answer = { ok: true, id };
     if (duplicate) answer.duplicate = true;
     else if (parsed.changed.length > 0) answer.changed = parsed.changed;
     json(res, 200, answer);
   }
 
-  function handle(req, res) {
+  async function handle(req, res) {
     let url;
     try {
       url = new URL(req.url, 'http://localhost');
@@ -108,15 +108,22 @@ function createWebHandler({ storage, log }) {
     }
     if (p === `${API}/records`) {
       if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
-      return json(res, 200, { records: storage.listRecords({ accountId: accountFilter(url) }) });
+      return json(res, 200, { records: await storage.listRecords({ accountId: accountFilter(url) }) });
     }
     if (p === '/' || p === '/index.html') {
       if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
       const accountId = accountFilter(url);
-      const html = recordsPage(storage.listRecords({ accountId }), { accountId });
+      const html = recordsPage(await storage.listRecords({ accountId }), { accountId });
       return send(res, 200, 'text/html; charset=utf-8', html, {
         'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'",
       });
+    }
+    if (p === '/health') {
+      // For the load balancer: 200 while this node and what it depends on answer, 503 otherwise.
+      if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
+      const state = await health();
+      return send(res, state.ok ? 200 : 503, 'application/json; charset=utf-8', JSON.stringify(state),
+        { 'Cache-Control': 'no-store' });
     }
     if (p.startsWith('/avatars/')) {
       const n = avatarIndexFromPath(p);
