@@ -214,6 +214,7 @@ void pkInit::changePlayerSpeedText(std::string_view v) {
 }
 
 void pkInit::destroyWhoLeave(const std::string& socketId) {
+    world().log().log("participant " + socketId + " left the race");
     std::erase(RealPersionId, socketId);
     if (houseOwner == socketId && !RealPersionId.empty()) houseOwner = RealPersionId.front();
     // Alone among the real participants: nobody is left to hear this module, so the link

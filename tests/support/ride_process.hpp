@@ -2,6 +2,7 @@
 // Runs the real `ride` binary with a host script on standard input and returns what it printed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +48,7 @@ inline std::filesystem::path scratchDir(const std::string& name) {
 }
 
 inline RideOutput runRide(const std::string& script, const std::string& args = "--headless --virtual-time --seed 7") {
-    static int n = 0;
+    static std::atomic<int> n{0};   // several rides may start at once
     auto dir = scratchDir("run" + std::to_string(++n));
     auto in = dir / "script.ride", out = dir / "out.txt";
     std::ofstream(in) << script;
