@@ -272,15 +272,22 @@ private:
         event("giving up: " + why);
     }
 
-    // Network requests run on their own threads in real time: step frames paced by the wall
-    // clock until none is pending, within a bound.
+    // Network requests run on their own threads in real time: wait until none is pending, within
+    // a bound. In virtual time the module's clock stands still meanwhile (results are delivered
+    // between frames), so a seeded run repeats exactly however long the peer takes.
     void settleNetwork(const char* what) {
         auto& q = rt_.world().mainQueue();
         if (q.idle()) return;
         event(std::string("waiting ") + what);
         auto begin = Clock::now();
         while (!q.idle() && wallSince(begin) < o_.networkWait && !rt_.quitRequested) {
-            frame(true);
+            if (virtual_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                q.drain();
+                rt_.world().flush();
+            } else {
+                frame(true);
+            }
             handleTexts();
             progress();
         }
