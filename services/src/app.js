@@ -3,17 +3,27 @@
 // Socket.IO namespaces.
 const http = require('node:http');
 const { Server } = require('socket.io');
-const { openStorage } = require('./storage');
+const { openRecordStore } = require('./record-store');
+const { createHealth } = require('./health');
+const { connectRedis } = require('./redis-link');
 const { createWebHandler } = require('./web');
 const { attachPk } = require('./pk');
-const { attachFreeRide, NAMESPACES } = require('./freeride');
+const { attachFreeRide, NAMESPACES, DEFAULT_SHARD_SIZE, DEFAULT_MAX_ROOMS_PER_ADDRESS } = require('./freeride');
+const { createConnectionLimit } = require('./connection-limit');
+const { addressKeyExact } = require('./address');
 const { normalizePublicUrl, defaultPublicUrl, formatHost } = require('./public-url');
 
 const DEFAULT_TRANSFORM_INTERVAL_MS = 1200;
+// High enough for a test run's many ride processes and bots on one loopback address.
+const DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 512;
+const DEFAULT_RACE_IDLE_MS = 60 * 1000;
 
 /**
  * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log, publicUrl (the
- * address clients reach this service under, for the pictures it hands out; default the listening address).
+ * address clients reach this service under, for the pictures it hands out; default the listening address), and
+ * the bounds: maxConnectionsPerAddress, maxRoomsPerAddress (free-ride shards per address and namespace),
+ * shardSize (riders per free-ride shard), raceIdleMs (a racing head-to-head room without speed reports for
+ * that long is freed), trustedProxies (addresses whose X-Forwarded-For names the client).
  * Resolves to { port, host, url, close() }; close() tells free-ride clients "raceWillClose", closes every
  * connection and the database.
  */
@@ -21,26 +31,58 @@ async function startServer({
   port = 8080,
   host = '127.0.0.1',
   dataDir,
+  database,
+  redis,
+  nodeId = `node-${process.pid}`,
   transformIntervalMs = DEFAULT_TRANSFORM_INTERVAL_MS,
   publicUrl,
+  maxConnectionsPerAddress = DEFAULT_MAX_CONNECTIONS_PER_ADDRESS,
+  maxRoomsPerAddress = DEFAULT_MAX_ROOMS_PER_ADDRESS,
+  shardSize = DEFAULT_SHARD_SIZE,
+  raceIdleMs = DEFAULT_RACE_IDLE_MS,
+  trustedProxies = [],
   log = (msg) => process.stderr.write(`${new Date().toISOString()} ${msg}\n`),
 } = {}) {
-  if (!dataDir) throw new Error('dataDir is required');
+  if (!dataDir && !database) throw new Error('dataDir is required');
   if (!(transformIntervalMs > 0)) throw new Error('transformIntervalMs must be positive');
   const configuredPublicUrl = publicUrl === undefined ? null : normalizePublicUrl(publicUrl);
-  const storage = openStorage(dataDir);
-  const server = http.createServer(createWebHandler({ storage, log }));
+  for (const [name, v] of Object.entries({ maxConnectionsPerAddress, maxRoomsPerAddress, shardSize, raceIdleMs })) {
+    if (!(Number.isSafeInteger(v) && v > 0)) throw new Error(`${name} must be a positive whole number`);
+  }
+  const limit = createConnectionLimit({
+    maxPerAddress: maxConnectionsPerAddress,
+    trustedProxies: new Set(trustedProxies.map(addressKeyExact)),
+    log,
+  });
+  const storage = await openRecordStore({ dataDir, database, log });
+  let shared = null;
+  try {
+    shared = redis ? await connectRedis(redis, { log, nodeId }) : null;
+  } catch (err) {
+    await storage.close();
+    throw err;
+  }
+  const checks = { records: () => storage.ping() };
+  if (shared) checks.redis = () => shared.ping();
+  const health = createHealth({ node: nodeId, checks });
+  const server = http.createServer(createWebHandler({ storage, log, health }));
   server.headersTimeout = 20000;
   server.requestTimeout = 30000;
   const io = new Server(server, {
     serveClient: false,
     maxHttpBufferSize: 16 * 1024,
     cors: undefined,
+    allowRequest: limit.allowRequest,
   });
+  if (shared) io.adapter(shared.adapter);
+  io.engine.on('connection', (engineSocket) => limit.track(engineSocket));
+  const addressOf = (socket) => limit.keyOf(socket.request);
   let boundPort = port;
   const publicBase = () => configuredPublicUrl || defaultPublicUrl(host, boundPort);
-  const pk = attachPk(io, { log, publicBase });
-  const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, { log, transformIntervalMs }));
+  const pk = attachPk(io, { log, publicBase, raceIdleMs });
+  const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, {
+    log, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf,
+  }));
 
   try {
     await new Promise((resolve, reject) => {
@@ -53,7 +95,8 @@ async function startServer({
   } catch (err) {
     freeRides.forEach((f) => f.close());
     io.close();
-    storage.close();
+    await storage.close();
+    if (shared) await shared.close();
     throw err;
   }
   boundPort = server.address().port;
@@ -73,7 +116,8 @@ async function startServer({
       const closed = new Promise((r) => io.close(() => r()));
       server.closeAllConnections();
       await closed;
-      storage.close();
+      await storage.close();
+      if (shared) await shared.close();
     })();
     return closing;
   }
@@ -88,4 +132,6 @@ async function startServer({
   };
 }
 
-module.exports = { startServer, DEFAULT_TRANSFORM_INTERVAL_MS };
+module.exports = {
+  startServer, DEFAULT_TRANSFORM_INTERVAL_MS, DEFAULT_MAX_CONNECTIONS_PER_ADDRESS, DEFAULT_RACE_IDLE_MS,
+};

@@ -25,18 +25,52 @@ function lobbyForm(p) {
   return { nickName: p.nickName, socketId: p.socketId, accountId: p.accountId, avatar: p.avatar };
 }
 
-function attachPk(io, { log, publicBase }) {
+/** Options: log, publicBase() (the address pictures are served under), raceIdleMs. */
+function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000 }) {
   const nsp = io.of(NAMESPACE);
   const rooms = new Map(ROOM_NAMES.map((name) => [name, newRoom(name)]));
 
   function newRoom(name) {
-    return { name, participants: [], racing: false, begun: false };
+    return { name, participants: [], racing: false, begun: false, lastReport: 0, idleTimer: null };
   }
 
   function resetRoom(room) {
     room.participants = [];
     room.racing = false;
     room.begun = false;
+    clearTimeout(room.idleTimer);
+    room.idleTimer = null;
+  }
+
+  /**
+   * A racing room in which nobody reports a speed for raceIdleMs is freed, its members let go, so that idle
+   * clients cannot keep the lobby's rooms closed.
+   */
+  function watchRace(room) {
+    room.lastReport = Date.now();
+    const check = () => {
+      const idle = Date.now() - room.lastReport;
+      if (idle < raceIdleMs) {
+        room.idleTimer = setTimeout(check, raceIdleMs - idle);
+        return;
+      }
+      room.idleTimer = null;
+      log(`${room.name} freed: racing without speed reports for ${Math.round(idle / 1000)} s`);
+      for (const p of room.participants) {
+        const member = !p.isNpc && nsp.sockets.get(p.socketId);
+        if (member) {
+          member.leave(roomKey(room.name));
+          member.data.pkRoom = null;
+        }
+      }
+      resetRoom(room);
+      broadcastRoomInfo();
+    };
+    room.idleTimer = setTimeout(check, raceIdleMs);
+  }
+
+  function realCount(room) {
+    return room.participants.filter((p) => !p.isNpc).length;
   }
 
   function roomStates() {
@@ -154,12 +188,17 @@ function attachPk(io, { log, publicBase }) {
       broadcastRoomInfo();
     }, log);
 
-    // Start: every member moves to the race scene, once.
+    // Start: every member moves to the race scene, once. Only a full waiting room, or its owner with another
+    // real rider present, starts: a lone idle member cannot close a room to everyone.
     on(socket, 'goPkScene', (payload) => {
       const p = check(payload, { roomName: 'roomName' });
       const room = p && memberRoom(socket, p.roomName);
       if (!room || room.racing) return;
+      const full = room.participants.length >= MAX_PARTICIPANTS;
+      const ownerWithCompany = (owner(room) || {}).socketId === socket.id && realCount(room) >= 2;
+      if (!full && !ownerWithCompany) return;
       room.racing = true;
+      watchRace(room);
       nsp.to(roomKey(room.name)).emit('goToPk', { roomName: room.name });
       broadcastRoomInfo();
     }, log);
@@ -230,6 +269,7 @@ function attachPk(io, { log, publicBase }) {
       if (!target || target.isNpc !== p.isNpc) return;
       if (!target.isNpc && target.socketId !== socket.id) return;
       if (target.isNpc && (owner(room) || {}).socketId !== socket.id) return;
+      room.lastReport = Date.now();
       nsp.to(roomKey(room.name)).emit('changeNpcSpeed', {
         socketId: target.socketId,
         accountId: target.accountId,
@@ -254,7 +294,9 @@ function attachPk(io, { log, publicBase }) {
   return {
     namespace: nsp,
     rooms,
-    close() {},
+    close() {
+      for (const room of rooms.values()) clearTimeout(room.idleTimer);
+    },
   };
 }
 

@@ -1,6 +1,7 @@
 #include "audio/music_manager.hpp"
 
 #include "engine/anim/tween.hpp"
+#include "engine/ui/published_fields.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
@@ -15,11 +16,13 @@ MusicManager& MusicManager::ensure(engine::World& w) {
     Object& holder = w.create("MusicManager");
     w.keepAcrossScenes(holder);
     Instance = &holder.add<MusicManager>();
+    ResistancePanel::Instance = Instance;
     return *Instance;
 }
 
 void MusicManager::onDestroy() {
     if (Instance == this) Instance = nullptr;
+    if (ResistancePanel::Instance == this) ResistancePanel::Instance = nullptr;
 }
 
 void MusicManager::start() {
@@ -87,7 +90,7 @@ void MusicManager::onArrowClick() {
     transformY = -transformY;
     if (Arrow) engine::Tween::rotateLocal(*Arrow, {0, 0, rotationZ}, 1);
     if (musicPanel) {
-        engine::Vec3 p = musicPanel->localPosition;
+        engine::Vec3 p = musicPanel->localPosition();
         engine::Tween::moveLocal(*musicPanel, {p.x, transformY, p.z}, 1);
     }
 }
@@ -151,10 +154,7 @@ std::span<const engine::Field> MusicManager::fields() const {
              auto& m = static_cast<const MusicManager&>(b);
              return engine::fieldText(m.player && m.player->isPlaying());
          }},
-        {"dragValue", [](const engine::Behaviour& b) {
-             auto& m = static_cast<const MusicManager&>(b);
-             return m.dragValue ? m.dragValue->text : std::string();
-         }},
+        engine::labelField<&MusicManager::dragValue>("dragValue"),
     };
     return fs;
 }

@@ -272,9 +272,10 @@ private:
         event("giving up: " + why);
     }
 
-    // Network requests run on their own threads in real time: wait until none is pending, within
-    // a bound. In virtual time the module's clock stands still meanwhile (results are delivered
-    // between frames), so a seeded run repeats exactly however long the peer takes.
+    // Network requests run on their own threads in real time: until none is pending, within a
+    // bound, step frames paced by the wall clock, or in virtual time only take the completions
+    // in, so that module time stands still however long the network takes and a seeded run
+    // repeats exactly.
     void settleNetwork(const char* what) {
         auto& q = rt_.world().mainQueue();
         if (q.idle()) return;
@@ -282,8 +283,7 @@ private:
         auto begin = Clock::now();
         while (!q.idle() && wallSince(begin) < o_.networkWait && !rt_.quitRequested) {
             if (virtual_) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                q.drain();
+                if (q.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 rt_.world().flush();
             } else {
                 frame(true);

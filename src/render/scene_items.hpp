@@ -6,21 +6,23 @@
 #include <vector>
 
 namespace engine {
-class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label; class MusicPlayer;
-class Canvas; class TriggerVolume; class Animator; class MinimapMarker;
+class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label;
+class Canvas; class TriggerVolume; class Animator; class MinimapMarker; class MeshFilter; class MeshRenderer;
 }
 
 namespace render {
 
 struct SceneItems {
-    struct Model { const engine::Object* obj; const engine::ModelView* view; engine::Animator* animator; };
+    struct Model { const engine::Object* obj; const engine::ModelView* view; const engine::Animator* animator; };
     struct Track { const engine::Object* obj; const engine::TrackView* view; const engine::Path* path; };
+    // An object's mesh, drawn when its renderer is on.
+    struct MeshItem { const engine::Object* obj; const engine::MeshFilter* filter; const engine::MeshRenderer* renderer; };
     std::vector<Model> models;
+    std::vector<MeshItem> meshes;
     std::vector<Track> tracks;
     std::vector<const engine::Object*> worldLabels;   // objects with a WorldLabel and a Label
     std::vector<const engine::Object*> canvases;      // ordered by sort order, then scene order
     std::vector<const engine::Object*> startLines;    // trigger volumes named "beginPoint"
-    std::vector<engine::MusicPlayer*> musicPlayers;
     std::vector<const engine::MinimapMarker*> markers; // shown ones, with an icon
     const engine::SceneLook* look = nullptr;
     const engine::Object* camera = nullptr;           // the first active "MainCamera" with a Camera

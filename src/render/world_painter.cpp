@@ -1,11 +1,12 @@
 #include "render/world_painter.hpp"
 
 #include "engine/anim/animator.hpp"
+#include "engine/mesh/mesh_components.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/view/view_hints.hpp"
-#include "render/scenery_models.hpp"
 #include "render/track_mesh.hpp"
+#include "scenes/scenery_models.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +16,13 @@ namespace render {
 namespace {
 const char* kLitVertex = R"(#version 330 core
 in vec3 aPos; in vec3 aNormal; in vec4 aColor;
-uniform mat4 uViewProj; uniform mat4 uModel;
+uniform mat4 uViewProj; uniform mat4 uModel; uniform vec4 uTint;
 out vec3 vWorld; out vec3 vNormal; out vec4 vColor;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = mat3(uModel) * aNormal;
-    vColor = aColor;
+    vColor = aColor * uTint;
     gl_Position = uViewProj * w;
 }
 )";
@@ -83,22 +84,13 @@ Mesh groundMesh(float size, Color c, bool water) {
 bool WorldPainter::init(std::string& error) {
     if (!lit_.build(gl_, kLitVertex, kLitFragment, {"aPos", "aNormal", "aColor"}, error)) return false;
     if (!sky_.build(gl_, kSkyVertex, kSkyFragment, {}, error)) return false;
-    uViewProj_ = lit_.uniform("uViewProj"); uModel_ = lit_.uniform("uModel"); uSun_ = lit_.uniform("uSun");
+    uViewProj_ = lit_.uniform("uViewProj"); uModel_ = lit_.uniform("uModel"); uTint_ = lit_.uniform("uTint"); uSun_ = lit_.uniform("uSun");
     uEye_ = lit_.uniform("uEye"); uFog_ = lit_.uniform("uFog"); uFogDensity_ = lit_.uniform("uFogDensity");
     uWater_ = lit_.uniform("uWater"); uTime_ = lit_.uniform("uTime");
     sFwd_ = sky_.uniform("uFwd"); sRight_ = sky_.uniform("uRight"); sUp_ = sky_.uniform("uUp");
     sTan_ = sky_.uniform("uTan"); sTop_ = sky_.uniform("uTop"); sHorizon_ = sky_.uniform("uHorizon");
     gl_.GenVertexArrays(1, &skyVao_);
     return true;
-}
-
-void WorldPainter::animate(SceneItems& items, float dt) {
-    if (dt <= 0) return;
-    for (auto& m : items.models) {
-        if (!m.animator || !isRider(m.view->kind)) continue;
-        float p = m.animator->phase + cyclesPerSecond(m.view->kind, m.animator->getFloat("Speed")) * dt;
-        m.animator->phase = p - std::floor(p);
-    }
 }
 
 CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
@@ -120,17 +112,57 @@ CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
 
 void WorldPainter::setModel(const Mat4& m) { gl_.UniformMatrix4fv(uModel_, 1, GL_FALSE, m.m); }
 
+void WorldPainter::setTint(Color c) { gl_.Uniform4f(uTint_, c.r, c.g, c.b, c.a); }
+
+WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
+    const engine::Mesh* key = m.filter->sharedMesh.get();
+    auto& c = meshes_[key];
+    if (!c.gpu) {
+        c.mesh = m.filter->sharedMesh;
+        c.gpu = std::make_unique<GpuMesh>(gl_, *c.mesh);
+    }
+    c.seen = frame_;
+    return c;
+}
+
+void WorldPainter::drawMesh(const SceneItems::MeshItem& m) {
+    const CachedMesh& c = mesh(m);
+    const auto& materials = m.renderer->sharedMaterials;
+    setModel(m.obj->worldMatrix());
+    // Neighbouring sub-meshes with the same material go in one call: a combined group of
+    // scenery sorted by kind draws in a call or two per material.
+    const std::size_t n = std::min(c.mesh->subMeshCount(), materials.size());
+    for (std::size_t i = 0; i < n;) {
+        const engine::Material* mat = materials[i].get();
+        engine::SubMesh run = c.mesh->subMesh(i);
+        std::size_t j = i + 1;
+        for (; j < n && materials[j].get() == mat; ++j) {
+            engine::SubMesh next = c.mesh->subMesh(j);
+            if (next.count && next.first != run.first + run.count) break;
+            run.count += next.count;
+        }
+        if (mat && run.count) {
+            setTint(mat->color);
+            c.gpu->drawRange(run.first, run.count);
+            ++drawCalls_;
+        }
+        i = j;
+    }
+    setTint({1, 1, 1, 1});
+}
+
 WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     auto& c = models_[m.obj->id()];
     const auto& v = *m.view;
-    if (c.parts.empty() || c.kind != v.kind || !(c.color == v.color) || !(c.accent == v.accent)) {
+    const scenes::Model kind = scenes::modelOf(v);
+    if (c.parts.empty() || c.kind != kind || !(c.color == v.color) || !(c.accent == v.accent)) {
         c.parts.clear();
-        c.kind = v.kind; c.color = v.color; c.accent = v.accent;
-        if (isRider(v.kind)) {
-            RiderModel r = buildRider(v.kind, v.color, v.accent);
+        c.kind = kind; c.color = v.color; c.accent = v.accent;
+        if (isRider(kind)) {
+            RiderModel r = buildRider(kind, v.color, v.accent);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
         } else {
-            c.parts.push_back(std::make_unique<GpuMesh>(gl_, buildScenery(v.kind, v.color, v.accent)));
+            c.parts.push_back(std::make_unique<GpuMesh>(gl_, scenes::buildScenery(kind, v.color, v.accent)));
         }
     }
     c.seen = frame_;
@@ -152,9 +184,10 @@ void WorldPainter::prune() {
     if (frame_ % 120) return;
     std::erase_if(models_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
     std::erase_if(tracks_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
+    std::erase_if(meshes_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
 }
 
-void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t) {
+void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t, float dt) {
     ++frame_;
     engine::SceneLook fallback;
     const engine::SceneLook& look = items.look ? *items.look : fallback;
@@ -181,6 +214,8 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
     gl_.Uniform3f(uFog_, look.skyHorizon.r, look.skyHorizon.g, look.skyHorizon.b);
     gl_.Uniform1f(uFogDensity_, 1.6f / std::max(100.f, look.groundSize));
     gl_.Uniform1f(uTime_, t);
+    setTint({1, 1, 1, 1});
+    drawCalls_ = 0;
 
     if (!ground_ || groundSize_ != look.groundSize || !(groundColor_ == look.ground)) {
         ground_ = std::make_unique<GpuMesh>(gl_, groundMesh(look.groundSize, look.ground, look.waterGround));
@@ -192,11 +227,13 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
     float cell = look.groundSize / 24;
     setModel(Mat4::trs({std::round(cam.eye.x / cell) * cell, 0, std::round(cam.eye.z / cell) * cell}, {}, {1, 1, 1}));
     ground_->draw();
+    ++drawCalls_;
 
     for (auto& tr : items.tracks) {
         gl_.Uniform1f(uWater_, tr.view->water ? 1.f : 0.f);
         setModel(Mat4{});
         track(tr).mesh->draw();
+        ++drawCalls_;
     }
     gl_.Uniform1f(uWater_, 0.f);
 
@@ -205,29 +242,39 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
         Mat4 world = m.obj->worldMatrix();
         if (m.view->scale != 1 || m.view->yawOffset != 0)
             world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
-        if (isRider(m.view->kind)) {
-            poseRider(m.view->kind, m.animator ? m.animator->phase : 0, pose_);
+        if (isRider(c.kind)) {
+            if (m.animator && dt > 0) {
+                float p = c.phase + cyclesPerSecond(c.kind, m.animator->getFloat("Speed")) * dt;
+                c.phase = p - std::floor(p);
+            }
+            poseRider(c.kind, m.animator ? c.phase : 0, pose_);
             for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);
                 c.parts[i]->draw();
+                ++drawCalls_;
             }
         } else {
             setModel(world);
             c.parts[0]->draw();
+            ++drawCalls_;
         }
     }
 
+    for (auto& m : items.meshes)
+        if (m.renderer->enabled) drawMesh(m);
+
     for (const engine::Object* o : items.startLines) {
         const auto* tv = o->get<engine::TriggerVolume>();
-        float width = tv->shape == engine::TriggerVolume::Shape::Box ? tv->halfExtents.x * 2 * o->localScale.x : tv->radius * 2;
+        float width = tv->shape == engine::TriggerVolume::Shape::Box ? tv->halfExtents.x * 2 * o->localScale().x : tv->radius * 2;
         width = std::clamp(width, 4.f, 60.f);
         int key = int(std::lround(width * 10));
         auto& mesh = banners_[key];
-        if (!mesh) mesh = std::make_unique<GpuMesh>(gl_, buildStartBanner(width, Color::rgb(0xe03a2f)));
+        if (!mesh) mesh = std::make_unique<GpuMesh>(gl_, scenes::buildStartBanner(width, Color::rgb(0xe03a2f)));
         Vec3 p = o->position();
         p.y = 0;
         setModel(Mat4::trs(p, o->rotation(), {1, 1, 1}));
         mesh->draw();
+        ++drawCalls_;
     }
     prune();
 }

@@ -1,19 +1,20 @@
 #include "session/telemetry.hpp"
 
-#include "audio/music_manager.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/object.hpp"
 #include "session/process_records.hpp"
+#include "session/resistance_panel.hpp"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
 namespace session {
 
 std::optional<RideTelemetry> parseTelemetry(std::string_view line) {
-    auto f = engine::text::split(line, ',');
-    if (f.size() < 10) return std::nullopt;
+    std::array<std::string_view, 10> f;   // fields after the tenth are read past, not kept
+    if (engine::text::splitInto(line, ',', f) < f.size()) return std::nullopt;
     auto speed = engine::text::parseFloat(f[0]);   // finite, or the reading is malformed
     auto seconds = engine::text::parseInt(f[7]);
     if (!speed || !seconds) return std::nullopt;
@@ -62,7 +63,7 @@ void applyCommonRules(const RideTelemetry& t, const TelemetryScreen& s) {
         setText(s.countsText, t.turns);
     }
 
-    if (auto* mm = audio::MusicManager::Instance) mm->applyResistanceReading(t.dragMode, t.dragValue);
+    if (auto* panel = ResistancePanel::Instance) panel->applyResistanceReading(t.dragMode, t.dragValue);
 }
 
 } // namespace session

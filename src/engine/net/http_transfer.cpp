@@ -83,6 +83,8 @@ bool HttpTransfer::prepare(std::string& error) {
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, follows_ ? 1L : 0L);
     if (hasBody) curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+    if (r.connectTimeoutMs > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, r.connectTimeoutMs);
+    if (r.timeoutMs > 0) curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, r.timeoutMs);
     if (r.maxBodyBytes > 0)
         curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxBodyBytes));
     if (r.method == "HEAD") {

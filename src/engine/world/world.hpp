@@ -64,6 +64,9 @@ public:
     std::filesystem::path dataDir;
     XrSettings xr;
     std::uint64_t frameCount() const { return frame_; }
+    // True while the world itself is going (the module ends): an onDestroy can tell that from
+    // a scene change.
+    bool closing() const { return closing_; }
 
     // Engine services made on first use and kept for the world's life (the HTTP client, the
     // room client): `world.service<net::HttpClient>()`. T is built from (World&) or, failing
@@ -135,6 +138,8 @@ public:
 
     // Catches what a callback throws: one log line, and the frame goes on.
     template <class F> void guarded(std::string_view what, F&& f) noexcept;
+    // The same, with the label made by `label()` only when it is needed.
+    template <class L, class F> void guardedAs(L&& label, F&& f) noexcept;
 
 private:
     void runStarts();
@@ -157,6 +162,7 @@ private:
     std::uint64_t frame_ = 0;
     Ticks fixedAccumulator_ = 0;
     int building_ = 0;
+    bool closing_ = false;
 
     std::vector<std::unique_ptr<Object>> roots_;
     std::unordered_map<ObjectId, Object*> byId_;
@@ -211,6 +217,14 @@ template <class F> void World::guarded(std::string_view what, F&& f) noexcept {
         log_.error(std::string(what) + " failed: " + e.what(), what);
     } catch (...) {
         log_.error(std::string(what) + " failed", what);
+    }
+}
+
+template <class L, class F> void World::guardedAs(L&& label, F&& f) noexcept {
+    try {
+        f();
+    } catch (...) {
+        guarded(label(), [] { throw; });   // logs what is being handled, as guarded would
     }
 }
 
