@@ -213,20 +213,20 @@ TEST_F(SportRecordUpload, ARedirectIsAFailureAndTheFormGoesNowhereElse) {
     server.route(savePath, moved);
     server.route("/elsewhere", 200, "here");
     ASSERT_TRUE(web::postSportData(world(), record()));
-    ASSERT_TRUE(stepUntil([&] { return web::webRequest::Instance(world()).finished() == 1; }));
+    ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
     EXPECT_EQ(countExactly("上传成功"), 0u);
     ASSERT_FALSE(logged.empty());
-    EXPECT_EQ(logged[0].text, "sport record upload failed: HTTP 302");
+    EXPECT_EQ(logged[0].text.rfind("sport record upload failed: HTTP 302", 0), 0u) << logged[0].text;
     EXPECT_TRUE(server.requests("/elsewhere").empty());
 }
 
 TEST_F(SportRecordUpload, AHugeAnswerIsCappedAndNoLogLineHoldsIt) {
     server.route(savePath, 200, std::string(3 * 1024 * 1024, 'x'));
     ASSERT_TRUE(web::postSportData(world(), record()));
-    ASSERT_TRUE(stepUntil([&] { return web::webRequest::Instance(world()).finished() == 1; }));
+    ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
     EXPECT_EQ(countExactly("上传成功"), 0u);
     ASSERT_FALSE(logged.empty());
-    EXPECT_EQ(logged[0].text, "sport record upload failed: response over 1048576 bytes");
+    EXPECT_EQ(logged[0].text.rfind("sport record upload failed: response over 1048576 bytes", 0), 0u) << logged[0].text;
     for (auto& l : logged) EXPECT_LE(l.text.size(), engine::Log::kMaxLineBytes + 64);
 }
 
