@@ -1,6 +1,9 @@
 #include "host/sim_host.hpp"
 
 #include "engine/util/text.hpp"
+#include "session/scene_codes.hpp"
+#include "session/scene_facts.hpp"
+#include "host/sim_pk.hpp"
 #include "host/sim_replay.hpp"
 #include "host/sim_report.hpp"
 #include "host/sim_rider_model.hpp"
@@ -79,6 +82,9 @@ public:
             model_ = std::make_unique<RiderModel>(std::move(rs), rt_.world().makeRng("sim.rider"));
         }
         if (!(o_.readingsPerSecond > 0)) return fail("--rate must be above 0");
+        if (const auto* code = session::findSceneCode(o_.sceneCode);
+            code && session::sceneFacts(code->scene).kind == session::RideKind::Lobby)
+            pk_ = std::make_unique<PkPilot>(rt_, [this](const std::string& e) { event(e); }, o_.recordPanelAfter + o_.backAfter);
         for (auto* f : {&o_.account, &o_.nick, &avatar()})
             if (f->find(',') != std::string::npos)
                 return fail("the user info '" + *f + "' holds a comma, which would shift the fields that follow it");
@@ -90,7 +96,8 @@ public:
         w.flush();  // the loading screen opens at time 0
         deliver("AppToOrvo", "obtainUserInfo", o_.account + "," + o_.nick + "," + avatar());
         while (!rt_.quitRequested && !backToApp_) {
-            frame(!virtual_);
+            // The lobby and a shared race wait on the room server: those frames follow the wall clock.
+            frame(!virtual_ || (pk_ && pk_->wantsWallClock()));
             afterFrame();
             if (gaveUp_) break;
         }
@@ -151,7 +158,7 @@ private:
             look();
             nextLook_ = now() + 0.25;
         }
-        if (o_.autopilot) autopilot();
+        if (o_.autopilot) pk_ ? headToHeadAutopilot() : autopilot();
         progress();
     }
 
@@ -221,8 +228,9 @@ private:
     }
 
     void look() {
-        RaceView v = readRace(rt_);
+        RaceView v = pk_ ? pk_->view() : readRace(rt_);
         if (v.inRace) race_ = v;
+        else if (pk_ && pk_->exitView()) race_ = *pk_->exitView();
         view_ = v;
         // A line per lap, so that a run too fast to watch still tells how the race went.
         if (v.started && v.crossings > lapsSeen_) {
@@ -264,6 +272,21 @@ private:
             event("tap: back to the host app (MainCanvas goBackToApp)");
             deliver("MainCanvas", "goBackToApp", "");
         }
+    }
+
+    // The lobby and the head-to-head race: the pilot taps a room, then, once the results are
+    // up, the way back to the lobby and from there to the host.
+    void headToHeadAutopilot() {
+        double t = now();
+        if (rideStart_ < 0 && codeSent_ >= 0 && t - codeSent_ > o_.startWithin) {
+            giveUp("the race did not start within " + engine::text::number(o_.startWithin) + " s of module time");
+            return;
+        }
+        if (rideStart_ >= 0 && !pk_->leftForHost() && t - rideStart_ > o_.rideWithin) {
+            giveUp("the race did not end within " + clockText((long long)o_.rideWithin) + " of module time");
+            return;
+        }
+        pk_->step(t);
     }
 
     void giveUp(const std::string& why) {
@@ -336,6 +359,7 @@ private:
     std::string avatar_;
     std::unique_ptr<RiderModel> model_;
     std::unique_ptr<Replay> replay_;
+    std::unique_ptr<PkPilot> pk_;   // the lobby's scene code only
     std::deque<std::string> texts_;
     std::string scene_, lastLine_;
     long long readings_ = 0;

@@ -177,6 +177,14 @@ std::span<const engine::Field> pkInit::fields() const {
                      if (auto* e = c->get<pkRankItem>()) entries.push_back(e);
              return engine::text::join(entries, [](auto* e) { return e->socketId; });
          }},
+        {"rankNames", [](B b) {
+             auto* box = self(b).PlayerRankBox;
+             std::vector<const pkRankItem*> entries;
+             for (std::size_t i = 0; box && i < box->childCount(); ++i)
+                 if (engine::Object* c = box->child(i); c && !c->destroying())
+                     if (auto* e = c->get<pkRankItem>()) entries.push_back(e);
+             return engine::text::join(entries, [](auto* e) { return e->nickName ? e->nickName->text : std::string(); });
+         }},
         {"endRankPanel", [](B b) { auto* p = self(b).endRankPanel; return engine::fieldText(p && p->activeInHierarchy()); }},
     };
     return fs;

@@ -161,3 +161,19 @@ TEST(SimHost, QuitAfterEndsTheRideEarlyWithASummary) {
     EXPECT_EQ(r.row("rank"), "not final (the race did not finish)");
     EXPECT_NE(r.row("strokes"), "<none>");   // the model rows in a boat scene
 }
+
+TEST(SimHost, TheLobbyCodeJoinsARoomRacesAndComesBackThroughTheLobby) {
+    test::Backend backend("sim-pk");
+    auto r = runSim("--scene 11 --seed 3", &backend);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.row("ended"), "backToApp");
+    EXPECT_EQ(r.row("rank").substr(r.row("rank").find(" of ")), " of 5") << r.row("rank");
+    EXPECT_EQ(r.row("upload"), "1 record sent, no failure logged");
+    auto at = [&](const std::string& s) { return r.out.find(s); };
+    EXPECT_LT(at("room1 isCanjoinRoom"), at("gameBegin"));
+    EXPECT_LT(at("gameBegin"), at("results: 1 "));
+    EXPECT_LT(at("results: "), at("pkUI backToLobby"));
+    EXPECT_LT(at("pkUI backToLobby"), at("LobbyCtrl goToAPP"));
+    EXPECT_LT(at("goToAPP"), at("module: backToApp"));
+    EXPECT_EQ(r.out.find("module error"), std::string::npos) << r.out;
+}
