@@ -28,6 +28,7 @@ public:
 
     ~SdlWindowHost() override {
         rt_.afterFrame = nullptr;
+        rt_.screenshot = nullptr;
         // The music players must not keep a device that closes with the window.
         rt_.world().service<engine::AudioRoute>().device = nullptr;
     }
@@ -46,10 +47,23 @@ public:
         }
         shotPending_ = !opts_.screenshotFile.empty();
         rt_.afterFrame = [this] { afterFrame(); };
+        rt_.screenshot = [this](const std::string& file, std::string& why) { return shoot(file, why); };
         return true;
     }
 
 private:
+    bool shoot(const std::string& file, std::string& error) {
+        engine::World& w = rt_.world();
+        int dw = 0, dh = 0;
+        ctx_.drawableSize(dw, dh);
+        float dt = lastDrawTime_ < 0 ? 0.f : float(w.time() - lastDrawTime_);
+        lastDrawTime_ = w.time();
+        renderer_->draw(w, dw, dh, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
+        bool ok = render::writePng(file, dw, dh, render::readBackBuffer(ctx_.gl(), dw, dh), error);
+        ctx_.swap();
+        return ok;
+    }
+
     void afterFrame() {
         pumpEvents();
         engine::World& w = rt_.world();

@@ -38,6 +38,8 @@ public:
         if (quitAfter > 0 && world_->time() >= quitAfter) quitRequested = true;
     }
     std::function<void()> afterFrame;
+    // Set by a window: draws the module now and writes a PNG; false with the reason on failure.
+    std::function<bool(const std::string& file, std::string& error)> screenshot;
     double quitAfter = 0;          // seconds of module time; 0: never
     bool quitRequested = false;    // the window was closed or the time is up
     engine::Ticks frameTicks() const { return 50; }  // the clock counts 50 ticks a frame

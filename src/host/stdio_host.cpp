@@ -66,6 +66,8 @@ public:
         case Command::Verb::Settle: doSettle(c.seconds); return true;
         case Command::Verb::Get: doGet(c.text); return true;
         case Command::Verb::Step: doStep(c.ticks, c.count); return true;
+        case Command::Verb::Pace: doPace(c.seconds); return true;
+        case Command::Verb::Screenshot: doScreenshot(std::string(c.text)); return true;
         }
         return true;
     }
@@ -128,6 +130,21 @@ private:
             if (now() >= end - 1e-9) return error("'" + text + "' was not sent within " + engine::text::number(bound) + " s");
             virtual_ ? virtualFrame() : wallFrame();
         }
+    }
+
+    // Frames paced by the wall clock for that long, in virtual time too: lets a virtual-time
+    // script give real peers the time their answers take (a lobby's room server).
+    void doPace(double seconds) {
+        auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        while (Clock::now() < end && !rt_.quitRequested) wallFrame();
+    }
+
+    // The window draws the module as it is now and writes the picture.
+    void doScreenshot(const std::string& file) {
+        if (!rt_.screenshot) return error("screenshot needs a window: run without --headless");
+        std::string err;
+        if (!rt_.screenshot(file, err)) return error("screenshot failed: " + err);
+        line("screenshot", file);
     }
 
     void doSettle(double bound) {

@@ -126,7 +126,15 @@ Command parseCommand(std::string_view l) {
     if (verb == "advance") return parseSeconds(Command::Verb::Advance, rest, "advance");
     if (verb == "wait") return parseWait(rest);
     if (verb == "settle") return parseSeconds(Command::Verb::Settle, rest, "settle");
+    if (verb == "pace") return parseSeconds(Command::Verb::Pace, rest, "pace");
     if (verb == "step") return parseStep(rest);
+    if (verb == "screenshot") {
+        Command c;
+        c.verb = Command::Verb::Screenshot;
+        c.text = engine::text::trim(rest);
+        if (c.text.empty()) return bad("screenshot needs a file name");
+        return c;
+    }
     if (verb == "get") {
         Command c;
         c.verb = Command::Verb::Get;

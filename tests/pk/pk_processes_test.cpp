@@ -171,15 +171,14 @@ TEST(PkProcesses, TheOwnerLeavingHandsTheRoomOnAndTheLastOneRidesOnAlone) {
 }
 
 TEST(PkProcesses, AWholeRaceAloneWithPaceRidersEndsInResultsAndGoesBackToTheLobby) {
-    // One module in virtual time: the network is met with `settle`, the race itself runs fast.
+    // One module in virtual time: the lobby is met on the wall clock, the race itself runs fast.
     test::Backend backend("pk-alone");
     std::string s = "call AppToOrvo obtainUserInfo 40001,Ann,http://127.0.0.1:" + std::to_string(backend.port()) +
                     "/avatars/3.jpg\nwait host loadSceneType 5\ncall AppToOrvo obtainSceneType 11\nadvance 5\nsettle 5\n"
                     "call room1 isCanjoinRoom\nsettle 5\n";
-    // Four pace riders and the start take five requests 6 s apart; a late answer is met by a
-    // later round, and rounds to spare run on into the race, which begins by itself at the latest.
-    for (int i = 0; i < 8; ++i) s += "advance 6.1\nsettle 5\n";
-    s += "wait host gameBegin 30\nsettle 5\nget ConfigP socketId\nget pkInit canBeginGame\n";
+    // The waiting room fills and the race begins on the wall clock, where the room server's
+    // answers come; the race itself runs in virtual time.
+    s += "pace 45\nwait host gameBegin 30\nsettle 5\nget ConfigP socketId\nget pkInit canBeginGame\n";
     // The machine reports every 10 s, in case the field came after the first report.
     for (int i = 0; i < 12; ++i) s += "call AppToOrvo obtainBleData 100,12,1.5,80,0,0,0,0,0,0\nadvance 10\n";
     s += "get pkInit arrived\nget pkUI results\nget pkInit endRankPanel\ncall pkUI backToLobby\nsettle 5\nadvance 6\nsettle 5\nadvance 1\nsettle 5\nadvance 1\nsettle 5\n"
