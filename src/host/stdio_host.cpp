@@ -44,6 +44,7 @@ public:
         if (verb == "wait") return doWait(rest), true;
         if (verb == "settle") return doSettle(rest), true;
         if (verb == "get") return doGet(rest), true;
+        if (verb == "type") return doType(rest), true;
         error("unknown command '" + std::string(verb) + "'");
         return true;
     }
@@ -77,6 +78,15 @@ private:
         std::string_view arg = b == std::string_view::npos ? std::string_view{} : tail.substr(b + 1);
         if (op.empty()) return error("call needs an operation");
         if (auto err = rt_.call(target, op, arg)) error(*err);
+    }
+
+    void doType(std::string_view rest) {
+        // type <object> <text>: the text is the rest of the line, spaces included.
+        auto a = rest.find(' ');
+        std::string_view target = rest.substr(0, a);
+        std::string_view text = a == std::string_view::npos ? std::string_view{} : rest.substr(a + 1);
+        if (target.empty()) return error("type needs an object and a text");
+        if (auto err = rt_.type(target, text)) error(*err);
     }
 
     std::optional<double> seconds(std::string_view s) {

@@ -7,17 +7,23 @@
 
 namespace engine {
 class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label; class MusicPlayer;
-class Canvas; class TriggerVolume; class Animator; class MinimapMarker;
+class Canvas; class TriggerVolume; class Animator; class MinimapMarker; class MeshRenderer; class SpriteRenderer;
 }
 
 namespace render {
 
 struct SceneItems {
-    struct Model { const engine::Object* obj; const engine::ModelView* view; engine::Animator* animator; };
+    struct Model {
+        const engine::Object* obj;
+        const engine::ModelView* view;
+        engine::Animator* animator;
+        const engine::MeshRenderer* materials;   // the outfit, when the model wears one
+    };
     struct Track { const engine::Object* obj; const engine::TrackView* view; const engine::Path* path; };
     std::vector<Model> models;
     std::vector<Track> tracks;
     std::vector<const engine::Object*> worldLabels;   // objects with a WorldLabel and a Label
+    std::vector<const engine::SpriteRenderer*> sprites;   // floating pictures that have one
     std::vector<const engine::Object*> canvases;      // ordered by sort order, then scene order
     std::vector<const engine::Object*> startLines;    // trigger volumes named "beginPoint"
     std::vector<engine::MusicPlayer*> musicPlayers;

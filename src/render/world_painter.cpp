@@ -120,17 +120,34 @@ CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
 
 void WorldPainter::setModel(const Mat4& m) { gl_.UniformMatrix4fv(uModel_, 1, GL_FALSE, m.m); }
 
+// An outfit texture dresses the model: its first pixel is the colour, its second the accent.
+static void outfitColours(const SceneItems::Model& m, Color& body, Color& accent) {
+    body = m.view->color;
+    accent = m.view->accent;
+    if (!m.materials || m.materials->outfitMaterial >= m.materials->materials.size()) return;
+    const auto& tex = m.materials->materials[m.materials->outfitMaterial].mainTexture;
+    if (!tex || tex->rgba.size() < 4) return;
+    auto px = [&](std::size_t i) {
+        const std::uint8_t* p = &tex->rgba[i * 4];
+        return Color{float(p[0]) / 255.f, float(p[1]) / 255.f, float(p[2]) / 255.f, 1};
+    };
+    body = px(0);
+    if (tex->rgba.size() >= 8) accent = px(1);
+}
+
 WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     auto& c = models_[m.obj->id()];
     const auto& v = *m.view;
-    if (c.parts.empty() || c.kind != v.kind || !(c.color == v.color) || !(c.accent == v.accent)) {
+    Color body, accent;
+    outfitColours(m, body, accent);
+    if (c.parts.empty() || c.kind != v.kind || !(c.color == body) || !(c.accent == accent)) {
         c.parts.clear();
-        c.kind = v.kind; c.color = v.color; c.accent = v.accent;
+        c.kind = v.kind; c.color = body; c.accent = accent;
         if (isRider(v.kind)) {
-            RiderModel r = buildRider(v.kind, v.color, v.accent);
+            RiderModel r = buildRider(v.kind, body, accent);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
         } else {
-            c.parts.push_back(std::make_unique<GpuMesh>(gl_, buildScenery(v.kind, v.color, v.accent)));
+            c.parts.push_back(std::make_unique<GpuMesh>(gl_, buildScenery(v.kind, body, accent)));
         }
     }
     c.seen = frame_;

@@ -6,13 +6,16 @@
 #include "engine/world/object.hpp"
 #include "session/process_records.hpp"
 
+#include <cmath>
+
 namespace session {
 
 std::optional<RideTelemetry> parseTelemetry(std::string_view line) {
     auto f = engine::text::split(line, ',');
     if (f.size() < 10) return std::nullopt;
     auto speed = engine::text::parseFloat(f[0]);
-    if (!speed || !engine::text::parseInt(f[7])) return std::nullopt;
+    // "nan" and "inf" read as floats; a speed from outside counts only when it is finite.
+    if (!speed || !std::isfinite(*speed) || !engine::text::parseInt(f[7])) return std::nullopt;
     RideTelemetry t;
     t.speed = *speed;
     t.speedText = f[0];

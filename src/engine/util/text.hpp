@@ -10,6 +10,8 @@ namespace engine::text {
 std::string number(float v);     // shortest text that reads back as the same float: 9, 13.5
 std::string number(double v);
 std::string number(long long v);
+// At most 7 significant digits, no trailing zeros: 25.50 -> "25.5", 30.0 -> "30", 25.1234567 -> "25.12346".
+std::string number7(float v);
 
 std::optional<float> parseFloat(std::string_view s);    // whole text must be a decimal number
 std::optional<double> parseDouble(std::string_view s);

@@ -1,8 +1,12 @@
 #pragma once
 // What the renderer needs to know to draw the world. The module's scene content attaches these;
 // nothing in the game logic reads them.
+#include "engine/image/texture.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/world/behaviour.hpp"
+
+#include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +32,30 @@ public:
     // degrees by the race every frame, so their templates face the model the other way.
     float yawOffset = 0;
     std::string_view typeName() const override { return "ModelView"; }
+    bool wantsUpdate() const override { return false; }
+};
+
+// The materials of a model on the same object. The main texture of `outfitMaterial` dresses it:
+// the texture's first pixel is the outfit's colour, its second the accent.
+struct Material {
+    std::string name;
+    std::shared_ptr<const image::Texture> mainTexture;
+};
+class MeshRenderer : public Cloneable<MeshRenderer> {
+public:
+    std::vector<Material> materials;
+    std::size_t outfitMaterial = 0;
+    std::string_view typeName() const override { return "MeshRenderer"; }
+    bool wantsUpdate() const override { return false; }
+};
+
+// A picture that floats in the world (a rider's avatar), `width` x `height` world units with its
+// pivot at the lower-left corner. Drawn facing the camera; nothing without a sprite.
+class SpriteRenderer : public Cloneable<SpriteRenderer> {
+public:
+    std::shared_ptr<const image::Texture> sprite;
+    float width = 0.3f, height = 0.3f;
+    std::string_view typeName() const override { return "SpriteRenderer"; }
     bool wantsUpdate() const override { return false; }
 };
 
