@@ -6,16 +6,22 @@ const { Server } = require('socket.io');
 const { openStorage } = require('./storage');
 const { createWebHandler } = require('./web');
 const { attachPk } = require('./pk');
-const { attachFreeRide, NAMESPACES } = require('./freeride');
+const { attachFreeRide, NAMESPACES, DEFAULT_SHARD_SIZE, DEFAULT_MAX_ROOMS_PER_ADDRESS } = require('./freeride');
+const { createConnectionLimit } = require('./connection-limit');
+const { addressKeyExact } = require('./address');
+const { normalizePublicUrl, defaultPublicUrl, formatHost } = require('./public-url');
 
 const DEFAULT_TRANSFORM_INTERVAL_MS = 1200;
-
-function formatHost(host) {
-  return host.includes(':') ? `[${host}]` : host;
-}
+// High enough for a test run's many ride processes and bots on one loopback address.
+const DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 512;
+const DEFAULT_RACE_IDLE_MS = 60 * 1000;
 
 /**
- * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log.
+ * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log, publicUrl (the
+ * address clients reach this service under, for the pictures it hands out; default the listening address), and
+ * the bounds: maxConnectionsPerAddress, maxRoomsPerAddress (free-ride shards per address and namespace),
+ * shardSize (riders per free-ride shard), raceIdleMs (a racing head-to-head room without speed reports for
+ * that long is freed), trustedProxies (addresses whose X-Forwarded-For names the client).
  * Resolves to { port, host, url, close() }; close() tells free-ride clients "raceWillClose", closes every
  * connection and the database.
  */
@@ -24,10 +30,25 @@ async function startServer({
   host = '127.0.0.1',
   dataDir,
   transformIntervalMs = DEFAULT_TRANSFORM_INTERVAL_MS,
+  publicUrl,
+  maxConnectionsPerAddress = DEFAULT_MAX_CONNECTIONS_PER_ADDRESS,
+  maxRoomsPerAddress = DEFAULT_MAX_ROOMS_PER_ADDRESS,
+  shardSize = DEFAULT_SHARD_SIZE,
+  raceIdleMs = DEFAULT_RACE_IDLE_MS,
+  trustedProxies = [],
   log = (msg) => process.stderr.write(`${new Date().toISOString()} ${msg}\n`),
 } = {}) {
   if (!dataDir) throw new Error('dataDir is required');
   if (!(transformIntervalMs > 0)) throw new Error('transformIntervalMs must be positive');
+  const configuredPublicUrl = publicUrl === undefined ? null : normalizePublicUrl(publicUrl);
+  for (const [name, v] of Object.entries({ maxConnectionsPerAddress, maxRoomsPerAddress, shardSize, raceIdleMs })) {
+    if (!(Number.isSafeInteger(v) && v > 0)) throw new Error(`${name} must be a positive whole number`);
+  }
+  const limit = createConnectionLimit({
+    maxPerAddress: maxConnectionsPerAddress,
+    trustedProxies: new Set(trustedProxies.map(addressKeyExact)),
+    log,
+  });
   const storage = openStorage(dataDir);
   const server = http.createServer(createWebHandler({ storage, log }));
   server.headersTimeout = 20000;
@@ -36,11 +57,16 @@ async function startServer({
     serveClient: false,
     maxHttpBufferSize: 16 * 1024,
     cors: undefined,
+    allowRequest: limit.allowRequest,
   });
+  io.engine.on('connection', (engineSocket) => limit.track(engineSocket));
+  const addressOf = (socket) => limit.keyOf(socket.request);
   let boundPort = port;
-  const publicBase = () => `http://${formatHost(host)}:${boundPort}`;
-  const pk = attachPk(io, { log, publicBase });
-  const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, { log, transformIntervalMs }));
+  const publicBase = () => configuredPublicUrl || defaultPublicUrl(host, boundPort);
+  const pk = attachPk(io, { log, publicBase, raceIdleMs });
+  const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, {
+    log, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf,
+  }));
 
   try {
     await new Promise((resolve, reject) => {
@@ -88,4 +114,6 @@ async function startServer({
   };
 }
 
-module.exports = { startServer, DEFAULT_TRANSFORM_INTERVAL_MS };
+module.exports = {
+  startServer, DEFAULT_TRANSFORM_INTERVAL_MS, DEFAULT_MAX_CONNECTIONS_PER_ADDRESS, DEFAULT_RACE_IDLE_MS,
+};

@@ -3,10 +3,11 @@
 // the periodic position list, chat and leave notices.
 const { check, FIELDS } = require('./validate');
 const { on, attachBudget, RateLimiter } = require('./guard');
+const { createShardedRooms } = require('./shards');
 
 const NAMESPACES = Object.freeze(['/sprite/roadRaceRoom', '/sprite/boatRaceRoom']);
-const MAX_ROOMS = 64;
-const MAX_MEMBERS = 200;
+const DEFAULT_SHARD_SIZE = 50;
+const DEFAULT_MAX_ROOMS_PER_ADDRESS = 64;
 
 const RIDER_SCHEMA = {
   currentPoint: 'currentPoint',
@@ -18,50 +19,56 @@ const RIDER_SCHEMA = {
   gameModel: 'gameModel',
 };
 
-function roomKey(name) {
-  return `fr:${name}`;
-}
-
-function attachFreeRide(io, path, { log, transformIntervalMs }) {
+/**
+ * Options: log, transformIntervalMs, shardSize (riders per shard of a room name), maxRoomsPerAddress (shards
+ * one address may be in), addressOf(socket) (the limit key of a connection's address).
+ */
+function attachFreeRide(io, path, {
+  log, transformIntervalMs, shardSize = DEFAULT_SHARD_SIZE, maxRoomsPerAddress = DEFAULT_MAX_ROOMS_PER_ADDRESS,
+  addressOf = (socket) => socket.handshake.address,
+}) {
   const nsp = io.of(path);
-  /** room name -> Map(socketId -> { nickName, report }) in join order */
-  const rooms = new Map();
+  const rooms = createShardedRooms({ shardSize, maxRoomsPerAddress });
 
   function leaveRoom(socket) {
-    const name = socket.data.frRoom;
-    if (!name) return;
+    const shard = socket.data.frShard;
+    if (!shard) return;
+    socket.data.frShard = null;
     socket.data.frRoom = null;
-    socket.leave(roomKey(name));
-    const members = rooms.get(name);
-    if (!members) return;
-    members.delete(socket.id);
-    if (members.size === 0) rooms.delete(name);
-    nsp.to(roomKey(name)).emit('whoLeaveRace', { socketId: socket.id });
+    socket.leave(shard.key);
+    rooms.leave(shard, socket.id);
+    nsp.to(shard.key).emit('whoLeaveRace', { socketId: socket.id });
   }
 
-  /** Make the socket a member of the named room (moving it out of another one); null when full. */
+  /**
+   * Make the socket a member of a shard of the named room (moving it out of another room). A refusal is told
+   * to the client as "roomRefused" and logged once per connection; then null.
+   */
   function ensureMember(socket, name) {
-    if (socket.data.frRoom === name) return rooms.get(name).get(socket.id);
-    let members = rooms.get(name);
-    if (!members && rooms.size >= MAX_ROOMS) return null;
-    if (members && members.size >= MAX_MEMBERS) return null;
-    if (socket.data.frRoom) leaveRoom(socket);
-    if (!members) {
-      members = new Map();
-      rooms.set(name, members);
+    if (socket.data.frRoom === name) return socket.data.frShard.members.get(socket.id);
+    const previous = socket.data.frShard;
+    // Leave first, so that a move within the address's bound is never refused for the room being left.
+    if (previous) leaveRoom(socket);
+    const joined = rooms.join(name, socket.id, socket.data.address);
+    if (joined.refused) {
+      socket.emit('roomRefused', { room: name, reason: joined.refused });
+      if (!socket.data.refusalLogged) {
+        socket.data.refusalLogged = true;
+        log(`${path}: ${socket.data.address} refused room ${name}: ${joined.refused}`);
+      }
+      return null;
     }
-    const member = { nickName: null, report: null };
-    members.set(socket.id, member);
+    socket.data.frShard = joined.shard;
     socket.data.frRoom = name;
-    socket.join(roomKey(name));
-    return member;
+    socket.join(joined.shard.key);
+    return joined.member;
   }
 
   function sendTransforms() {
-    for (const [name, members] of rooms) {
+    for (const shard of rooms.shards()) {
       const raceDataList = [];
-      for (const m of members.values()) if (m.report) raceDataList.push(m.report);
-      if (raceDataList.length > 0) nsp.to(roomKey(name)).emit('obtainPlayerTransform', { raceDataList });
+      for (const m of shard.members.values()) if (m.report) raceDataList.push(m.report);
+      if (raceDataList.length > 0) nsp.to(shard.key).emit('obtainPlayerTransform', { raceDataList });
     }
   }
 
@@ -76,6 +83,8 @@ function attachFreeRide(io, path, { log, transformIntervalMs }) {
   nsp.on('connection', (socket) => {
     attachBudget(socket);
     socket.data.frRoom = null;
+    socket.data.frShard = null;
+    socket.data.address = addressOf(socket);
     socket.data.chat = new RateLimiter(3, 0.5);
 
     on(socket, 'requstStart', (payload) => {
@@ -90,7 +99,7 @@ function attachFreeRide(io, path, { log, transformIntervalMs }) {
       const member = ensureMember(socket, p.room);
       if (!member) return;
       member.nickName = p.nickName;
-      socket.to(roomKey(p.room)).emit('otherInRoomModel_0', {
+      socket.to(socket.data.frShard.key).emit('otherInRoomModel_0', {
         currentPoint: p.currentPoint,
         playerPath: p.playerPath,
         socketId: socket.id,
@@ -127,8 +136,8 @@ function attachFreeRide(io, path, { log, transformIntervalMs }) {
       const p = check(payload, { '?socketId': 'socketId', nickName: 'nickName', room: 'room', message: 'message' });
       if (!p || socket.data.frRoom !== p.room) return;
       if (!socket.data.chat.take()) return;
-      const member = rooms.get(p.room).get(socket.id);
-      socket.to(roomKey(p.room)).emit('sendMessage', {
+      const member = socket.data.frShard.members.get(socket.id);
+      socket.to(socket.data.frShard.key).emit('sendMessage', {
         socketId: socket.id,
         nickName: (member && member.nickName) || p.nickName,
         message: p.message,
@@ -157,4 +166,4 @@ function attachFreeRide(io, path, { log, transformIntervalMs }) {
   };
 }
 
-module.exports = { attachFreeRide, NAMESPACES };
+module.exports = { attachFreeRide, NAMESPACES, DEFAULT_SHARD_SIZE, DEFAULT_MAX_ROOMS_PER_ADDRESS };

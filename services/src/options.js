@@ -1,14 +1,27 @@
 'use strict';
 // Command-line options of bin/server.js.
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { normalizePublicUrl } = require('./public-url');
 
-const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transform-interval SECONDS]
+const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transform-interval SECONDS] [--public-url URL]
+                 [--max-connections-per-address N] [--max-rooms-per-address N] [--shard-size N]
+                 [--race-idle-timeout SECONDS] [--trusted-proxy ADDR]...
   --port N                    port to listen on (default 8080; 0 picks a free port)
   --host ADDR                 address to listen on (default 127.0.0.1, loopback only)
   --data DIR                  folder of the record database (default: $XDG_DATA_HOME/ride-backend
                               or ~/.local/share/ride-backend)
-  --transform-interval SECS   period of the free-ride position list (default 1.2)`;
+  --transform-interval SECS   period of the free-ride position list (default 1.2)
+  --public-url URL            address clients reach this service under, for the avatar pictures of pace
+                              riders (default http://HOST:PORT of the listening address)
+  --max-connections-per-address N
+                              open Socket.IO connections one address may hold (default 512)
+  --max-rooms-per-address N   free-ride rooms (shards) one address may be in, per endpoint (default 64)
+  --shard-size N              riders per shard of a free-ride room (default 50)
+  --race-idle-timeout SECS    a racing head-to-head room without speed reports for this long is freed
+                              (default 60)
+  --trusted-proxy ADDR        a proxy whose X-Forwarded-For names the client (repeatable; default none)`;
 
 function defaultDataDir(env = process.env) {
   const base = env.XDG_DATA_HOME && path.isAbsolute(env.XDG_DATA_HOME)
@@ -17,9 +30,16 @@ function defaultDataDir(env = process.env) {
   return path.join(base, 'ride-backend');
 }
 
+function wholeNumber(name, v, min, max) {
+  if (!/^\d{1,9}$/.test(v) || Number(v) < min || Number(v) > max) throw new Error(`bad ${name}: ${v}`);
+  return Number(v);
+}
+
 /** Parse argv (without node and script). Returns options, or { help: true }; throws on a bad option. */
 function parseOptions(argv, env = process.env) {
-  const opts = { port: 8080, host: '127.0.0.1', dataDir: defaultDataDir(env), transformIntervalMs: 1200 };
+  const opts = {
+    port: 8080, host: '127.0.0.1', dataDir: defaultDataDir(env), transformIntervalMs: 1200, trustedProxies: [],
+  };
   for (let i = 0; i < argv.length; i++) {
     let arg = argv[i];
     let value;
@@ -57,6 +77,33 @@ function parseOptions(argv, env = process.env) {
         const s = Number(v);
         if (!/^\d*\.?\d+$/.test(v) || !(s >= 0.01 && s <= 3600)) throw new Error(`bad interval: ${v}`);
         opts.transformIntervalMs = Math.round(s * 1000);
+        break;
+      }
+      case '--public-url': {
+        const v = next();
+        opts.publicUrl = normalizePublicUrl(v);
+        break;
+      }
+      case '--max-connections-per-address':
+        opts.maxConnectionsPerAddress = wholeNumber(arg, next(), 1, 1e6);
+        break;
+      case '--max-rooms-per-address':
+        opts.maxRoomsPerAddress = wholeNumber(arg, next(), 1, 1e6);
+        break;
+      case '--shard-size':
+        opts.shardSize = wholeNumber(arg, next(), 1, 10000);
+        break;
+      case '--race-idle-timeout': {
+        const v = next();
+        const s = Number(v);
+        if (!/^\d*\.?\d+$/.test(v) || !(s >= 1 && s <= 86400)) throw new Error(`bad ${arg}: ${v}`);
+        opts.raceIdleMs = Math.round(s * 1000);
+        break;
+      }
+      case '--trusted-proxy': {
+        const v = next();
+        if (!net.isIP(v)) throw new Error(`bad ${arg}: ${v}`);
+        opts.trustedProxies.push(v);
         break;
       }
       case '-h':

@@ -25,27 +25,52 @@ function lobbyForm(p) {
   return { nickName: p.nickName, socketId: p.socketId, accountId: p.accountId, avatar: p.avatar };
 }
 
-/** Base address for avatar pictures of pace riders: the Host the client connected to, if it is sane. */
-function avatarBase(socket, fallback) {
-  const host = socket.handshake && socket.handshake.headers && socket.handshake.headers.host;
-  if (typeof host === 'string' && /^[A-Za-z0-9.\-]+(:\d{1,5})?$|^\[[0-9A-Fa-f:.]+\](:\d{1,5})?$/.test(host)) {
-    return `http://${host}`;
-  }
-  return fallback();
-}
-
-function attachPk(io, { log, publicBase }) {
+/** Options: log, publicBase() (the address pictures are served under), raceIdleMs. */
+function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000 }) {
   const nsp = io.of(NAMESPACE);
   const rooms = new Map(ROOM_NAMES.map((name) => [name, newRoom(name)]));
 
   function newRoom(name) {
-    return { name, participants: [], racing: false, begun: false };
+    return { name, participants: [], racing: false, begun: false, lastReport: 0, idleTimer: null };
   }
 
   function resetRoom(room) {
     room.participants = [];
     room.racing = false;
     room.begun = false;
+    clearTimeout(room.idleTimer);
+    room.idleTimer = null;
+  }
+
+  /**
+   * A racing room in which nobody reports a speed for raceIdleMs is freed, its members let go, so that idle
+   * clients cannot keep the lobby's rooms closed.
+   */
+  function watchRace(room) {
+    room.lastReport = Date.now();
+    const check = () => {
+      const idle = Date.now() - room.lastReport;
+      if (idle < raceIdleMs) {
+        room.idleTimer = setTimeout(check, raceIdleMs - idle);
+        return;
+      }
+      room.idleTimer = null;
+      log(`${room.name} freed: racing without speed reports for ${Math.round(idle / 1000)} s`);
+      for (const p of room.participants) {
+        const member = !p.isNpc && nsp.sockets.get(p.socketId);
+        if (member) {
+          member.leave(roomKey(room.name));
+          member.data.pkRoom = null;
+        }
+      }
+      resetRoom(room);
+      broadcastRoomInfo();
+    };
+    room.idleTimer = setTimeout(check, raceIdleMs);
+  }
+
+  function realCount(room) {
+    return room.participants.filter((p) => !p.isNpc).length;
   }
 
   function roomStates() {
@@ -91,7 +116,7 @@ function attachPk(io, { log, publicBase }) {
     broadcastRoomInfo();
   }
 
-  function addPaceRider(room, socket) {
+  function addPaceRider(room) {
     const usedNames = new Set(room.participants.map((p) => p.nickName));
     const usedAvatars = new Set(room.participants.map((p) => p.avatarIndex));
     const freeNames = PACE_NAMES.filter((n) => !usedNames.has(n));
@@ -103,7 +128,8 @@ function attachPk(io, { log, publicBase }) {
       socketId: `npc-${id}`,
       nickName: pick(freeNames),
       accountId: `npc-${id}`,
-      avatar: `${avatarBase(socket, publicBase)}/avatars/${avatarIndex}.jpg`,
+      // Never from the asker's Host header: every module of the room fetches this picture.
+      avatar: `${publicBase()}/avatars/${avatarIndex}.jpg`,
       avatarIndex,
       isNpc: true,
       ready: true,
@@ -157,17 +183,22 @@ function attachPk(io, { log, publicBase }) {
       const p = check(payload, { roomName: 'roomName' });
       const room = p && memberRoom(socket, p.roomName);
       if (!room || room.racing || room.participants.length >= MAX_PARTICIPANTS) return;
-      const npc = addPaceRider(room, socket);
+      const npc = addPaceRider(room);
       nsp.to(roomKey(room.name)).emit('joinNpc', lobbyForm(npc));
       broadcastRoomInfo();
     }, log);
 
-    // Start: every member moves to the race scene, once.
+    // Start: every member moves to the race scene, once. Only a full waiting room, or its owner with another
+    // real rider present, starts: a lone idle member cannot close a room to everyone.
     on(socket, 'goPkScene', (payload) => {
       const p = check(payload, { roomName: 'roomName' });
       const room = p && memberRoom(socket, p.roomName);
       if (!room || room.racing) return;
+      const full = room.participants.length >= MAX_PARTICIPANTS;
+      const ownerWithCompany = (owner(room) || {}).socketId === socket.id && realCount(room) >= 2;
+      if (!full && !ownerWithCompany) return;
       room.racing = true;
+      watchRace(room);
       nsp.to(roomKey(room.name)).emit('goToPk', { roomName: room.name });
       broadcastRoomInfo();
     }, log);
@@ -226,7 +257,8 @@ function attachPk(io, { log, publicBase }) {
       nsp.to(roomKey(room.name)).emit('gameBegin', { roomName: room.name });
     }, log);
 
-    // Speed report of the sender's own rider, or of a pace rider of the sender's room.
+    // Speed report of the sender's own rider, or, from the room's owner only, of a pace rider of the room:
+    // the owner's module alone draws pace-rider speeds.
     on(socket, 'npcSpeed', (payload) => {
       const p = check(payload, {
         socketId: 'socketId', '?accountId': 'accountId', speed: 'speed', roomName: 'roomName', isNpc: FIELDS.isNpc,
@@ -236,6 +268,8 @@ function attachPk(io, { log, publicBase }) {
       const target = room.participants.find((x) => x.socketId === p.socketId);
       if (!target || target.isNpc !== p.isNpc) return;
       if (!target.isNpc && target.socketId !== socket.id) return;
+      if (target.isNpc && (owner(room) || {}).socketId !== socket.id) return;
+      room.lastReport = Date.now();
       nsp.to(roomKey(room.name)).emit('changeNpcSpeed', {
         socketId: target.socketId,
         accountId: target.accountId,
@@ -260,7 +294,9 @@ function attachPk(io, { log, publicBase }) {
   return {
     namespace: nsp,
     rooms,
-    close() {},
+    close() {
+      for (const room of rooms.values()) clearTimeout(room.idleTimer);
+    },
   };
 }
 

@@ -17,9 +17,12 @@ function isPlainObject(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v) && Object.getPrototypeOf(v) === Object.prototype;
 }
 
-/** Member as text: strings as they are, finite numbers in plain decimal form, booleans as "true"/"false". */
+/**
+ * Member as text: strings well-formed (a lone surrogate, which JSON lets through, becomes U+FFFD, so nothing
+ * relayed breaks a peer's UTF-8), finite numbers in plain decimal form, booleans as "true"/"false".
+ */
 function asText(v) {
-  if (typeof v === 'string') return v;
+  if (typeof v === 'string') return v.toWellFormed();
   if (typeof v === 'number' && Number.isFinite(v)) return String(v);
   if (typeof v === 'boolean') return v ? 'true' : 'false';
   return undefined;

@@ -78,7 +78,7 @@ function createWebHandler({ storage, log }) {
       return;
     }
     const id = storage.saveRecord(parsed.record);
-    json(res, 200, { ok: true, id });
+    json(res, 200, parsed.changed.length > 0 ? { ok: true, id, changed: parsed.changed } : { ok: true, id });
   }
 
   function handle(req, res) {

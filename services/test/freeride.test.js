@@ -130,6 +130,25 @@ test('"raceChat" reaches the others as "sendMessage", rate-limited', () => withS
   assert.ok(passed.length >= 1 && passed.length <= 3, `passed ${passed.length}`);
 }));
 
+test('lone surrogates in names and messages reach the others replaced, as well-formed text', () => withServer(async (srv) => {
+  const a = await rider(srv);
+  const b = await rider(srv);
+  await announce(a, [], 'Ann');
+  const seen = nextWhere(a, 'otherInRoomModel_0', (p) => p.socketId === b.id);
+  b.emit('otherInRoomModel_0', model(b, 'Bob\ud800', 'bikeRoom1', { avator: 'http://img/\udc00.jpg' }));
+  const announced = await seen;
+  assert.equal(announced.nickName, 'Bob\ufffd');
+  assert.equal(announced.avator, 'http://img/\ufffd.jpg');
+  const chat = next(a, 'sendMessage');
+  b.emit('raceChat', { nickName: 'Bob', room: 'bikeRoom1', message: 'hi \udbff\udfff ok \udfff\ud800' });
+  const m = await chat;
+  assert.equal(m.message, 'hi \udbff\udfff ok \ufffd\ufffd');
+  assert.equal(m.nickName, 'Bob\ufffd');
+  b.emit('sendPlayerTransform', report('\ud83d', '20', '1'));
+  const l = await nextWhere(a, 'obtainPlayerTransform', (p) => p.raceDataList.some((e) => e.socketId === b.id));
+  assert.equal(l.raceDataList.find((e) => e.socketId === b.id).nickName, '\ufffd');
+}));
+
 test('"whoLeaveRace" when a rider drops or moves to another room', () => withServer(async (srv) => {
   const a = await rider(srv);
   const b = await rider(srv);
@@ -151,6 +170,59 @@ test('"whoLeaveRace" when a rider drops or moves to another room', () => withSer
   const l = await next(a, 'obtainPlayerTransform');
   assert.deepEqual(l.raceDataList.map((e) => e.socketId), [a.id]);
 }));
+
+test('a crowded room is served in shards of 50: nobody is dropped, every list stays bounded', () => withServer(async (srv) => {
+  const riders = [];
+  for (let i = 0; i < 201; i++) {
+    const s = await srv.connect(ROAD);
+    s.emit('otherInRoomModel_0', model(s, `bot${i}`));
+    s.emit('sendPlayerTransform', report(`bot${i}`, '20', '1'));
+    riders.push(s);
+  }
+  const ann = await rider(srv);
+  const annSeen = riders.map((o) => collect(o, 'otherInRoomModel_0', 400));
+  ann.emit('otherInRoomModel_0', model(ann, 'Ann'));
+  ann.emit('sendPlayerTransform', report('Ann', '30', '2'));
+  riders.push(ann);
+  const seenBy = (await Promise.all(annSeen)).filter((got) => got.some((p) => p.socketId === ann.id)).length;
+  assert.ok(seenBy >= 1 && seenBy <= 49, `Ann's announce reached ${seenBy} riders, her shard-mates only`);
+  // Every rider finds its own report in the lists it gets; no list holds more than a shard.
+  const mine = await Promise.all(riders.map((s) => nextWhere(s, 'obtainPlayerTransform',
+    (p) => p.raceDataList.some((e) => e.socketId === s.id), 3000)));
+  for (const l of mine) assert.ok(l.raceDataList.length <= 50, `a list of ${l.raceDataList.length}`);
+  const sizes = new Set(mine.map((l) => l.raceDataList.map((e) => e.socketId).sort().join()));
+  assert.ok(sizes.size >= 5, `${sizes.size} shards for 202 riders`);
+}));
+
+test('a rider joins the first shard with room, sees its shard-mates only, and keeps its shard', () => withServer(async (srv) => {
+  const [a, b, c, d] = [await rider(srv), await rider(srv), await rider(srv), await rider(srv)];
+  await announce(a, [], 'Ann');
+  await announce(b, [a], 'Bob');
+  await announce(c, [a, b], 'Cid');
+  const notA = collect(a, 'otherInRoomModel_0');
+  d.emit('otherInRoomModel_0', model(d, 'Dan'));
+  assert.deepEqual(await notA, [], 'the fourth rider is in the second shard');
+  // Reports naming the room keep each rider in its own shard.
+  for (const [s, n] of [[a, 'Ann'], [d, 'Dan']]) s.emit('sendPlayerTransform', report(n, '20', '1'));
+  const la = await nextWhere(a, 'obtainPlayerTransform', (p) => p.raceDataList.length > 0);
+  const ld = await nextWhere(d, 'obtainPlayerTransform', (p) => p.raceDataList.length > 0);
+  assert.deepEqual(la.raceDataList.map((e) => e.socketId), [a.id]);
+  assert.deepEqual(ld.raceDataList.map((e) => e.socketId), [d.id]);
+  assert.equal(la.raceDataList[0].room, 'bikeRoom1');
+  // A leaver frees a place in the first shard; the next rider takes it.
+  const left = next(a, 'whoLeaveRace');
+  const notD = collect(d, 'whoLeaveRace');
+  c.disconnect();
+  await left;
+  assert.deepEqual(await notD, []);
+  const e = await rider(srv);
+  await announce(e, [a, b], 'Eve');
+  const chat = next(a, 'sendMessage');
+  const chatD = collect(d, 'sendMessage');
+  e.emit('raceChat', { nickName: 'Eve', room: 'bikeRoom1', message: 'hello shard' });
+  assert.equal((await chat).message, 'hello shard');
+  assert.deepEqual(await chatD, []);
+}, { shardSize: 3 }));
 
 test('"raceWillClose" to every free-ride client when the server closes', async () => {
   const srv = await startTestServer();

@@ -25,8 +25,10 @@ async function startTestServer(opts = {}) {
     dataDir,
     logs,
     /** Connect a client to a namespace; resolves once connected, with every received event recorded. */
-    async connect(namespace) {
-      const socket = io(`${service.url}${namespace}`, { transports: ['websocket'], forceNew: true, reconnection: false });
+    async connect(namespace, options = {}) {
+      const socket = io(`${service.url}${namespace}`, {
+        transports: ['websocket'], forceNew: true, reconnection: false, ...options,
+      });
       clients.push(socket);
       socket.received = [];
       socket.onAny((event, ...args) => socket.received.push({ event, args }));

@@ -1,13 +1,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startTestServer, next, nextWhere, collect, collectAll, parseList, allStrings } = require('./helpers');
+const { startTestServer, next, nextWhere, collect, collectAll, parseList, allStrings, sleep } = require('./helpers');
 
 const NS = '/sprite/PKRoom';
 const who = (name) => ({ roomName: 'room1', avatar: `http://img/${name}.jpg`, accountId: `acc-${name}`, nickName: name });
 
-async function withServer(fn) {
-  const srv = await startTestServer();
+async function withServer(fn, opts) {
+  const srv = await startTestServer(opts);
   try {
     await fn(srv);
   } finally {
@@ -217,6 +217,49 @@ test('speed relay: own and pace-rider "npcSpeed" reach every member as "changeNp
   assert.deepEqual((await none).map((r) => r.event), []);
 }));
 
+test('pace-rider speeds are relayed from the room owner only, and from the next owner once it has left', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const b = await lobby(srv);
+  await join(a, 'Ann');
+  const jb = next(a, 'playerJoinRoom');
+  await join(b, 'Bob');
+  await jb;
+  const npcP = next(a, 'joinNpc');
+  a.emit('giveOnePerson', { roomName: 'room1' });
+  const npc = await npcP;
+  const report = (speed) => ({ socketId: npc.socketId, accountId: npc.accountId, speed, roomName: 'room1', isNpc: 'True' });
+
+  const none = collect(a, 'changeNpcSpeed');
+  b.emit('npcSpeed', report('39'));
+  assert.deepEqual(await none, []);
+  const fromOwner = next(b, 'changeNpcSpeed');
+  a.emit('npcSpeed', report('25'));
+  assert.equal((await fromOwner).speed, '25');
+
+  const left = next(b, 'playerLeaveRoom');
+  a.emit('leaveTheRoom', { roomName: 'room1' });
+  await left;
+  const fromNewOwner = next(b, 'changeNpcSpeed');
+  b.emit('npcSpeed', report('31'));
+  assert.equal((await fromNewOwner).speed, '31');
+}));
+
+test('pace riders\' avatars come from the configured public address, never from the asker\'s Host header', async () => {
+  for (const [opts, base] of [[{}, null], [{ publicUrl: 'https://pictures.example.test:8443/ride/' }, 'https://pictures.example.test:8443/ride']]) {
+    const srv = await startTestServer(opts);
+    try {
+      const a = await srv.connect(NS, { extraHeaders: { host: 'attacker.example.test:1234' } });
+      await join(a, 'Ann');
+      const npcP = next(a, 'joinNpc');
+      a.emit('giveOnePerson', { roomName: 'room1' });
+      const { avatar } = await npcP;
+      assert.match(avatar, new RegExp(`^${(base || srv.url).replace(/[.]/g, '\\.')}/avatars/([0-9]|[12][0-9]|3[01])\\.jpg$`));
+    } finally {
+      await srv.stop();
+    }
+  }
+});
+
 test('leaving: "leaveTheRoom" and a dropped member send "playerLeaveRoom"; the room is free again after the last', () => withServer(async (srv) => {
   const a = await lobby(srv);
   const b = await lobby(srv);
@@ -256,6 +299,67 @@ test('leaving: "leaveTheRoom" and a dropped member send "playerLeaveRoom"; the r
   const list = await join(watcher, 'Wes');
   assert.deepEqual(list.map((p) => p.socketId), [watcher.id]);
 }));
+
+test('the lobby stays open: lone members\' "goPkScene" starts nothing; a full room or an owner with company does', () => withServer(async (srv) => {
+  const squatters = [];
+  for (const room of ['room1', 'room2', 'room3', 'room4']) {
+    const s = await lobby(srv);
+    await join(s, `Sq-${room}`, room);
+    squatters.push(s);
+  }
+  const none = squatters.map((s) => collect(s, 'goToPk', 300));
+  for (const [i, s] of squatters.entries()) s.emit('goPkScene', { roomName: `room${i + 1}` });
+  assert.deepEqual((await Promise.all(none)).flat(), []);
+  const c = await lobby(srv);
+  assert.deepEqual(parseList(greeting(c, 'pkRoomInfo')).map((r) => r.isAllowIn), ['true', 'true', 'true', 'true']);
+
+  // An owner with another real rider present starts; a member that is not the owner does not.
+  await join(c, 'Cid', 'room1');
+  const notYet = collect(c, 'goToPk');
+  c.emit('goPkScene', { roomName: 'room1' });
+  assert.deepEqual(await notYet, []);
+  const started = next(c, 'goToPk');
+  squatters[0].emit('goPkScene', { roomName: 'room1' });
+  await started;
+
+  // A waiting room filled with pace riders starts on anyone's request, as the module asks from five on.
+  const owner = squatters[1];
+  for (let i = 0; i < 4; i++) {
+    const npc = next(owner, 'joinNpc');
+    owner.emit('giveOnePerson', { roomName: 'room2' });
+    await npc;
+  }
+  const full = next(owner, 'goToPk');
+  owner.emit('goPkScene', { roomName: 'room2' });
+  await full;
+}));
+
+test('a racing room in which nobody reports a speed is freed; reports keep it racing', () => withServer(async (srv) => {
+  const a = await lobby(srv);
+  const b = await lobby(srv);
+  await join(a, 'Ann');
+  const jb = next(a, 'playerJoinRoom');
+  await join(b, 'Bob');
+  await jb;
+  const started = next(b, 'goToPk');
+  a.emit('goPkScene', { roomName: 'room1' });
+  await started;
+  const watcher = await lobby(srv);
+  // Reports every 100 ms for 900 ms, three idle periods: the room stays closed.
+  for (let i = 0; i < 9; i++) {
+    a.emit('npcSpeed', { socketId: a.id, accountId: 'acc-Ann', speed: '20', roomName: 'room1', isNpc: 'false' });
+    await sleep(100);
+  }
+  assert.equal(roomState(watcher.received.filter((r) => r.event === 'pkRoomInfo').pop().args[0], 'room1').isAllowIn, 'false');
+  // Then silence: freed, and the idle members are no longer in it.
+  const freed = await nextWhere(watcher, 'pkRoomInfo', (p) => roomState(p, 'room1').isAllowIn === 'true', 2000);
+  assert.equal(roomState(freed, 'room1').playerCount, '0');
+  assert.ok(srv.logs.some((l) => /room1 freed/.test(l)));
+  const quiet = collect(a, 'pkRoomUsersInfo');
+  a.emit('roomUsers', { socketId: a.id, roomName: 'room1' });
+  assert.deepEqual(await quiet, []);
+  assert.deepEqual(await join(watcher, 'Wes'), [{ nickName: 'Wes', socketId: watcher.id, accountId: 'acc-Wes', avatar: 'http://img/Wes.jpg' }]);
+}, { raceIdleMs: 300 }));
 
 test('"requstStart" is never answered on the head-to-head endpoint', () => withServer(async (srv) => {
   const a = await lobby(srv);

@@ -63,9 +63,9 @@ test('an invalid field is answered 400 naming the field, and nothing is stored',
     ['startTime', { startTime: '2024-05-01T07:30:05' }], ['startTime', { startTime: '2024-05-01 24:00:00' }],
     ['sumMileage', { sumMileage: 'far' }], ['sumMileage', { sumMileage: '-1' }], ['sumMileage', { sumMileage: '1e3' }],
     ['sumDuration', { sumDuration: '12.5' }], ['sumDuration', { sumDuration: '' }],
-    ['sumCalorie', { sumCalorie: 'lots' }], ['deviceType', { deviceType: '3' }], ['deviceType', { deviceType: 'bike' }],
-    ['turns', { turns: '1.5' }], ['paceList', { paceList: '1,,2' }], ['paceList', { paceList: '[1,2]' }],
-    ['paceList', { paceList: '1, 2' }], ['rpmList', { rpmList: '60,abc' }], ['rpmList', { rpmList: '60,' }],
+    ['sumCalorie', { sumCalorie: 'k'.repeat(65) }], ['deviceType', { deviceType: '3' }], ['deviceType', { deviceType: 'bike' }],
+    ['turns', { turns: '1.5' }], ['paceList', { paceList: Array(5001).fill('1').join(',') }],
+    ['rpmList', { rpmList: `60,${'r'.repeat(65)}` }], ['rpmList', { rpmList: Array(5001).fill('1').join(',') }],
   ];
   for (const [field, change] of cases) {
     const res = await post(srv.url, { ...GOOD, ...change });
@@ -91,6 +91,31 @@ test('an invalid field is answered 400 naming the field, and nothing is stored',
   const get = await fetch(`${srv.url}/velto/api/saveUserSportData`);
   assert.equal(get.status, 405);
   assert.equal((await list(srv.url)).length, before);
+});
+
+test('texts the module shows are stored as sent: calorie and cadence as any text, negative speeds', async () => {
+  const sent = { ...GOOD, sumCalorie: '14.5 kcal', paceList: '-3.5,0,+2,12.', rpmList: '60 rpm,,nan,72' };
+  const res = await post(srv.url, sent);
+  assert.equal(res.status, 200);
+  const body = await res.json();
+  assert.deepEqual(body, { ok: true, id: body.id });
+  const rec = (await list(srv.url)).find((r) => r.id === body.id);
+  assert.equal(rec.sumCalorie, '14.5 kcal');
+  assert.deepEqual(rec.paceList, ['-3.5', '0', '+2', '12.']);
+  assert.deepEqual(rec.rpmList, ['60 rpm', '', 'nan', '72']);
+});
+
+test('speed samples that are no finite number are stored empty, and the answer says which', async () => {
+  const res = await post(srv.url, { ...GOOD, paceList: '20,nan,-5,Infinity,1e3,,abc,1e999' });
+  assert.equal(res.status, 200);
+  const body = await res.json();
+  assert.equal(body.ok, true);
+  assert.deepEqual(body.changed, [{
+    field: 'paceList', stored: '', count: 5, indexes: [1, 3, 4, 6, 7], reason: 'not a finite number',
+  }]);
+  const rec = (await list(srv.url)).find((r) => r.id === body.id);
+  assert.deepEqual(rec.paceList, ['20', '', '-5', '', '', '', '', '']);
+  assert.deepEqual(rec.rpmList, ['60', '72', '80']);
 });
 
 test('the records page draws each ride\'s speed and cadence as inline SVG, without scripts', async () => {

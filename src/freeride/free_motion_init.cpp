@@ -16,6 +16,7 @@
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 
 #include <cmath>
 
@@ -30,7 +31,7 @@ const engine::Color kBlack{0, 0, 0, 1};
 }
 
 void FreeMotionInit::awake() {
-    RaceConfig::roomName = ConfigP::loadSceneName == "bikeRoom" ? "bikeRoom1" : "boatRoom";
+    RaceConfig::roomName = session::sceneFacts(ConfigP::loadSceneName).boat ? "boatRoom" : "bikeRoom1";
     room::RaceSocketCtrl::ensure(world()).ConnectSocket();
     RaceConfig::raceIsStart = true;
     session::ConfigP fresh;

@@ -7,6 +7,7 @@
 #include "freeride/broad_message.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -42,7 +43,7 @@ void writeHundredths(std::string& out, long long h) {
 } // namespace
 
 float shownPaceDistance(double distance) {
-    float f = ConfigP::loadSceneName == "boatRoom" ? 0.5f : 1.0f;
+    float f = session::sceneFacts(ConfigP::loadSceneName).boat ? 0.5f : 1.0f;
     if (ConfigP::watchType != "0") f *= ConfigP::miTransformation;
     return float(distance) * f;
 }

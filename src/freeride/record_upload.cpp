@@ -3,6 +3,7 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/world/world.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 #include "web/sport_record.hpp"
 #include "web/web_request.hpp"
 
@@ -31,7 +32,7 @@ void FreeMotionUICtrl::uploadRecord(float) {
     r.startTime = StartTime;
     r.shownDistance = distance ? distance->text : "0";
     r.sumCalorie = calorie ? calorie->text : "";
-    r.deviceType = web::deviceTypeFor(web::RideKind::FreeRide, session::ConfigP::loadSceneName);
+    r.deviceType = std::string(session::sceneFacts(session::ConfigP::loadSceneName).uploadDeviceType);
     r.sumDuration = std::to_string(timeSpend);
     r.turns = Turns;
     r.paceList = PaceList;

@@ -2,12 +2,20 @@
 
 #include "engine/util/text.hpp"
 
+#include "host/stdio_lines.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace host {
@@ -26,26 +34,41 @@ public:
         };
         rt_.world().onSceneActivated = [this](const std::string& s) { line("scene", s); };
         if (rt.settings().printLog)
-            rt_.world().log().addReceiver([this](std::string_view t, engine::LogLevel, std::string_view) { line("log", std::string(t)); });
+            logReceiver_ = rt_.world().log().addReceiver(
+                [this](std::string_view t, engine::LogLevel, std::string_view) { line("log", std::string(t)); });
     }
+    // The runtime outlives the session: nothing it calls later may reach a session that is gone.
+    ~Session() {
+        rt_.onHostText = nullptr;
+        rt_.world().onSceneActivated = nullptr;
+        if (logReceiver_) rt_.world().log().removeReceiver(logReceiver_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Returns false on quit.
-    bool command(std::string_view raw) {
+    bool command(const LineSplitter::Line& input) {
         if (rt_.quitRequested) return false;
-        std::string_view l = raw;
+        if (input.tooLong) {
+            error("a line over " + std::to_string(LineSplitter::kMaxLine) + " bytes was dropped");
+            return true;
+        }
+        std::string_view l = input.text;
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        if (engine::text::trim(l).empty() || l.front() == '#') return true;
-        auto sp = l.find(' ');
-        std::string_view verb = l.substr(0, sp);
-        std::string_view rest = sp == std::string_view::npos ? std::string_view{} : l.substr(sp + 1);
-        if (verb == "quit") return false;
-        if (verb == "call") return doCall(rest), true;
-        if (verb == "advance") return doAdvance(rest), true;
-        if (verb == "wait") return doWait(rest), true;
-        if (verb == "settle") return doSettle(rest), true;
-        if (verb == "get") return doGet(rest), true;
-        if (verb == "type") return doType(rest), true;
-        error("unknown command '" + std::string(verb) + "'");
+        Command c = parseCommand(l);
+        switch (c.verb) {
+        case Command::Verb::None: return true;
+        case Command::Verb::Quit: return false;
+        case Command::Verb::Bad: error(c.error); return true;
+        case Command::Verb::Call: doCall(c); return true;
+        case Command::Verb::Advance: doAdvance(c.seconds); return true;
+        case Command::Verb::Wait: doWait(std::string(c.text), c.seconds); return true;
+        case Command::Verb::Settle: doSettle(c.seconds); return true;
+        case Command::Verb::Get: doGet(c.text); return true;
+        case Command::Verb::Type:
+            if (auto err = rt_.type(c.target, c.text)) error(*err);
+            return true;
+        }
         return true;
     }
 
@@ -66,33 +89,8 @@ private:
     }
     void error(const std::string& e) { line("error", e); }
 
-    void doCall(std::string_view rest) {
-        // call <object> <operation> [<argument>]: the argument is everything after the single
-        // space that follows the operation, so it may be empty or hold spaces and commas.
-        auto a = rest.find(' ');
-        if (a == std::string_view::npos || a == 0) return error("call needs an object and an operation");
-        std::string_view target = rest.substr(0, a);
-        std::string_view tail = rest.substr(a + 1);
-        auto b = tail.find(' ');
-        std::string_view op = tail.substr(0, b);
-        std::string_view arg = b == std::string_view::npos ? std::string_view{} : tail.substr(b + 1);
-        if (op.empty()) return error("call needs an operation");
-        if (auto err = rt_.call(target, op, arg)) error(*err);
-    }
-
-    void doType(std::string_view rest) {
-        // type <object> <text>: the text is the rest of the line, spaces included.
-        auto a = rest.find(' ');
-        std::string_view target = rest.substr(0, a);
-        std::string_view text = a == std::string_view::npos ? std::string_view{} : rest.substr(a + 1);
-        if (target.empty()) return error("type needs an object and a text");
-        if (auto err = rt_.type(target, text)) error(*err);
-    }
-
-    std::optional<double> seconds(std::string_view s) {
-        auto v = engine::text::parseDouble(engine::text::trim(s));
-        if (!v || *v < 0 || *v > 1e7) return std::nullopt;
-        return v;
+    void doCall(const Command& c) {
+        if (auto err = rt_.call(c.target, c.op, c.arg)) error(*err);
     }
 
     void virtualFrame() { rt_.frame(rt_.frameTicks()); }
@@ -111,43 +109,31 @@ private:
         if (due > 0) rt_.frame(due);
     }
 
-    void doAdvance(std::string_view rest) {
-        auto s = seconds(rest);
-        if (!s) return error("advance needs a number of seconds");
+    void doAdvance(double s) {
         if (virtual_) {
-            long n = std::lround(*s * rt_.settings().fps);
+            long n = std::lround(s * rt_.settings().fps);
             for (long i = 0; i < n && !rt_.quitRequested; ++i) virtualFrame();
         } else {
-            auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*s));
+            auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
             while (Clock::now() < end && !rt_.quitRequested) wallFrame();
         }
     }
 
-    void doWait(std::string_view rest) {
-        // wait host <text> <max seconds>
-        if (rest.substr(0, 5) != "host ") return error("wait understands: wait host <text> <max seconds>");
-        rest.remove_prefix(5);
-        auto sp = rest.rfind(' ');
-        if (sp == std::string_view::npos) return error("wait host needs a text and a bound");
-        std::string text(rest.substr(0, sp));
-        auto bound = seconds(rest.substr(sp + 1));
-        if (!bound) return error("wait host needs a bound in seconds");
+    void doWait(const std::string& text, double bound) {
         lastHost_.clear();
-        double end = now() + *bound;
+        double end = now() + bound;
         auto seen = [&] {
             for (auto& h : lastHost_) if (h == text) return true;
             return false;
         };
         while (!seen() && !rt_.quitRequested) {
-            if (now() >= end - 1e-9) return error("'" + text + "' was not sent within " + engine::text::number(*bound) + " s");
+            if (now() >= end - 1e-9) return error("'" + text + "' was not sent within " + engine::text::number(bound) + " s");
             virtual_ ? virtualFrame() : wallFrame();
         }
     }
 
-    void doSettle(std::string_view rest) {
-        auto bound = seconds(rest);
-        if (!bound) return error("settle needs a bound in seconds");
-        auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*bound));
+    void doSettle(double bound) {
+        auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound));
         // At least one frame, so work that the last command queued gets going.
         do {
             wallFrame();
@@ -155,8 +141,6 @@ private:
     }
 
     void doGet(std::string_view rest) {
-        rest = engine::text::trim(rest);
-        if (rest.empty()) return error("get needs a target");
         // Object names may hold spaces ("Player 1(Clone)"): try the first word as the target,
         // then everything but the last word, then the whole text as an object's name.
         auto sp = rest.find(' ');
@@ -185,52 +169,113 @@ private:
     Clock::time_point nextSlot_{};
     bool virtual_ = false;
     std::vector<std::string> lastHost_;
+    int logReceiver_ = 0;
 };
 
-// Reads standard input on its own thread, so frames keep running while the host is quiet.
+// Reads standard input on its own thread, so frames keep running while the host is quiet. The
+// thread reads the descriptor itself (never through std::cin, whose buffer the main thread may
+// share) and waits on a wake pipe as well, so it is joined, not abandoned, when the session ends.
+// It stops reading while many lines wait: a flooding host is held back by its own pipe.
 class LineReader {
 public:
-    explicit LineReader(std::istream& in) : thread_([this, &in] {
-        std::string l;
-        while (std::getline(in, l)) {
+    explicit LineReader(int fd) : fd_(fd) {
+        if (::pipe(wake_) != 0) throw std::runtime_error(std::string("stdio host: cannot make a pipe: ") + std::strerror(errno));
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LineReader() {
+        {
             std::lock_guard lk(mu_);
-            lines_.push_back(std::move(l));
+            stop_ = true;
         }
-        std::lock_guard lk(mu_);
-        eof_ = true;
-    }) {}
-    ~LineReader() { thread_.detach(); }
+        room_.notify_all();
+        char b = 1;
+        while (::write(wake_[1], &b, 1) < 0 && errno == EINTR) {}
+        thread_.join();
+        ::close(wake_[0]);
+        ::close(wake_[1]);
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
     // Returns false when no line is waiting; sets eof at the end of input.
-    bool next(std::string& l, bool& eof) {
+    bool next(LineSplitter::Line& l, bool& eof) {
         std::lock_guard lk(mu_);
-        eof = eof_ && lines_.empty();
-        if (lines_.empty()) return false;
-        l = std::move(lines_.front());
-        lines_.pop_front();
+        eof = eof_ && lines_.waiting() == 0;
+        if (!lines_.next(l)) return false;
+        room_.notify_all();
         return true;
     }
 
 private:
+    static constexpr std::size_t kMaxWaiting = 4096;
+
+    void run() {
+        char buf[4096];
+        for (;;) {
+            {
+                std::unique_lock lk(mu_);
+                room_.wait(lk, [&] { return stop_ || lines_.waiting() < kMaxWaiting; });
+                if (stop_) return;
+            }
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (fds[1].revents) return;
+            if (!fds[0].revents) continue;
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) break;
+            std::lock_guard lk(mu_);
+            lines_.feed(std::string_view(buf, std::size_t(n)));
+        }
+        std::lock_guard lk(mu_);
+        lines_.finish();
+        eof_ = true;
+    }
+
+    int fd_;
+    int wake_[2] = {-1, -1};
     std::mutex mu_;
-    std::deque<std::string> lines_;
+    std::condition_variable room_;
+    LineSplitter lines_;
     bool eof_ = false;
+    bool stop_ = false;
     std::thread thread_;
 };
+
+// One line from a stream read on the calling thread, cut at the same bound as the reader's.
+bool readLine(std::istream& in, LineSplitter::Line& out) {
+    out.text.clear();
+    out.tooLong = false;
+    int c;
+    bool any = false;
+    while ((c = in.get()) != std::char_traits<char>::eof()) {
+        any = true;
+        if (c == '\n') return true;
+        if (out.text.size() < LineSplitter::kMaxLine) out.text.push_back(char(c));
+        else out.tooLong = true;
+    }
+    return any;
+}
 
 } // namespace
 
 int runStdioHost(Runtime& rt, std::istream& in, std::ostream& out) {
+    // The stream must not flush `out` on every read: that write would race with the session's
+    // own lines (and in a thread, duplicate them).
+    in.tie(nullptr);
     Session s(rt, out);
     rt.world().flush();  // the first scene opens at time 0
-    if (rt.settings().virtualTime) {
-        std::string l;
-        while (std::getline(in, l))
+    LineSplitter::Line l;
+    if (rt.settings().virtualTime || &in != &std::cin) {
+        while (readLine(in, l))
             if (!s.command(l)) break;
         return 0;
     }
-    LineReader reader(in);
+    LineReader reader(STDIN_FILENO);
     for (;;) {
-        std::string l;
         bool eof = false;
         while (reader.next(l, eof))
             if (!s.command(l)) return 0;

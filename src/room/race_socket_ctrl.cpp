@@ -6,6 +6,7 @@
 #include "engine/world/world.hpp"
 #include "room/room_targets.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 
 namespace room {
 
@@ -29,9 +30,8 @@ void RaceSocketCtrl::onDestroy() {
 }
 
 std::string_view RaceSocketCtrl::endpointFor(std::string_view scene) {
-    if (scene == "bikeRoom") return "/sprite/roadRaceRoom";
-    if (scene == "Lobby") return "/sprite/PKRoom";
-    return "/sprite/boatRaceRoom";
+    std::string_view endpoint = session::sceneFacts(scene).roomEndpoint;
+    return endpoint.empty() ? session::kDefaultRoomEndpoint : endpoint;
 }
 
 void RaceSocketCtrl::ConnectSocket() {
@@ -96,11 +96,12 @@ void RaceSocketCtrl::OnAddEvemt() {
         fr->PlayerSocketId.push_back(id);
         fr->InstantiationRealPlayer(p);
     });
-    io.on("obtainPlayerTransform", [this](J p) {
-        if (!p.is_object() || !p.contains("raceDataList") || !p["raceDataList"].is_array())
+    io.on("obtainPlayerTransform", [this](nlohmann::json& p) {
+        auto list = p.is_object() ? p.find("raceDataList") : p.end();
+        if (list == p.end() || !list->is_array())
             throw std::runtime_error("obtainPlayerTransform without a raceDataList array");
-        if (p["raceDataList"].empty()) return;
-        startTask(DelayInstantiate(p));
+        if (list->empty()) return;
+        startTask(DelayInstantiate(std::move(*list)));   // the task keeps the list; nothing is copied
     });
     io.on("sendMessage", [](J p) {
         auto* screen = FreeRideScreenTarget::Instance;
@@ -135,11 +136,12 @@ void RaceSocketCtrl::OnAddEvemt() {
     });
     io.on("playerLeaveRoom", [&log](J p) {
         try {
-            if (ConfigP::loadSceneName == "Lobby") {
+            const session::RideKind kind = session::sceneFacts(ConfigP::loadSceneName).kind;
+            if (kind == session::RideKind::Lobby) {
                 if (auto* wr = WaitingRoomTarget::Instance) wr->currentRoomPlayerCount -= 1;
                 if (auto* lobby = LobbyTarget::Instance) lobby->destroySheet(memberText(p, "socketId"));
             }
-            if (ConfigP::loadSceneName == "bikePkRoom")
+            if (kind == session::RideKind::HeadToHead)
                 if (auto* pk = HeadToHeadTarget::Instance) pk->destroyWhoLeave(memberText(p, "socketId"));
         } catch (const std::exception& e) {
             log.error(std::string("playerLeaveRoom: ") + e.what());
@@ -171,8 +173,7 @@ void RaceSocketCtrl::OnAddEvemt() {
     io.on("disconnect", [&log](J) { log.log("断开"); });
 }
 
-engine::Task RaceSocketCtrl::DelayInstantiate(nlohmann::json payload) {
-    const auto& list = payload["raceDataList"];
+engine::Task RaceSocketCtrl::DelayInstantiate(nlohmann::json list) {
     for (std::size_t index = 0; index < list.size(); ++index) {
         const auto& entry = list[index];
         std::string id = memberText(entry, "socketId");

@@ -43,7 +43,7 @@ public:
 private:
     void startRequestTimer();
     void stopRequestTimer();
-    engine::Task DelayInstantiate(nlohmann::json payload);
+    engine::Task DelayInstantiate(nlohmann::json raceDataList);
 };
 
 } // namespace room

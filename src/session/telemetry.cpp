@@ -6,16 +6,20 @@
 #include "engine/world/object.hpp"
 #include "session/process_records.hpp"
 
-#include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace session {
 
 std::optional<RideTelemetry> parseTelemetry(std::string_view line) {
     auto f = engine::text::split(line, ',');
     if (f.size() < 10) return std::nullopt;
-    auto speed = engine::text::parseFloat(f[0]);
-    // "nan" and "inf" read as floats; a speed from outside counts only when it is finite.
-    if (!speed || !std::isfinite(*speed) || !engine::text::parseInt(f[7])) return std::nullopt;
+    auto speed = engine::text::parseFloat(f[0]);   // finite, or the reading is malformed
+    auto seconds = engine::text::parseInt(f[7]);
+    if (!speed || !seconds) return std::nullopt;
+    // The machine's clock is a 32-bit field: a wider value would wrap on the screen.
+    if (*seconds < std::numeric_limits<std::int32_t>::min() || *seconds > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
     RideTelemetry t;
     t.speed = *speed;
     t.speedText = f[0];

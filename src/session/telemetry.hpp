@@ -1,7 +1,7 @@
 #pragma once
 // One machine reading from the host: ten comma-separated fields, fields after the tenth ignored.
-// A line with fewer than ten fields, a speed that is not a number or a seconds field that is
-// not a whole number is rejected whole.
+// A line with fewer than ten fields, a speed that is not a finite number or a seconds field that
+// is not a whole number within 32 bits is rejected whole.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace engine;
 
 namespace {
@@ -54,6 +56,31 @@ TEST(PathFollower, StopsAtTheEndOfAnOpenPath) {
     test::seconds(w, 1);
     EXPECT_FALSE(f.moving());
     EXPECT_EQ(f.currentPoint(), 3);
+}
+
+TEST(PathFollower, AnySpeedCostsOneStepAndLeavesTheRiderOnThePath) {
+    // Huge speeds wrap in one step (a loop of subtractions never ends at 3e12); non-finite ones
+    // move nothing.
+    struct Case { float speed; bool moves; };
+    for (Case c : {Case{3e12f, true}, Case{-3e12f, true}, Case{3e38f, true}, Case{INFINITY, false},
+                   Case{-INFINITY, false}, Case{NAN, false}}) {
+        World w(test::kTps);
+        auto& path = squarePath(w, true);
+        auto& rider = w.create("rider");
+        auto& f = rider.add<PathFollower>();
+        f.path = &path;
+        f.startFollow();
+        f.speed = 5;
+        test::frames(w, 6);   // half a unit along the first side
+        const float before = f.distance();
+        f.speed = c.speed;
+        test::frames(w, 3);
+        EXPECT_GE(f.distance(), 0) << c.speed;
+        EXPECT_LT(f.distance(), path.length()) << c.speed;
+        EXPECT_TRUE(std::isfinite(rider.position().x) && std::isfinite(rider.position().z)) << c.speed;
+        if (c.moves) EXPECT_NE(f.laps(), 0) << c.speed;
+        else EXPECT_EQ(f.distance(), before) << c.speed;
+    }
 }
 
 TEST(Triggers, RaiseEnterOncePerNewOverlapOnBothObjects) {

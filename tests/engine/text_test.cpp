@@ -17,7 +17,10 @@ TEST(Text, NumbersReadStrictlyAndPrintShortest) {
     EXPECT_EQ(number(-0.0f), "0");
     EXPECT_EQ(roundHundredths(3.1f / 0.621f), "4.99");
     EXPECT_EQ(roundHundredths(0.125f), "0.12");
-    for (const char* bad : {"", " 1", "1 ", "1.5x", "abc"}) EXPECT_FALSE(parseFloat(bad)) << bad;
+    for (const char* bad : {"", " 1", "1 ", "1.5x", "abc", "nan", "NaN", "inf", "-inf", "Infinity", "+-5", "++5", "+", "1e39"})
+        EXPECT_FALSE(parseFloat(bad)) << bad;
+    for (const char* bad : {"nan", "inf", "-Infinity", "1e309", "+-1"}) EXPECT_FALSE(parseDouble(bad)) << bad;
+    EXPECT_FALSE(parseInt("+-5"));
     EXPECT_EQ(parseInt("+42"), 42);
     EXPECT_FALSE(parseInt("4.0"));
     EXPECT_EQ(parseBool(" TRUE "), true);

@@ -80,7 +80,8 @@ httpServer.listen(port, '127.0.0.1', () => {
   process.stdout.write(`PORT ${httpServer.address().port}\n`);
 });
 // Lines on stdin drive the server from a test: "emit <namespace> <event> <json payload>" sends
-// the event to every client of that namespace.
+// the event to every client of that namespace; "raw <namespace> <frame>" writes the text frame
+// as it stands to their websockets, for what a well-behaved server would never send.
 let pending = '';
 process.stdin.on('data', (chunk) => {
   pending += chunk;
@@ -88,6 +89,12 @@ process.stdin.on('data', (chunk) => {
   while ((nl = pending.indexOf('\n')) >= 0) {
     const line = pending.slice(0, nl);
     pending = pending.slice(nl + 1);
+    const raw = /^raw (\S+) (.*)$/.exec(line);
+    if (raw) {
+      for (const socket of io.of(raw[1]).sockets.values()) socket.conn.transport.socket.send(raw[2]);
+      say(`sent raw ${raw[1]}`);
+      continue;
+    }
     const m = /^emit (\S+) (\S+) (.*)$/.exec(line);
     if (!m) continue;
     try {

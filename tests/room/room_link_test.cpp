@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -242,4 +243,43 @@ TEST_F(Link, FreeRideReportsCreateEachRiderOnceAndUpdateOneEntryEveryFifthOfASec
     peer.send("emit " + nsp + R"( raceWillClose {})");
     ASSERT_TRUE(until([this] { return count("断开") == 1; }));
     EXPECT_EQ(ride.calls.size(), 8u);
+}
+
+TEST_F(Link, AHostileServerCannotDropARoomEventOverOneNicknameNorCrashTheModuleNorRaiseTheClientsOwnEvents) {
+    ride_test::NodePeer peer("sio_server.js", {});
+    RecordingFreeRide ride(m.world());
+    RecordingRooms rooms;
+    connect("ws://127.0.0.1:" + std::to_string(peer.port()), "boatRoom");
+    ASSERT_TRUE(until([this] { return count("success") == 1; }));
+    const std::string nsp = "/sprite/boatRaceRoom";
+    // Node writes a lone surrogate as the escape "\ud83d": one broken nickname, every rider kept.
+    peer.send("emit " + nsp + R"( obtainPlayerTransform {"raceDataList":[{"socketId":"A","nickName":"\ud83d","distance":"1"},)"
+                              R"({"socketId":"B","nickName":"x\udc00y","distance":"2"}]})");
+    peer.send("emit " + nsp + R"( pkRoomUsersInfo {"data":"[{\"socketId\":\"c\",\"nickName\":\"\\ud83d\"}]"})");
+    ASSERT_TRUE(until([&] { return ride.calls.size() >= 2 && !rooms.calls.empty(); }));
+    EXPECT_EQ(ride.calls[0].second, "create A");
+    EXPECT_EQ(rooms.calls, (std::vector<std::string>{"rider c"}));
+
+    // A list entry nesting 200,000 arrays (a 400 KB frame) is refused as malformed, not copied.
+    std::string deep = "42" + nsp + R"(,["obtainPlayerTransform",{"raceDataList":[)" + std::string(200000, '[') +
+                       std::string(200000, ']') + "]}]";
+    peer.send("raw " + nsp + " " + deep);
+    // The server's events named like the client's own are dropped: no second "success", no restarted timer.
+    const double requestsBefore = link().requestsSent;
+    peer.send("raw " + nsp + " 42" + nsp + R"(,["connect"])");
+    peer.send("raw " + nsp + " 42" + nsp + R"(,["disconnect","transport close"])");
+    peer.send("emit " + nsp + R"( mySocketId {"socketId":"me"})");
+    ASSERT_TRUE(until([&] { return ride.calls.size() >= 3; }));
+    EXPECT_EQ(ride.calls.back().second, "start");
+    EXPECT_EQ(count("success"), 1);
+    EXPECT_EQ(count("断开"), 0);
+    EXPECT_EQ(link().requstStartTimer, 0u);
+    EXPECT_LE(link().requestsSent, requestsBefore + 1);
+    int refused = 0;
+    for (auto& [t, l] : logs) refused += l.find("nested deeper than 64") != std::string::npos;
+    EXPECT_EQ(refused, 1);
+    std::vector<std::string> names;
+    for (auto& [t, c] : ride.calls) names.push_back(c);
+    std::sort(names.begin(), names.end());   // B's turn and the start may come either way round
+    EXPECT_EQ(names, (std::vector<std::string>{"create A", "create B", "start"}));
 }

@@ -17,8 +17,15 @@ TEST(Telemetry, ParsesTenFieldsAndRejectsMalformedLinesWhole) {
     EXPECT_EQ(t->seconds, "3725");
     EXPECT_EQ(t->dragValue, "10");
     EXPECT_TRUE(parseTelemetry("-3,a,b,c,d,e,f,0,g,h"));   // only speed and seconds are checked
+    EXPECT_TRUE(parseTelemetry("3e12,5,0.3,60,120,0,0,2147483647,0,0"));  // huge but finite and in range
     for (const char* bad : {"20,5,0.3,60,120,0,0,0,0", "fast,5,0.3,60,120,0,0,0,0,0", "20,5,0.3,60,120,0,0,1.5,0,0",
-                            "20,5,0.3,60,120,0,0,,0,0", ",5,0.3,60,120,0,0,0,0,0", " 20,5,0.3,60,120,0,0,0,0,0", ""})
+                            "20,5,0.3,60,120,0,0,,0,0", ",5,0.3,60,120,0,0,0,0,0", " 20,5,0.3,60,120,0,0,0,0,0", "",
+                            // not finite numbers, though from_chars reads them
+                            "nan,5,0.3,60,120,0,0,0,0,0", "NaN,5,0.3,60,120,0,0,0,0,0", "inf,5,0.3,60,120,0,0,0,0,0",
+                            "Infinity,5,0.3,60,120,0,0,0,0,0", "-inf,5,0.3,60,120,0,0,0,0,0", "1e39,5,0.3,60,120,0,0,0,0,0",
+                            "+-5,5,0.3,60,120,0,0,0,0,0",
+                            // seconds beyond the 32-bit field
+                            "20,5,0.3,60,120,0,0,4294967356,0,0", "20,5,0.3,60,120,0,0,2147483648,0,0"})
         EXPECT_FALSE(parseTelemetry(bad)) << bad;
 }
 

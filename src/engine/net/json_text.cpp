@@ -1,5 +1,6 @@
 #include "engine/net/json_text.hpp"
 
+#include "engine/net/json_read.hpp"
 #include "engine/util/text.hpp"
 
 #include <stdexcept>
@@ -44,7 +45,7 @@ nlohmann::json dataList(const nlohmann::json& p) {
     if (!p.is_object() || !p.contains("data")) throw std::runtime_error("member \"data\" is missing");
     const auto& d = p["data"];
     if (!d.is_string()) throw std::runtime_error("member \"data\" must hold the text of an array");
-    auto list = nlohmann::json::parse(d.get<std::string>(), nullptr, false);
+    auto list = readJson(d.get<std::string>());
     if (list.is_discarded() || !list.is_array()) throw std::runtime_error("member \"data\" does not hold an array");
     return list;
 }

@@ -33,7 +33,7 @@ struct Delivery {
     std::uint64_t generation = 0;
     std::unordered_map<std::string, SocketIoClient::Handler> handlers;
 
-    void deliver(std::uint64_t gen, const std::string& name, const json& payload) {
+    void deliver(std::uint64_t gen, const std::string& name, json& payload) {
         if (!alive || gen != generation) return;
         auto it = handlers.find(name);
         if (it == handlers.end()) return;
@@ -94,7 +94,7 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
 
     // ---- posting to the main thread
     void postEvent(std::string name, json payload) {
-        queue.post([d = delivery, gen = ioGeneration, name = std::move(name), payload = std::move(payload)] {
+        queue.post([d = delivery, gen = ioGeneration, name = std::move(name), payload = std::move(payload)]() mutable {
             d->deliver(gen, name, payload);
         });
     }

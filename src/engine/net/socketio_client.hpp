@@ -38,8 +38,9 @@ public:
     // The handler gets the event's first argument (null when there is none). "connect" gets
     // null, "disconnect" the reason as a string ("transport close", "ping timeout",
     // "io server disconnect", "io client disconnect", ...), "connect_error" the server's
-    // {"message":...} object.
-    using Handler = std::function<void(const nlohmann::json& payload)>;
+    // {"message":...} object. The payload is the handler's to move from (a task that keeps part
+    // of it takes it without a copy).
+    using Handler = std::function<void(nlohmann::json& payload)>;
 
     SocketIoClient(MainQueue& queue, Log& log, SocketIoOptions options = {});
     ~SocketIoClient();

@@ -1,5 +1,6 @@
 #include "engine/net/socketio_connection.hpp"
 
+#include "engine/net/json_read.hpp"
 #include "engine/net/socketio_packet.hpp"
 
 #include <boost/beast/websocket/error.hpp>
@@ -92,7 +93,7 @@ void SocketIoConnection::handleFrame(std::string_view frame) {
             log("bad open packet (" + why + "): " + frameExcerpt(frame));
             return fail("bad open packet");
         }
-        auto parsed = json::parse(frame.substr(1), nullptr, false);
+        auto parsed = readJson(frame.substr(1));
         if (auto it = parsed.find("maxPayload"); it != parsed.end() && it->is_number_unsigned())
             serverMaxPayload_ = it->get<std::size_t>();
         deadAfter_ = open->pingInterval + open->pingTimeout;
@@ -148,6 +149,8 @@ void SocketIoConnection::handleMessage(std::string_view frame) {
         if (state_ != State::Joined) return log("event before the namespace ack: " + frameExcerpt(frame));
         auto& args = p->data;
         std::string name = args[0].is_string() ? args[0].get<std::string>() : args[0].dump();
+        // The client's own events are never the server's to raise, as in the reference client.
+        if (isReservedEventName(name)) return log("reserved event name from the server, dropped: " + frameExcerpt(frame));
         json payload = args.size() > 1 ? std::move(args[1]) : json();
         if (listener_) listener_->event(*this, std::move(name), std::move(payload));
         return;

@@ -1,5 +1,7 @@
 #include "engine/net/socketio_packet.hpp"
 
+#include "engine/net/json_read.hpp"
+
 #include <array>
 #include <charconv>
 
@@ -9,10 +11,8 @@ using nlohmann::json;
 
 namespace {
 
-json parseJson(std::string_view text) {
-    // No exceptions: a bad payload is a protocol error, reported by the caller.
-    return json::parse(text.begin(), text.end(), nullptr, false);
-}
+// No exceptions: a bad payload is a protocol error, reported by the caller.
+json parseJson(std::string_view text, std::string* why = nullptr) { return readJson(text, why); }
 
 std::optional<std::chrono::milliseconds> readMillis(const json& o, const char* key) {
     auto it = o.find(key);
@@ -92,9 +92,10 @@ std::optional<SioDecoded> decodeSioPacket(std::string_view text, std::string& wh
     }
 
     if (i < text.size()) {
-        p.data = parseJson(text.substr(i));
+        std::string whyNot;
+        p.data = parseJson(text.substr(i), &whyNot);
         if (p.data.is_discarded()) {
-            why = "payload is not valid JSON";
+            why = "payload is " + whyNot;
             return std::nullopt;
         }
     } else {

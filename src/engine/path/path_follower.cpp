@@ -41,17 +41,36 @@ void PathFollower::startFollow() {
 }
 
 void PathFollower::setDistance(float s) {
+    if (!std::isfinite(s)) return;
     s_ = s;
     place();
+}
+
+// Brings s_ back into [0, total) in constant time, whatever the step was: a reading of 1e30
+// units a second must cost what 10 does.
+void PathFollower::wrap(float total) {
+    if (s_ >= 0 && s_ < total) return;
+    const double t = total;
+    double s = std::fmod(double(s_), t);
+    if (s < 0) s += t;
+    if (!(s < t)) s = 0;   // a remainder that rounds up to the whole loop is its start
+    // Laps are counted in whole loops; a step past the range of a lap count saturates.
+    double loops = std::clamp(std::floor((double(s_) - s) / t + 0.5), -1e15, 1e15);
+    laps_ += long(loops);
+    s_ = float(s);
+    if (s_ >= total) s_ = 0;
 }
 
 void PathFollower::update(float dt) {
     if (!moving_ || !path || path->points.size() < 2) return;
     float total = path->length();
-    s_ += speed * dt;
+    const float step = speed * dt;
+    // A speed that is not a number (or overflows the step) moves nothing rather than poisoning
+    // the position for the rest of the ride.
+    if (!std::isfinite(step) || !std::isfinite(s_ + step)) return;
+    s_ += step;
     if (path->closed && total > 0) {
-        while (s_ >= total) { s_ -= total; ++laps_; }
-        while (s_ < 0) { s_ += total; --laps_; }
+        wrap(total);
     } else if (s_ >= total) {
         s_ = total;
         moving_ = false;

@@ -45,7 +45,7 @@ public:
     int currentPoint() const { return int(currentPoint_); }  // last waypoint passed
     float distance() const { return s_; }                   // along the path from waypoint 0
     long laps() const { return laps_; }                     // whole loops on a closed path
-    void setDistance(float s);
+    void setDistance(float s);                             // non-finite distances are ignored
 
     void start() override { if (autoStart && path && !moving_) startFollow(); }
     void update(float dt) override;
@@ -53,6 +53,7 @@ public:
 
 private:
     void place();
+    void wrap(float total);
     std::size_t segmentHint_ = 0;   // followers move forward, so the last segment is a good guess
     bool moving_ = false;
     float s_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace engine::text {
 
@@ -44,10 +45,17 @@ template <class T> static std::optional<T> parseWhole(std::string_view s) {
     if (s.empty()) return std::nullopt;
     const char* b = s.data();
     const char* e = s.data() + s.size();
-    if (*b == '+') ++b;  // from_chars refuses a leading plus that decimal texts may carry
+    if (*b == '+') {
+        ++b;  // from_chars refuses a leading plus that decimal texts may carry
+        if (b == e || *b == '-' || *b == '+') return std::nullopt;  // "+-5" is no number
+    }
     T v{};
     auto r = std::from_chars(b, e, v);
     if (r.ec != std::errc{} || r.ptr != e) return std::nullopt;
+    // from_chars reads "nan", "inf" and "Infinity"; a value from outside is a number only when
+    // it is finite.
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(v)) return std::nullopt;
     return v;
 }
 

@@ -13,7 +13,8 @@ std::string number(long long v);
 // At most 7 significant digits, no trailing zeros: 25.50 -> "25.5", 30.0 -> "30", 25.1234567 -> "25.12346".
 std::string number7(float v);
 
-std::optional<float> parseFloat(std::string_view s);    // whole text must be a decimal number
+// The whole text must be a finite decimal number: "nan", "inf" and values out of range are not.
+std::optional<float> parseFloat(std::string_view s);
 std::optional<double> parseDouble(std::string_view s);
 std::optional<long long> parseInt(std::string_view s);  // whole text must be a decimal integer
 

@@ -1,0 +1,134 @@
+#include "host/stdio_lines.hpp"
+
+#include "engine/util/text.hpp"
+
+namespace host {
+
+void LineSplitter::feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        auto nl = bytes.find('\n');
+        std::string_view piece = bytes.substr(0, nl);
+        if (!overflow_) {
+            if (partial_.size() + piece.size() > max_) {
+                overflow_ = true;
+                partial_.clear();
+                partial_.shrink_to_fit();
+            } else {
+                partial_.append(piece);
+            }
+        }
+        if (nl == std::string_view::npos) return;
+        endLine();
+        bytes.remove_prefix(nl + 1);
+    }
+}
+
+void LineSplitter::finish() {
+    if (!partial_.empty() || overflow_) endLine();
+}
+
+void LineSplitter::endLine() {
+    if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
+    lines_.push_back({std::move(partial_), overflow_});
+    partial_.clear();
+    overflow_ = false;
+}
+
+bool LineSplitter::next(Line& out) {
+    if (lines_.empty()) return false;
+    out = std::move(lines_.front());
+    lines_.pop_front();
+    return true;
+}
+
+namespace {
+
+std::optional<double> seconds(std::string_view s) {
+    auto v = engine::text::parseDouble(engine::text::trim(s));   // finite, or nothing
+    if (!v || *v < 0 || *v > kMaxCommandSeconds) return std::nullopt;
+    return v;
+}
+
+Command bad(std::string e) {
+    Command c;
+    c.verb = Command::Verb::Bad;
+    c.error = std::move(e);
+    return c;
+}
+
+std::string boundText() { return "from 0 to " + engine::text::number(kMaxCommandSeconds); }
+
+Command parseCall(std::string_view rest) {
+    // call <object> <operation> [<argument>]: the argument is everything after the single
+    // space that follows the operation, so it may be empty or hold spaces and commas.
+    auto a = rest.find(' ');
+    if (a == std::string_view::npos || a == 0) return bad("call needs an object and an operation");
+    Command c;
+    c.verb = Command::Verb::Call;
+    c.target = rest.substr(0, a);
+    std::string_view tail = rest.substr(a + 1);
+    auto b = tail.find(' ');
+    c.op = tail.substr(0, b);
+    c.arg = b == std::string_view::npos ? std::string_view{} : tail.substr(b + 1);
+    if (c.op.empty()) return bad("call needs an operation");
+    return c;
+}
+
+Command parseWait(std::string_view rest) {
+    // wait host <text> <max seconds>
+    if (rest.substr(0, 5) != "host ") return bad("wait understands: wait host <text> <max seconds>");
+    rest.remove_prefix(5);
+    auto sp = rest.rfind(' ');
+    if (sp == std::string_view::npos) return bad("wait host needs a text and a bound");
+    auto bound = seconds(rest.substr(sp + 1));
+    if (!bound) return bad("wait host needs a bound in seconds " + boundText());
+    Command c;
+    c.verb = Command::Verb::Wait;
+    c.text = rest.substr(0, sp);
+    c.seconds = *bound;
+    return c;
+}
+
+Command parseSeconds(Command::Verb verb, std::string_view rest, const char* what) {
+    auto s = seconds(rest);
+    if (!s) return bad(std::string(what) + " needs a number of seconds " + boundText());
+    Command c;
+    c.verb = verb;
+    c.seconds = *s;
+    return c;
+}
+
+} // namespace
+
+Command parseCommand(std::string_view l) {
+    if (engine::text::trim(l).empty() || l.front() == '#') return {};
+    auto sp = l.find(' ');
+    std::string_view verb = l.substr(0, sp);
+    std::string_view rest = sp == std::string_view::npos ? std::string_view{} : l.substr(sp + 1);
+    if (verb == "quit") return Command{Command::Verb::Quit, {}, {}, {}, {}, 0, {}};
+    if (verb == "call") return parseCall(rest);
+    if (verb == "advance") return parseSeconds(Command::Verb::Advance, rest, "advance");
+    if (verb == "wait") return parseWait(rest);
+    if (verb == "settle") return parseSeconds(Command::Verb::Settle, rest, "settle");
+    if (verb == "get") {
+        Command c;
+        c.verb = Command::Verb::Get;
+        c.text = engine::text::trim(rest);
+        if (c.text.empty()) return bad("get needs a target");
+        return c;
+    }
+    if (verb == "type") {
+        // type <object> <text>: the text is the rest of the line, spaces included.
+        Command c;
+        c.verb = Command::Verb::Type;
+        auto a = rest.find(' ');
+        c.target = rest.substr(0, a);
+        c.text = a == std::string_view::npos ? std::string_view{} : rest.substr(a + 1);
+        if (c.target.empty()) return bad("type needs an object and a text");
+        return c;
+    }
+    std::string shown(verb.substr(0, 80));
+    return bad("unknown command '" + shown + (verb.size() > 80 ? "...'" : "'"));
+}
+
+} // namespace host

@@ -1,0 +1,89 @@
+#include "host/stdio_lines.hpp"
+#include "support/ride_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using host::Command;
+using host::LineSplitter;
+using host::parseCommand;
+
+TEST(StdioHost, DurationsAreFiniteAndBoundedAndTheErrorNamesTheBound) {
+    // Each of these once hung the host for good or ran for days of frames.
+    auto r = test::runRide(
+        "advance nan\nadvance 1e7\nadvance -1\nadvance inf\n"
+        "wait host gameBegin nan\nwait host gameBegin 1e300\nsettle nan\n"
+        "advance 0.5\nget Config coefficientOfSpeed\nquit\n");
+    EXPECT_EQ(r.exitCode, 0);
+    auto errors = r.texts("error");
+    ASSERT_EQ(errors.size(), 7u);
+    for (auto& e : errors) EXPECT_NE(e.find("from 0 to 21600"), std::string::npos) << e;
+    EXPECT_EQ(r.get("Config coefficientOfSpeed"), "0.45");
+    ASSERT_EQ(r.of("get").size(), 1u);
+    EXPECT_EQ(r.of("get")[0].substr(0, 5), "0.500");
+}
+
+TEST(StdioHost, CommandsParseToTheirPartsAndBadOnesSayWhy) {
+    struct Case { const char* line; Command::Verb verb; const char* first; double seconds; };
+    const Case cases[] = {
+        {"", Command::Verb::None, "", 0},
+        {"# a comment", Command::Verb::None, "", 0},
+        {"call AppToOrvo obtainBleData 20,5, 0.3", Command::Verb::Call, "AppToOrvo", 0},
+        {"call AppToOrvo", Command::Verb::Bad, "call needs an object and an operation", 0},
+        {"advance 2.5", Command::Verb::Advance, "", 2.5},
+        {"advance 21600", Command::Verb::Advance, "", 21600},
+        {"advance 21600.5", Command::Verb::Bad, "advance needs a number of seconds from 0 to 21600", 0},
+        {"wait host backToApp 5", Command::Verb::Wait, "backToApp", 5},
+        {"wait host a b c 5", Command::Verb::Wait, "a b c", 5},
+        {"wait host backToApp -inf", Command::Verb::Bad, "wait host needs a bound in seconds from 0 to 21600", 0},
+        {"settle NaN", Command::Verb::Bad, "settle needs a number of seconds from 0 to 21600", 0},
+        {"get ConfigP accountId", Command::Verb::Get, "ConfigP accountId", 0},
+        {"get  ", Command::Verb::Bad, "get needs a target", 0},
+        {"fly away", Command::Verb::Bad, "unknown command 'fly'", 0},
+    };
+    for (const Case& c : cases) {
+        Command got = parseCommand(c.line);
+        EXPECT_EQ(got.verb, c.verb) << c.line;
+        std::string first = got.verb == Command::Verb::Bad ? got.error
+                          : got.verb == Command::Verb::Call ? std::string(got.target) : std::string(got.text);
+        EXPECT_EQ(first, c.first) << c.line;
+        EXPECT_EQ(got.seconds, c.seconds) << c.line;
+    }
+    Command call = parseCommand("call AppToOrvo obtainBleData 20,5, 0.3");
+    EXPECT_EQ(call.op, "obtainBleData");
+    EXPECT_EQ(call.arg, "20,5, 0.3");
+}
+
+TEST(StdioHost, LinesAreSplitWholeAndAnEndlessLineIsCutNotKept) {
+    LineSplitter s(10);
+    s.feed("get a\r\nadv");
+    s.feed("ance 1\n0123456789abcdef");
+    s.feed("xyz\nquit");
+    s.finish();
+    std::vector<std::pair<std::string, bool>> got;
+    for (LineSplitter::Line l; s.next(l);) got.emplace_back(l.text, l.tooLong);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, bool>>{
+                       {"get a", false}, {"advance 1", false}, {"", true}, {"quit", false}}));
+}
+
+TEST(StdioHost, AFloodOnTheWallClockGetsOneWholeAnswerPerCommandAndAnInputThatGoesOnAfterQuitEndsCleanly) {
+    // Paced by the wall clock, so the reader thread runs: its reads once flushed the output under
+    // the main thread's writes (answers twice, merged lines), and at quit it was left running on
+    // a freed queue while input kept coming.
+    std::string script;
+    const int asked = 2000;
+    for (int i = 0; i < asked; ++i) script += "get ConfigP accountId\n";
+    script += "quit\n";
+    for (int i = 0; i < 100000; ++i) script += "get ConfigP accountId\n";
+    auto r = test::runRide(script, "--headless --seed 7");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::regex answer(R"(\d+\.\d{3} get ConfigP accountId \S*)");
+    int answers = 0;
+    for (auto& l : r.lines) {
+        if (l.find(" get ") == std::string::npos) continue;
+        ++answers;
+        EXPECT_TRUE(std::regex_match(l, answer)) << l;
+    }
+    EXPECT_EQ(answers, asked);
+}
