@@ -143,6 +143,7 @@ void FreeMotionInit::ClearSpeedZeroPlayer() {
         auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>();
         if (!pc || pc->userSpeed != 0) continue;
         world().destroy(realPlayerBox->child(i));
+        world().log().log("cleared stopped rider " + pc->socketId);
         if (knows(pc->socketId)) {
             if (auto* bm = BroadMessage::Instance) bm->destroyPlayer(pc->socketId);
             std::erase(PlayerSocketId, pc->socketId);
