@@ -14,7 +14,8 @@ CREATE TABLE IF NOT EXISTS records (
   sum_calorie TEXT NOT NULL,
   device_type INTEGER NOT NULL,
   turns INTEGER NOT NULL,
-  received_at TEXT NOT NULL
+  received_at TEXT NOT NULL,
+  idempotency_key TEXT
 );
 CREATE INDEX IF NOT EXISTS records_by_account ON records(account_id, id);
 CREATE TABLE IF NOT EXISTS samples (
@@ -33,16 +34,26 @@ function openStorage(dataDir) {
   db.pragma('foreign_keys = ON');
   db.pragma('busy_timeout = 2000');
   db.exec(SCHEMA);
+  // Databases made before the idempotency key get its column; the index makes a key unique.
+  if (!db.prepare('PRAGMA table_info(records)').all().some((c) => c.name === 'idempotency_key')) {
+    db.exec('ALTER TABLE records ADD COLUMN idempotency_key TEXT');
+  }
+  db.exec('CREATE UNIQUE INDEX IF NOT EXISTS records_by_key ON records(idempotency_key) WHERE idempotency_key IS NOT NULL');
 
   const insertRecord = db.prepare(`INSERT INTO records
-    (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at)
-    VALUES (@accountId, @startTime, @sumMileage, @sumDuration, @sumCalorie, @deviceType, @turns, @receivedAt)`);
+    (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at, idempotency_key)
+    VALUES (@accountId, @startTime, @sumMileage, @sumDuration, @sumCalorie, @deviceType, @turns, @receivedAt, @key)`);
+  const selectByKey = db.prepare('SELECT id FROM records WHERE idempotency_key = ?');
   const insertSample = db.prepare('INSERT INTO samples (record_id, kind, idx, value) VALUES (?, ?, ?, ?)');
   const selectAll = db.prepare('SELECT * FROM records ORDER BY id DESC LIMIT ?');
   const selectByAccount = db.prepare('SELECT * FROM records WHERE account_id = ? ORDER BY id DESC LIMIT ?');
   const selectSamples = db.prepare('SELECT kind, value FROM samples WHERE record_id = ? ORDER BY kind, idx');
 
-  const save = db.transaction((rec) => {
+  const save = db.transaction((rec, key) => {
+    if (key !== undefined) {
+      const earlier = selectByKey.get(key);
+      if (earlier) return { id: earlier.id, duplicate: true };
+    }
     const { lastInsertRowid } = insertRecord.run({
       accountId: rec.accountId,
       startTime: rec.startTime,
@@ -52,11 +63,12 @@ function openStorage(dataDir) {
       deviceType: rec.deviceType,
       turns: rec.turns,
       receivedAt: new Date().toISOString(),
+      key: key === undefined ? null : key,
     });
     const id = Number(lastInsertRowid);
     rec.paceList.forEach((v, i) => insertSample.run(id, 'pace', i, v));
     rec.rpmList.forEach((v, i) => insertSample.run(id, 'rpm', i, v));
-    return id;
+    return { id, duplicate: false };
   });
 
   function toRecord(row) {
@@ -79,15 +91,20 @@ function openStorage(dataDir) {
   }
 
   return {
-    /** Store a validated record in one transaction; returns its id. */
-    saveRecord(rec) {
-      return save(rec);
+    kind: 'sqlite',
+    /**
+     * Store a validated record in one transaction; returns { id, duplicate }. With an idempotency key that an
+     * earlier record carries, nothing is stored and that record's id comes back with duplicate true.
+     */
+    saveRecord(rec, key) {
+      return save(rec, key);
     },
     /** Newest first, optionally one account's only. */
     listRecords({ accountId, limit = 100 } = {}) {
       const rows = accountId === undefined ? selectAll.all(limit) : selectByAccount.all(accountId, limit);
       return rows.map(toRecord);
     },
+    ping() {},
     close() {
       if (db.open) db.close();
     },

@@ -5,6 +5,8 @@ const { recordsPage } = require('./page');
 const { avatarJpeg, avatarIndexFromPath } = require('./avatars');
 
 const MAX_BODY = 256 * 1024;
+// A client's key for one record, so that a retry after a lost answer stores nothing twice.
+const IDEMPOTENCY_KEY = /^[A-Za-z0-9_-]{1,128}$/;
 const API = '/velto/api';
 
 function send(res, status, type, body, extra = {}) {
@@ -51,8 +53,13 @@ function accountFilter(url) {
   return a === null || a === '' ? undefined : a;
 }
 
-function createWebHandler({ storage, log }) {
+function createWebHandler({ storage, log, health = async () => ({ ok: true }) }) {
   async function saveSportData(req, res) {
+    const key = req.headers['idempotency-key'];
+    if (key !== undefined && !IDEMPOTENCY_KEY.test(key)) {
+      json(res, 400, { ok: false, error: 'invalid idempotency key' });
+      return;
+    }
     const type = String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
     if (type !== 'application/x-www-form-urlencoded') {
       json(res, 415, { ok: false, error: 'expected application/x-www-form-urlencoded' });
@@ -77,11 +84,14 @@ function createWebHandler({ storage, log }) {
       json(res, 400, { ok: false, error: `${parsed.error} field`, field: parsed.field });
       return;
     }
-    const id = storage.saveRecord(parsed.record);
-    json(res, 200, parsed.changed.length > 0 ? { ok: true, id, changed: parsed.changed } : { ok: true, id });
+    const { id, duplicate } = await storage.saveRecord(parsed.record, key);
+    const answer = { ok: true, id };
+    if (duplicate) answer.duplicate = true;
+    else if (parsed.changed.length > 0) answer.changed = parsed.changed;
+    json(res, 200, answer);
   }
 
-  function handle(req, res) {
+  async function handle(req, res) {
     let url;
     try {
       url = new URL(req.url, 'http://localhost');
@@ -98,15 +108,22 @@ function createWebHandler({ storage, log }) {
     }
     if (p === `${API}/records`) {
       if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
-      return json(res, 200, { records: storage.listRecords({ accountId: accountFilter(url) }) });
+      return json(res, 200, { records: await storage.listRecords({ accountId: accountFilter(url) }) });
     }
     if (p === '/' || p === '/index.html') {
       if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
       const accountId = accountFilter(url);
-      const html = recordsPage(storage.listRecords({ accountId }), { accountId });
+      const html = recordsPage(await storage.listRecords({ accountId }), { accountId });
       return send(res, 200, 'text/html; charset=utf-8', html, {
         'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'",
       });
+    }
+    if (p === '/health') {
+      // For the load balancer: 200 while this node and what it depends on answer, 503 otherwise.
+      if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
+      const state = await health();
+      return send(res, state.ok ? 200 : 503, 'application/json; charset=utf-8', JSON.stringify(state),
+        { 'Cache-Control': 'no-store' });
     }
     if (p.startsWith('/avatars/')) {
       const n = avatarIndexFromPath(p);

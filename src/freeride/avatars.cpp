@@ -31,7 +31,7 @@ void FreeMotionInit::createPlayerAvator(engine::Object* g, const std::string& ur
         const int m = session::RaceConfig::GameModel;
         Look look = m == 0 ? Look{0.35f, {1.385f, 2.171f, -0.022f}} : m == 1 ? Look{0.3f, {0.9f, 1.28f, 0.11f}} : Look{0.3f, {-0.959f, 2.05f, 0.11f}};
         sprite->width = sprite->height = look.size;
-        pc->avator->localPosition = look.at;
+        pc->avator->setLocalPosition(look.at);
     });
 }
 

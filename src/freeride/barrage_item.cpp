@@ -30,14 +30,14 @@ void BarrageItem::start() {
         w->height = 80;
     }
     const float x = float(int(screenWidth) / 2 + 10);
-    object().localPosition = {x, world().random().range(-200.0f, 220.0f), 0};
+    object().setLocalPosition({x, world().random().range(-200.0f, 220.0f), 0});
 }
 
 void BarrageItem::update(float dt) {
     if (speed == 0) return;
-    engine::Vec3& p = object().localPosition;
-    p = {p.x - speed * dt, p.y, 1};
-    if (p.x < kGoneAt) world().destroy(&object());
+    const engine::Vec3 p = object().localPosition();
+    object().setLocalPosition({p.x - speed * dt, p.y, 1});
+    if (p.x - speed * dt < kGoneAt) world().destroy(&object());
 }
 
 std::span<const engine::Field> BarrageItem::fields() const {
@@ -46,8 +46,8 @@ std::span<const engine::Field> BarrageItem::fields() const {
         field<&BarrageItem::text>("text"),
         field<&BarrageItem::fontLength>("fontLength"),
         field<&BarrageItem::speed>("speed"),
-        {"x", [](const engine::Behaviour& b) { return engine::fieldText(b.object().localPosition.x); }},
-        {"y", [](const engine::Behaviour& b) { return engine::fieldText(b.object().localPosition.y); }},
+        {"x", [](const engine::Behaviour& b) { return engine::fieldText(b.object().localPosition().x); }},
+        {"y", [](const engine::Behaviour& b) { return engine::fieldText(b.object().localPosition().y); }},
     };
     return fs;
 }

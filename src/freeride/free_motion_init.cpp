@@ -94,8 +94,8 @@ void FreeMotionInit::createOwnRider() {
     if (std::size_t(a) >= Paths.size() || std::size_t(a) >= Coats.size()) throw std::runtime_error("the free ride lacks route or outfit " + std::to_string(a));
     if (waitingCamera) waitingCamera->setActive(false);
     engine::Object& me = world().instantiate(*PlayerTemplates[t]);
-    me.localPosition = {};
-    me.localRotation = {};
+    me.setLocalPosition({});
+    me.setLocalRotation({});
     Mycharacter = &me;
     dress(me, Coats[std::size_t(a)]);
     if (auto* f = me.get<engine::PathFollower>()) {

@@ -138,8 +138,8 @@ void FreeMotionUICtrl::changeAngle() {
     case 2: v = near ? View{{-0.08f, 1.46f, 0.73f}, 0} : View{{0, 2.8f, -5.8f}, 0}; break;
     default: return;
     }
-    cam->localPosition = v.pos;
-    cam->localRotation = engine::fromEuler({0, v.yaw, 0});
+    cam->setLocalPosition(v.pos);
+    cam->setLocalRotation(engine::fromEuler({0, v.yaw, 0}));
     cameraType = near ? "1" : "0";
 }
 

@@ -158,7 +158,7 @@ void FreeMotionInit::InstantiationOfNpc() {
         const std::size_t coat = std::size_t(rng_.range(0, 4));
         if (!PlayerTemplates[0] || route >= Paths.size() || coat >= Coats.size()) return;
         engine::Object& rider = world().instantiate(*PlayerTemplates[0], NPCBox);
-        rider.localPosition = {};
+        rider.setLocalPosition({});
         dress(rider, Coats[coat]);
         place(rider, Paths[route], rng_.range(0, 150));
         auto* pc = rider.get<FreeMotionPlayerCtrl>();

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace engine {
-class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label; class MusicPlayer;
+class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label;
 class Canvas; class TriggerVolume; class Animator; class MinimapMarker; class MeshRenderer; class SpriteRenderer;
 }
 
@@ -16,7 +16,7 @@ struct SceneItems {
     struct Model {
         const engine::Object* obj;
         const engine::ModelView* view;
-        engine::Animator* animator;
+        const engine::Animator* animator;
         const engine::MeshRenderer* materials;   // the outfit, when the model wears one
     };
     struct Track { const engine::Object* obj; const engine::TrackView* view; const engine::Path* path; };
@@ -26,7 +26,6 @@ struct SceneItems {
     std::vector<const engine::SpriteRenderer*> sprites;   // floating pictures that have one
     std::vector<const engine::Object*> canvases;      // ordered by sort order, then scene order
     std::vector<const engine::Object*> startLines;    // trigger volumes named "beginPoint"
-    std::vector<engine::MusicPlayer*> musicPlayers;
     std::vector<const engine::MinimapMarker*> markers; // shown ones, with an icon
     const engine::SceneLook* look = nullptr;
     const engine::Object* camera = nullptr;           // the first active "MainCamera" with a Camera

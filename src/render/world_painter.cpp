@@ -92,15 +92,6 @@ bool WorldPainter::init(std::string& error) {
     return true;
 }
 
-void WorldPainter::animate(SceneItems& items, float dt) {
-    if (dt <= 0) return;
-    for (auto& m : items.models) {
-        if (!m.animator || !isRider(m.view->kind)) continue;
-        float p = m.animator->phase + cyclesPerSecond(m.view->kind, m.animator->getFloat("Speed")) * dt;
-        m.animator->phase = p - std::floor(p);
-    }
-}
-
 CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
     if (items.camera) {
         const engine::Camera& c = *items.cameraView;
@@ -138,16 +129,17 @@ static void outfitColours(const SceneItems::Model& m, Color& body, Color& accent
 WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     auto& c = models_[m.obj->id()];
     const auto& v = *m.view;
+    const scenes::Model kind = scenes::modelOf(v);
     Color body, accent;
     outfitColours(m, body, accent);
-    if (c.parts.empty() || c.kind != v.kind || !(c.color == body) || !(c.accent == accent)) {
+    if (c.parts.empty() || c.kind != kind || !(c.color == body) || !(c.accent == accent)) {
         c.parts.clear();
-        c.kind = v.kind; c.color = body; c.accent = accent;
-        if (isRider(v.kind)) {
-            RiderModel r = buildRider(v.kind, body, accent);
+        c.kind = kind; c.color = body; c.accent = accent;
+        if (isRider(kind)) {
+            RiderModel r = buildRider(kind, body, accent);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
         } else {
-            c.parts.push_back(std::make_unique<GpuMesh>(gl_, buildScenery(v.kind, body, accent)));
+            c.parts.push_back(std::make_unique<GpuMesh>(gl_, buildScenery(kind, body, accent)));
         }
     }
     c.seen = frame_;
@@ -171,7 +163,7 @@ void WorldPainter::prune() {
     std::erase_if(tracks_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
 }
 
-void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t) {
+void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t, float dt) {
     ++frame_;
     engine::SceneLook fallback;
     const engine::SceneLook& look = items.look ? *items.look : fallback;
@@ -222,8 +214,12 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
         Mat4 world = m.obj->worldMatrix();
         if (m.view->scale != 1 || m.view->yawOffset != 0)
             world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
-        if (isRider(m.view->kind)) {
-            poseRider(m.view->kind, m.animator ? m.animator->phase : 0, pose_);
+        if (isRider(c.kind)) {
+            if (m.animator && dt > 0) {
+                float p = c.phase + cyclesPerSecond(c.kind, m.animator->getFloat("Speed")) * dt;
+                c.phase = p - std::floor(p);
+            }
+            poseRider(c.kind, m.animator ? c.phase : 0, pose_);
             for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);
                 c.parts[i]->draw();
@@ -236,7 +232,7 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
 
     for (const engine::Object* o : items.startLines) {
         const auto* tv = o->get<engine::TriggerVolume>();
-        float width = tv->shape == engine::TriggerVolume::Shape::Box ? tv->halfExtents.x * 2 * o->localScale.x : tv->radius * 2;
+        float width = tv->shape == engine::TriggerVolume::Shape::Box ? tv->halfExtents.x * 2 * o->localScale().x : tv->radius * 2;
         width = std::clamp(width, 4.f, 60.f);
         int key = int(std::lround(width * 10));
         auto& mesh = banners_[key];

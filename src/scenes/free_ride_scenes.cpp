@@ -10,6 +10,7 @@
 #include "scenes/free_ride_routes.hpp"
 #include "scenes/free_ride_screen.hpp"
 #include "scenes/free_ride_templates.hpp"
+#include "scenes/model_kinds.hpp"
 #include "scenes/screen_kit.hpp"
 
 #include <cmath>
@@ -18,7 +19,7 @@ namespace scenes {
 
 using engine::Color;
 using engine::Vec3;
-using Model = engine::ModelView::Kind;
+
 
 namespace {
 
@@ -75,10 +76,10 @@ void placeScenery(engine::World& w, engine::Object& parent, const FreeRideWorld&
             auto& o = w.create("Scenery", &parent);
             Vec3 p = route[i] + right * (side * rng.range(kRouteWidth / 2 + 4, kRouteWidth / 2 + 30));
             p.y = 0;
-            o.localPosition = p;
-            o.localRotation = engine::fromEuler({0, rng.range(0.f, 360.f), 0});
+            o.setLocalPosition(p);
+            o.setLocalRotation(engine::fromEuler({0, rng.range(0.f, 360.f), 0}));
             auto& m = o.add<engine::ModelView>();
-            m.kind = kind->kind;
+            m.kind = kindOf(kind->kind);
             m.color = Color::rgb(kind->color);
             m.scale = rng.range(0.8f, 1.6f);
         }
@@ -111,8 +112,8 @@ void buildFreeRide(engine::World& w, const FreeRideWorld& s) {
 
     // The view while the room has not answered yet: over the start, where every route begins.
     auto& waiting = w.create("BeginCamera");
-    waiting.localPosition = {-30, 22, -40};
-    waiting.localRotation = engine::lookRotation(Vec3{0, 0, 0} - waiting.localPosition);
+    waiting.setLocalPosition({-30, 22, -40});
+    waiting.setLocalRotation(engine::lookRotation(Vec3{0, 0, 0} - waiting.localPosition()));
     waiting.add<engine::Camera>().fieldOfView = 55;
     waiting.tag = "MainCamera";
 

@@ -89,7 +89,7 @@ FreeRideScreen buildFreeRideScreen(engine::World& w, bool boat) {
     ui.dmOpenSprite = &image(w, dm.object(), "dmOpenSprite", {0.5f, 0.08f, 0, 0, 60, 6}, "").object();
     ui.dmCloseSprite = &image(w, dm.object(), "dmCloseSprite", {0.5f, 0.5f, 0, 0, 64, 6}, "").object();
     static_cast<engine::Image*>(ui.dmCloseSprite->get<engine::Image>())->color = Color::rgb(0xff4040);
-    ui.dmCloseSprite->localRotation = engine::fromEuler({0, 0, 35});
+    ui.dmCloseSprite->setLocalRotation(engine::fromEuler({0, 0, 35}));
     ui.dmCloseSprite->setActive(false);
     auto& ble = bind(button(w, main, "bleStateBtn", {0, 0, 550, 30, 80, 64, 0, 0}, "", "", "connectToBle"), c);
     ui.bleStateBtn = &ble.object();

@@ -8,13 +8,14 @@
 #include "freeride/barrage_item.hpp"
 #include "freeride/free_motion_player_ctrl.hpp"
 #include "freeride/player_race_result.hpp"
+#include "scenes/model_kinds.hpp"
 #include "scenes/screen_kit.hpp"
 
 namespace scenes {
 
 using engine::Color;
 using engine::Vec3;
-using Model = engine::ModelView::Kind;
+
 
 namespace {
 
@@ -55,22 +56,22 @@ void buildRider(engine::World& w, engine::Object& root, const RiderLook& look) {
     engine::Object* at = &root;
     for (const char* part : look.bodyPath) at = &w.create(part, at);
     auto& model = at->add<engine::ModelView>();
-    model.kind = look.model;
+    model.kind = kindOf(look.model);
     model.yawOffset = 180;
     auto& renderer = at->add<engine::MeshRenderer>();
     for (const char* m : look.materials) renderer.materials.push_back({m, nullptr});
     renderer.outfitMaterial = look.outfitMaterial;
 
     auto& tag = w.create("NickName", &root);
-    tag.localPosition = {0, look.tagHeight, 0};
+    tag.setLocalPosition({0, look.tagHeight, 0});
     auto& name = w.create("name", &tag);
     auto& label = name.add<engine::Label>();
     label.fontSize = 30;
     name.add<engine::WorldLabel>();
 
     auto& cam = w.create("Camera", &root);
-    cam.localPosition = look.cameraPos;
-    cam.localRotation = engine::fromEuler({0, look.cameraYaw, 0});
+    cam.setLocalPosition(look.cameraPos);
+    cam.setLocalRotation(engine::fromEuler({0, look.cameraYaw, 0}));
     cam.add<engine::Camera>().fieldOfView = 60;
     cam.tag = "MainCamera";
     cam.setActive(false);

@@ -132,21 +132,21 @@ TEST_F(FreeRideScreen, ViewTableHoldToTurnTapAndChatSwitch) {
     roomAnswers("me");
     engine::Object* cam = init().Mycharacter->findChild("Camera");
     ui().changeAngle();
-    EXPECT_EQ(cam->localPosition, (engine::Vec3{0, 1.46f, -1}));
-    EXPECT_NEAR(std::abs(engine::toEuler(cam->localRotation).y), 180, 1e-3);
+    EXPECT_EQ(cam->localPosition(), (engine::Vec3{0, 1.46f, -1}));
+    EXPECT_NEAR(std::abs(engine::toEuler(cam->localRotation()).y), 180, 1e-3);
     ui().changeAngle();
-    EXPECT_EQ(cam->localPosition, (engine::Vec3{-0.05f, 2.18f, 4.77f}));
+    EXPECT_EQ(cam->localPosition(), (engine::Vec3{-0.05f, 2.18f, 4.77f}));
     EXPECT_EQ(ui().cameraType, "0");
 
     // Holding the turn button 2 s at 30 frames a second turns the view by about 300 degrees.
     auto* hold = m->world().findByName("turnBtn")->get<freeride::OnButtonPressed>();
     // The turn is about the world's vertical axis and the rider stands upright, so it shows as
     // a turn of the camera's own yaw.
-    const float before = engine::toEuler(cam->localRotation).y;
+    const float before = engine::toEuler(cam->localRotation()).y;
     hold->onPointer(engine::PointerKind::Press);
     for (int i = 0; i < 60; ++i) m->rt.frame(m->rt.world().clock().toTicks(1.0 / 30));
     hold->onPointer(engine::PointerKind::Release);
-    float deg = engine::toEuler(cam->localRotation).y - before;
+    float deg = engine::toEuler(cam->localRotation()).y - before;
     while (deg < 0) deg += 360;
     EXPECT_NEAR(deg, 300, 6);
 
@@ -209,10 +209,10 @@ TEST_F(FreeRideScreen, ChatFilterOwnLinesAndBarrageMotion) {
     EXPECT_EQ(b->currentText->height, 60);
     EXPECT_EQ(item->get<engine::Panel>()->width, 500);
     EXPECT_EQ(item->get<engine::Panel>()->height, 80);
-    EXPECT_NEAR(item->localPosition.x, 550 - b->speed / 60, 0.01);
-    EXPECT_GE(item->localPosition.y, -200);
-    EXPECT_LE(item->localPosition.y, 220);
-    EXPECT_EQ(item->localPosition.z, 1);
+    EXPECT_NEAR(item->localPosition().x, 550 - b->speed / 60, 0.01);
+    EXPECT_GE(item->localPosition().y, -200);
+    EXPECT_LE(item->localPosition().y, 220);
+    EXPECT_EQ(item->localPosition().z, 1);
     const engine::ObjectId id = item->id();
     m->seconds((550.0 + 750.0) / double(b->speed) - 0.1);
     EXPECT_NE(m->world().byId(id), nullptr);
