@@ -248,8 +248,10 @@ TEST_F(FreeRideScreen, TheExitUploadsFromHalfAUnitWithTheScenesDeviceTypeAndOnly
         if (c.mileage) ++uploads;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.mileage ? 10 : 1);
         while (web.requests("/velto/api/saveUserSportData").size() < uploads + (c.mileage ? 0 : 1) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+               std::chrono::steady_clock::now() < deadline) {
+            m->frames(1);   // the outbox stores the record, then sends it from its frames
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         auto got = web.requests("/velto/api/saveUserSportData");
         ASSERT_EQ(got.size(), uploads) << c.code << " " << c.distance << "\n" << engine::text::join(logs, std::string_view("\n"));
         if (!c.mileage) continue;
