@@ -8,7 +8,6 @@ namespace freeride {
 
 // The bike rider's "Character/Cyclist_Mesh/Cyclist_body" first material, the rower's "Male"
 // fourth, the runner's "Male_01" first; null when the rider has none of them.
-engine::Material* outfitMaterial(engine::Object& rider);
 const engine::Material* outfitMaterial(const engine::Object& rider);
 void dress(engine::Object& rider, std::shared_ptr<const engine::image::Texture> coat);
 

@@ -1,6 +1,7 @@
 #include "scenes/free_ride_templates.hpp"
 
 #include "engine/anim/animator.hpp"
+#include "engine/mesh/mesh_components.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/ui/minimap.hpp"
 #include "engine/view/view_hints.hpp"
@@ -24,8 +25,7 @@ struct RiderLook {
     Model model;
     // The child that carries the model, its material names and which one the outfit dresses.
     std::vector<const char*> bodyPath;
-    std::vector<const char*> materials;
-    std::size_t outfitMaterial;
+    std::vector<const char*> materials;   // the outfit's is found by freeride::dress
     Vec3 cameraPos;
     float cameraYaw;
     float tagHeight;
@@ -34,10 +34,10 @@ struct RiderLook {
 // Every free-ride rider is turned about by 180 degrees each frame, so the models face the
 // other way and the cameras sit behind them looking ahead.
 const RiderLook kRiders[] = {
-    {"Prefabs/FreeRide/Bike", Model::BikeRider, {"Character", "Cyclist_Mesh", "Cyclist_body"}, {"Jersey", "Skin", "Bike"}, 0,
+    {"Prefabs/FreeRide/Bike", Model::BikeRider, {"Character", "Cyclist_Mesh", "Cyclist_body"}, {"Jersey", "Skin", "Bike"},
      {-0.05f, 2.18f, 4.77f}, 180, 2.5f},
-    {"Prefabs/FreeRide/Rower", Model::BoatRower, {"Male"}, {"Hull", "Oars", "Skin", "Shirt"}, 3, {0, 0.989f, 5.83f}, 180, 1.9f},
-    {"Prefabs/FreeRide/Runner", Model::Runner, {"Male_01"}, {"Shirt", "Skin"}, 0, {0, 2.8f, 5.8f}, 180, 2.3f},
+    {"Prefabs/FreeRide/Rower", Model::BoatRower, {"Male"}, {"Hull", "Oars", "Skin", "Shirt"}, {0, 0.989f, 5.83f}, 180, 1.9f},
+    {"Prefabs/FreeRide/Runner", Model::Runner, {"Male_01"}, {"Shirt", "Skin"}, {0, 2.8f, 5.8f}, 180, 2.3f},
 };
 
 // Body and accent of each outfit; 4 is a spare that nobody wears.
@@ -58,9 +58,9 @@ void buildRider(engine::World& w, engine::Object& root, const RiderLook& look) {
     auto& model = at->add<engine::ModelView>();
     model.kind = kindOf(look.model);
     model.yawOffset = 180;
+    // The model is built in code; its renderer holds the materials, one of them the outfit.
     auto& renderer = at->add<engine::MeshRenderer>();
-    for (const char* m : look.materials) renderer.materials.push_back({m, nullptr});
-    renderer.outfitMaterial = look.outfitMaterial;
+    for (const char* m : look.materials) renderer.sharedMaterials.push_back(std::make_shared<engine::Material>(engine::Material{m, {}, nullptr}));
 
     auto& tag = w.create("NickName", &root);
     tag.setLocalPosition({0, look.tagHeight, 0});

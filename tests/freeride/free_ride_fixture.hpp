@@ -1,6 +1,7 @@
 #pragma once
 // A free-ride scene in this process on virtual time, its room server unreachable, so that tests
 // drive the controllers directly: the room's answers are calls, not network traffic.
+#include "engine/mesh/mesh_components.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/view/view_hints.hpp"

@@ -38,20 +38,6 @@ public:
     bool wantsUpdate() const override { return false; }
 };
 
-// The materials of a model on the same object. The main texture of `outfitMaterial` dresses it:
-// the texture's first pixel is the outfit's colour, its second the accent.
-struct Material {
-    std::string name;
-    std::shared_ptr<const image::Texture> mainTexture;
-};
-class MeshRenderer : public Cloneable<MeshRenderer> {
-public:
-    std::vector<Material> materials;
-    std::size_t outfitMaterial = 0;
-    std::string_view typeName() const override { return "MeshRenderer"; }
-    bool wantsUpdate() const override { return false; }
-};
-
 // A picture that floats in the world (a rider's avatar), `width` x `height` world units with its
 // pivot at the lower-left corner. Drawn facing the camera; nothing without a sprite.
 class SpriteRenderer : public Cloneable<SpriteRenderer> {
