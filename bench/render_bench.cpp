@@ -1,7 +1,7 @@
 // Frame time of the track race "bike1" while racing: the world update alone (headless) and
 // the update plus drawing in a 1280 x 720 window (on whatever GL the display offers).
 #include "host/runtime.hpp"
-#include "render/window_host.hpp"
+#include "app/window_host.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -48,11 +48,11 @@ void BM_Bike1RacingHeadless(benchmark::State& state) {
 void BM_Bike1RacingWindowed(benchmark::State& state) {
     auto rt = racingRuntime();
     if (rt->world().activeScene() != "bike1") { state.SkipWithError("bike1 did not open"); return; }
-    render::WindowOptions opts;
+    app::WindowOptions opts;
     opts.width = 1280;
     opts.height = 720;
     opts.drawEveryFrame = true;
-    auto window = render::attachWindow(*rt, opts);
+    auto window = app::attachWindow(*rt, opts);
     if (!window) { state.SkipWithError("no display: run under xvfb-run for the windowed figure"); return; }
     raceFrames(state, *rt);
 }

@@ -5,7 +5,7 @@
 #include "host/sim_host.hpp"
 #include "host/sim_profile.hpp"
 #include "host/stdio_host.hpp"
-#include "render/window_host.hpp"
+#include "app/window_host.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -15,57 +15,57 @@ int main(int argc, char** argv) {
     host::Settings s;
     host::applyEnvironment(s);  // flags below override the environment
 
-    CLI::App app{"ride: the 3D ride module"};
+    CLI::App cli{"ride: the 3D ride module"};
     std::string hostKind = "stdio";
     bool headless = false;
     double quitAfter = 0;
-    render::WindowOptions win;
+    app::WindowOptions win;
     host::SimOptions sim;
-    app.add_option("--host", hostKind, "host interface: stdio (commands on standard input) or sim (a simulated host app)")
+    cli.add_option("--host", hostKind, "host interface: stdio (commands on standard input) or sim (a simulated host app)")
         ->check(CLI::IsMember({"stdio", "sim"}));
-    app.add_flag("--virtual-time", s.virtualTime, "run frames in exact virtual time, as fast as possible");
-    app.add_option("--fps", s.fps, "frames per (virtual) second")->check(CLI::Range(1, 1000));
-    app.add_option("--seed", s.seed, "seed for every random draw (0: a fresh one)");
-    app.add_flag("--print-log", s.printLog, "print the module's log lines");
-    app.add_option("--web-base-url", s.deployment.webBaseUrl, "web service base address (RIDE_WEB_BASE_URL)");
-    app.add_option("--room-server-url", s.deployment.roomServerUrl, "room server address (RIDE_ROOM_SERVER_URL)");
-    app.add_option("--web-credential", s.deployment.webCredential, "web service credential (RIDE_WEB_CREDENTIAL)");
-    app.add_option("--data-dir", s.dataDir, "persistent data folder (RIDE_DATA_DIR)");
-    app.add_option("--default-avatar", s.deployment.defaultAvatar, "avatar address before the host names one (RIDE_DEFAULT_AVATAR)");
-    app.add_flag("--headless", headless, "no window and no GL context");
-    app.add_option("--window-size", win.width, "window width in pixels (height follows 16:9)");
-    app.add_option("--screenshot", win.screenshotFile, "write a PNG of the window to this file");
-    app.add_option("--screenshot-at", win.screenshotAt, "module time in seconds for --screenshot");
-    app.add_option("--quit-after", quitAfter, "end the run after this many seconds of module time");
+    cli.add_flag("--virtual-time", s.virtualTime, "run frames in exact virtual time, as fast as possible");
+    cli.add_option("--fps", s.fps, "frames per (virtual) second")->check(CLI::Range(1, 1000));
+    cli.add_option("--seed", s.seed, "seed for every random draw (0: a fresh one)");
+    cli.add_flag("--print-log", s.printLog, "print the module's log lines");
+    cli.add_option("--web-base-url", s.deployment.webBaseUrl, "web service base address (RIDE_WEB_BASE_URL)");
+    cli.add_option("--room-server-url", s.deployment.roomServerUrl, "room server address (RIDE_ROOM_SERVER_URL)");
+    cli.add_option("--web-credential", s.deployment.webCredential, "web service credential (RIDE_WEB_CREDENTIAL)");
+    cli.add_option("--data-dir", s.dataDir, "persistent data folder (RIDE_DATA_DIR)");
+    cli.add_option("--default-avatar", s.deployment.defaultAvatar, "avatar address before the host names one (RIDE_DEFAULT_AVATAR)");
+    cli.add_flag("--headless", headless, "no window and no GL context");
+    cli.add_option("--window-size", win.width, "window width in pixels (height follows 16:9)");
+    cli.add_option("--screenshot", win.screenshotFile, "write a PNG of the window to this file");
+    cli.add_option("--screenshot-at", win.screenshotAt, "module time in seconds for --screenshot");
+    cli.add_option("--quit-after", quitAfter, "end the run after this many seconds of module time");
     std::vector<std::string> sceneCodes;
     for (int c = 1; c <= 17; ++c) sceneCodes.push_back(std::to_string(c));
-    app.add_option("--scene", sim.sceneCode, "host simulator: the scene-type code to answer with (1 to 17)")
+    cli.add_option("--scene", sim.sceneCode, "host simulator: the scene-type code to answer with (1 to 17)")
         ->check(CLI::IsMember(sceneCodes));
-    app.add_option("--account", sim.account, "host simulator: account id");
-    app.add_option("--nick", sim.nick, "host simulator: display name");
-    app.add_option("--avatar", sim.avatar, "host simulator: avatar address");
-    auto* profile = app.add_option("--profile", sim.profile,
+    cli.add_option("--account", sim.account, "host simulator: account id");
+    cli.add_option("--nick", sim.nick, "host simulator: display name");
+    cli.add_option("--avatar", sim.avatar, "host simulator: avatar address");
+    auto* profile = cli.add_option("--profile", sim.profile,
                                    "host simulator: speed profile, seconds:km/h or seconds:from-to segments, e.g. 60:15-22,240:24,60:32")
         ->check([](const std::string& p) {
             std::string err;
             return host::SpeedProfile::parse(p, &err) ? std::string() : err;
         });
-    auto* imperial = app.add_flag("--imperial", sim.imperial, "host simulator: the machine shows miles");
-    app.add_option("--replay", sim.replayFile, "host simulator: stream a recorded .telemetry file instead of the rider model")
+    auto* imperial = cli.add_flag("--imperial", sim.imperial, "host simulator: the machine shows miles");
+    cli.add_option("--replay", sim.replayFile, "host simulator: stream a recorded .telemetry file instead of the rider model")
         ->check(CLI::ExistingFile)->excludes(profile)->excludes(imperial);
-    app.add_option("--drag-level", sim.dragLevel, "host simulator: the machine's resistance level at the start")
+    cli.add_option("--drag-level", sim.dragLevel, "host simulator: the machine's resistance level at the start")
         ->check(CLI::Range(0, 100));
-    app.add_option("--rate", sim.readingsPerSecond, "host simulator: readings per second")->check(CLI::Range(0.1, 50.0));
-    app.add_flag("--autopilot", sim.autopilot, "host simulator: play the rider's taps in a window too");
-    app.add_flag("--progress", sim.progress, "host simulator: live one-line progress on standard error");
-    CLI11_PARSE(app, argc, argv);
+    cli.add_option("--rate", sim.readingsPerSecond, "host simulator: readings per second")->check(CLI::Range(0.1, 50.0));
+    cli.add_flag("--autopilot", sim.autopilot, "host simulator: play the rider's taps in a window too");
+    cli.add_flag("--progress", sim.progress, "host simulator: live one-line progress on standard error");
+    CLI11_PARSE(cli, argc, argv);
     win.height = win.width * 9 / 16;
 
     std::ios::sync_with_stdio(false);
     host::Runtime rt(s);
     rt.quitAfter = quitAfter;
-    std::unique_ptr<render::WindowHost> window;
-    if (!headless) window = render::attachWindow(rt, win);
+    std::unique_ptr<app::WindowHost> window;
+    if (!headless) window = app::attachWindow(rt, win);
     if (!window) sim.autopilot = true;   // nobody can tap a screen that is not shown
     if (hostKind == "sim") return host::runSimHost(rt, sim, std::cout);
     return host::runStdioHost(rt, std::cin, std::cout);

@@ -1,6 +1,7 @@
 #include "audio/music_manager.hpp"
 
 #include "engine/anim/tween.hpp"
+#include "engine/ui/published_fields.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
@@ -151,10 +152,7 @@ std::span<const engine::Field> MusicManager::fields() const {
              auto& m = static_cast<const MusicManager&>(b);
              return engine::fieldText(m.player && m.player->isPlaying());
          }},
-        {"dragValue", [](const engine::Behaviour& b) {
-             auto& m = static_cast<const MusicManager&>(b);
-             return m.dragValue ? m.dragValue->text : std::string();
-         }},
+        engine::labelField<&MusicManager::dragValue>("dragValue"),
     };
     return fs;
 }

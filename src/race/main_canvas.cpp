@@ -1,6 +1,7 @@
 #include "race/main_canvas.hpp"
 
 #include "audio/music_manager.hpp"
+#include "engine/ui/published_fields.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
@@ -10,6 +11,7 @@
 #include "race/rider_tag.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 
 #include <limits>
 
@@ -212,8 +214,7 @@ void MainCanvas::changeAngle() {
     cameraType = cameraType == "0" ? "1" : "0";
     engine::Object* cam = mp->playerCamera;
     if (!cam) return;
-    const std::string& s = ConfigP::loadSceneName;
-    bool boat = s == "boat1" || s == "boat2" || s == "boat3" || s == "boat4";
+    bool boat = session::sceneFacts(ConfigP::loadSceneName).camera == session::TrackCamera::Boat;
     bool near = cameraType == "1";
     engine::Vec3 pos;
     float yaw;
@@ -304,10 +305,12 @@ static std::string labelText(const engine::Label* l) { return l ? l->text : ""; 
 static std::string rowsText(std::initializer_list<const engine::Label*> rows, engine::Color userColor) {
     return engine::text::join(rows, [&](const engine::Label* l) { return labelText(l) + (l && l->color == userColor ? "*" : ""); });
 }
-static std::string shown(const engine::Object* o) { return engine::fieldText(o && o->activeInHierarchy()); }
 
 std::span<const engine::Field> MainCanvas::fields() const {
     using engine::field;
+    using engine::labelField;
+    using engine::listField;
+    using engine::shownField;
     using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&MainCanvas::isCompleteTheGame>("isCompleteTheGame"),
@@ -319,21 +322,21 @@ std::span<const engine::Field> MainCanvas::fields() const {
         field<&MainCanvas::Turns>("Turns"),
         field<&MainCanvas::cameraType>("cameraType"),
         field<&MainCanvas::uploads>("uploads"),
-        {"time", [](B b) { return labelText(static_cast<const MainCanvas&>(b).time); }},
-        {"secondText", [](B b) { return labelText(static_cast<const MainCanvas&>(b).secondText); }},
+        labelField<&MainCanvas::time>("time"),
+        labelField<&MainCanvas::secondText>("secondText"),
         {"clock", [](B b) { auto& m = static_cast<const MainCanvas&>(b); return labelText(m.time) + " " + labelText(m.secondText); }},
-        {"playerSpeed", [](B b) { return labelText(static_cast<const MainCanvas&>(b).playerSpeed); }},
-        {"distance", [](B b) { return labelText(static_cast<const MainCanvas&>(b).distance); }},
-        {"calorie", [](B b) { return labelText(static_cast<const MainCanvas&>(b).calorie); }},
-        {"cadence", [](B b) { return labelText(static_cast<const MainCanvas&>(b).cadence); }},
-        {"kmUnit", [](B b) { return labelText(static_cast<const MainCanvas&>(b).kmUnit); }},
-        {"toastTitle", [](B b) { return labelText(static_cast<const MainCanvas&>(b).toastTitle); }},
-        {"TipsContent", [](B b) { return labelText(static_cast<const MainCanvas&>(b).TipsContent); }},
-        {"recordSpeed", [](B b) { return labelText(static_cast<const MainCanvas&>(b).recordSpeed); }},
-        {"recordTime", [](B b) { return labelText(static_cast<const MainCanvas&>(b).recordTime); }},
-        {"recordDistance", [](B b) { return labelText(static_cast<const MainCanvas&>(b).recordDistance); }},
-        {"PaceList", [](B b) { return engine::text::join(static_cast<const MainCanvas&>(b).PaceList); }},
-        {"RpmList", [](B b) { return engine::text::join(static_cast<const MainCanvas&>(b).RpmList); }},
+        labelField<&MainCanvas::playerSpeed>("playerSpeed"),
+        labelField<&MainCanvas::distance>("distance"),
+        labelField<&MainCanvas::calorie>("calorie"),
+        labelField<&MainCanvas::cadence>("cadence"),
+        labelField<&MainCanvas::kmUnit>("kmUnit"),
+        labelField<&MainCanvas::toastTitle>("toastTitle"),
+        labelField<&MainCanvas::TipsContent>("TipsContent"),
+        labelField<&MainCanvas::recordSpeed>("recordSpeed"),
+        labelField<&MainCanvas::recordTime>("recordTime"),
+        labelField<&MainCanvas::recordDistance>("recordDistance"),
+        listField<&MainCanvas::PaceList>("PaceList"),
+        listField<&MainCanvas::RpmList>("RpmList"),
         {"liveRanking", [](B b) {
              auto& m = static_cast<const MainCanvas&>(b);
              return rowsText({m.firstPlayer, m.secondPlayer, m.thirdPlayer, m.fourthPlayer, m.fifthPlayer}, kUserLive);
@@ -343,10 +346,10 @@ std::span<const engine::Field> MainCanvas::fields() const {
              return rowsText({m.endPanelFirstPlayer, m.endPanelSecondPlayer, m.endPanelThirdPlayer, m.endPanelFourthPlayer,
                               m.endPanelFifthPlayer}, kUserFinal);
          }},
-        {"endPanelRank", [](B b) { return shown(static_cast<const MainCanvas&>(b).endPanelRank); }},
-        {"endRecordPanel", [](B b) { return shown(static_cast<const MainCanvas&>(b).endRecordPanel); }},
-        {"exitGameToast", [](B b) { return shown(static_cast<const MainCanvas&>(b).exitGameToast); }},
-        {"UIElements", [](B b) { return shown(static_cast<const MainCanvas&>(b).UIElements); }},
+        shownField<&MainCanvas::endPanelRank>("endPanelRank"),
+        shownField<&MainCanvas::endRecordPanel>("endRecordPanel"),
+        shownField<&MainCanvas::exitGameToast>("exitGameToast"),
+        shownField<&MainCanvas::UIElements>("UIElements"),
     };
     return fs;
 }

@@ -11,6 +11,7 @@
 #include "race/rider_tag.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 #include "session/telemetry.hpp"
 
 namespace race {
@@ -37,7 +38,7 @@ void movePlayer::obtainDataByApp(std::string_view data) {
         session::TelemetryScreen s{screen->calorie, screen->distance, screen->cadence, screen->heartRate,
                                    screen->heartRateValue, {screen->kmhUnit, screen->EndKmhUnit},
                                    {screen->kmUnit, screen->endKmUnit}, &screen->Turns, screen->countsPanel,
-                                   screen->countsText, ConfigP::loadSceneName.find("boat") != std::string::npos};
+                                   screen->countsText, session::sceneFacts(ConfigP::loadSceneName).strokes};
         session::applyCommonRules(*t, s);
         if (screen->playerSpeed) screen->playerSpeed->text = t->speedText;
     } else {

@@ -6,22 +6,15 @@
 #include "race/move_player.hpp"
 #include "race/rider_speed.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 
 namespace race {
 
 void playCtrl::start() {
     scene = world().activeScene();
-    if (scene == "bike1" || scene == "bike2" || scene == "bike3") {
-        shouldRounds = 4;
-        object().localScale = {1, 1, 1};
-    } else if (scene == "boat3" || scene == "boat4") {
-        shouldRounds = 4;
-        object().localScale = {1.5f, 1.5f, 1.5f};
-    } else if (scene == "boat1" || scene == "boat2") {
-        shouldRounds = 3;
-    } else {
-        shouldRounds = 2;
-    }
+    const session::SceneFacts& facts = session::sceneFacts(scene);
+    shouldRounds = facts.laps;
+    if (facts.riderScale) object().localScale = {*facts.riderScale, *facts.riderScale, *facts.riderScale};
     auto* marker = object().get<engine::MinimapMarker>();
     movePlayer* mp = movePlayer::instance;
     if (!isPlayer) {

@@ -2,6 +2,7 @@
 
 #include "engine/path/path_follower.hpp"
 #include "engine/ui/minimap.hpp"
+#include "engine/ui/published_fields.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
@@ -10,6 +11,7 @@
 #include "race/rider_speed.hpp"
 #include "race/rider_tag.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 
 #include <ctime>
 
@@ -40,9 +42,8 @@ void Init::onDestroy() {
 }
 
 void Init::setGameLevel() {
-    const std::string& s = ConfigP::loadSceneName;
-    bool boat = s == "boat1" || s == "boat2" || s == "boat3" || s == "boat4" || s == "VRBoatHome";
-    npcBaseSpeed = boat ? 8 : 14;
+    const session::SceneFacts& facts = session::sceneFacts(ConfigP::loadSceneName);
+    npcBaseSpeed = facts.kind == session::RideKind::TrackRace && facts.boat ? 8 : 14;
 }
 
 void Init::setRate() {
@@ -203,9 +204,7 @@ std::span<const engine::Field> Init::fields() const {
     static constexpr engine::Field fs[] = {
         field<&Init::randomIndex>("randomIndex"),
         field<&Init::npcBaseSpeed>("npcBaseSpeed"),
-        {"rates", [](const engine::Behaviour& b) {
-             return engine::text::join(static_cast<const Init&>(b).npcSpeedRateList, [](float v) { return engine::fieldText(v); });
-         }},
+        engine::listField<&Init::npcSpeedRateList>("rates"),
         {"names", [](const engine::Behaviour& b) {
              auto& in = static_cast<const Init&>(b);
              std::string s;

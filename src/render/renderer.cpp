@@ -1,7 +1,5 @@
 #include "render/renderer.hpp"
 
-#include "diag/logout.hpp"
-
 #include <cmath>
 
 namespace render {
@@ -14,9 +12,9 @@ bool Renderer::init(const std::string& fontFile, std::string& error) {
     return world_.init(error);
 }
 
-void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Widget* pressed) {
+void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Widget* pressed,
+                    const std::deque<std::string>& logLines) {
     items_.collect(w);
-    WorldPainter::animate(items_, dt);
     atlas_.beginFrame();
 
     ScreenMapping m{dw, dh};
@@ -34,13 +32,13 @@ void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Wi
     gl_.Disable(GL_CULL_FACE);
     gl_.Disable(GL_BLEND);
     CameraView cam = world_.camera(items_, float(vw) / float(std::max(1, vh)));
-    world_.draw(items_, cam, float(w.time()));
+    world_.draw(items_, cam, float(w.time()), dt);
 
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Enable(GL_BLEND);
     gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     painter_.begin(m.scale());
-    screen_.paint(items_, cam, pressed, diag::Logout::mLines);
+    screen_.paint(items_, cam, pressed, logLines);
     painter_.end();
     gl_.Disable(GL_SCISSOR_TEST);
 }

@@ -8,7 +8,9 @@
 #include "render/text_atlas.hpp"
 #include "render/world_painter.hpp"
 
+#include <deque>
 #include <memory>
+#include <string>
 
 namespace engine { class Widget; }
 
@@ -18,8 +20,10 @@ class Renderer {
 public:
     explicit Renderer(const Gl& gl);
     bool init(const std::string& fontFile, std::string& error);
-    // dt: module seconds since the last drawn frame (animation phases advance by it).
-    void draw(engine::World& w, int drawableW, int drawableH, float dt, const engine::Widget* pressed);
+    // dt: module seconds since the last drawn frame (animation phases advance by it);
+    // logLines: the log mirror's lines, drawn over everything.
+    void draw(engine::World& w, int drawableW, int drawableH, float dt, const engine::Widget* pressed,
+              const std::deque<std::string>& logLines);
     SceneItems& items() { return items_; }
 
 private:

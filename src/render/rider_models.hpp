@@ -2,14 +2,14 @@
 // Riders built in code from a few parts each: a static body and moving parts (wheels, cranks,
 // legs, oars, arms). A pose places every part for an animation phase; one phase is one pedal
 // turn, one stroke or one running stride. Units are metres; a rider faces +Z, feet at y = 0.
-#include "engine/view/view_hints.hpp"
+#include "scenes/model_kinds.hpp"
 #include "render/mesh_builder.hpp"
 
 #include <vector>
 
 namespace render {
 
-using RiderKind = engine::ModelView::Kind;
+using RiderKind = scenes::Model;
 
 struct RiderModel {
     RiderKind kind = RiderKind::BikeRider;

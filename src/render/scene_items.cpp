@@ -1,7 +1,6 @@
 #include "render/scene_items.hpp"
 
 #include "engine/anim/animator.hpp"
-#include "engine/audio/music_player.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/minimap.hpp"
@@ -12,7 +11,7 @@
 namespace render {
 
 namespace {
-engine::Animator* animatorNear(const engine::Object& o) {
+const engine::Animator* animatorNear(const engine::Object& o) {
     if (auto* a = o.get<engine::Animator>()) return a;
     if (auto* a = o.getInChildren<engine::Animator>()) return a;
     return o.parent() ? o.parent()->get<engine::Animator>() : nullptr;
@@ -29,7 +28,6 @@ void walk(const engine::Object& o, SceneItems& s) {
         } else if (auto* lk = dynamic_cast<engine::SceneLook*>(b)) { if (!s.look) s.look = lk; }
         else if (dynamic_cast<engine::WorldLabel*>(b)) { if (o.get<engine::Label>()) s.worldLabels.push_back(&o); }
         else if (dynamic_cast<engine::Canvas*>(b)) s.canvases.push_back(&o);
-        else if (auto* mp = dynamic_cast<engine::MusicPlayer*>(b)) s.musicPlayers.push_back(mp);
         else if (auto* cam = dynamic_cast<engine::Camera*>(b)) {
             if (!s.camera && o.tag == "MainCamera") { s.camera = &o; s.cameraView = cam; }
         } else if (auto* mk = dynamic_cast<engine::MinimapMarker*>(b)) {
@@ -43,7 +41,7 @@ void walk(const engine::Object& o, SceneItems& s) {
 } // namespace
 
 void SceneItems::collect(engine::World& w) {
-    models.clear(); tracks.clear(); worldLabels.clear(); canvases.clear(); startLines.clear(); musicPlayers.clear(); markers.clear();
+    models.clear(); tracks.clear(); worldLabels.clear(); canvases.clear(); startLines.clear(); markers.clear();
     look = nullptr; camera = nullptr; cameraView = nullptr;
     for (std::size_t i = 0; i < w.rootCount(); ++i) walk(*w.root(i), *this);
     std::stable_sort(canvases.begin(), canvases.end(), [](const engine::Object* a, const engine::Object* b) {

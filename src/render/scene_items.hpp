@@ -6,21 +6,20 @@
 #include <vector>
 
 namespace engine {
-class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label; class MusicPlayer;
+class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label;
 class Canvas; class TriggerVolume; class Animator; class MinimapMarker;
 }
 
 namespace render {
 
 struct SceneItems {
-    struct Model { const engine::Object* obj; const engine::ModelView* view; engine::Animator* animator; };
+    struct Model { const engine::Object* obj; const engine::ModelView* view; const engine::Animator* animator; };
     struct Track { const engine::Object* obj; const engine::TrackView* view; const engine::Path* path; };
     std::vector<Model> models;
     std::vector<Track> tracks;
     std::vector<const engine::Object*> worldLabels;   // objects with a WorldLabel and a Label
     std::vector<const engine::Object*> canvases;      // ordered by sort order, then scene order
     std::vector<const engine::Object*> startLines;    // trigger volumes named "beginPoint"
-    std::vector<engine::MusicPlayer*> musicPlayers;
     std::vector<const engine::MinimapMarker*> markers; // shown ones, with an icon
     const engine::SceneLook* look = nullptr;
     const engine::Object* camera = nullptr;           // the first active "MainCamera" with a Camera

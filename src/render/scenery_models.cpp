@@ -5,7 +5,7 @@
 
 namespace render {
 
-using Kind = engine::ModelView::Kind;
+using Kind = scenes::Model;
 
 static void chequer(Mesh& m, Vec3 origin, float width, float height, int cols, int rows) {
     // A vertical board facing +Z and -Z, left edge at origin.x - width / 2.

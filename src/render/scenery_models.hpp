@@ -1,12 +1,12 @@
 #pragma once
 // Static scenery placed by scenes (trees, rocks, houses, buoys, flags, gates, towers, cones)
 // and the start/finish banner. Units are metres, standing on y = 0, facing +Z.
-#include "engine/view/view_hints.hpp"
+#include "scenes/model_kinds.hpp"
 #include "render/mesh_builder.hpp"
 
 namespace render {
 
-Mesh buildScenery(engine::ModelView::Kind kind, Color color, Color accent);
+Mesh buildScenery(scenes::Model kind, Color color, Color accent);
 // A chequered banner on two posts across a track `width` wide, centred on the origin.
 Mesh buildStartBanner(float width, Color posts);
 

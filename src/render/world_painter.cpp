@@ -92,15 +92,6 @@ bool WorldPainter::init(std::string& error) {
     return true;
 }
 
-void WorldPainter::animate(SceneItems& items, float dt) {
-    if (dt <= 0) return;
-    for (auto& m : items.models) {
-        if (!m.animator || !isRider(m.view->kind)) continue;
-        float p = m.animator->phase + cyclesPerSecond(m.view->kind, m.animator->getFloat("Speed")) * dt;
-        m.animator->phase = p - std::floor(p);
-    }
-}
-
 CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
     if (items.camera) {
         const engine::Camera& c = *items.cameraView;
@@ -123,14 +114,15 @@ void WorldPainter::setModel(const Mat4& m) { gl_.UniformMatrix4fv(uModel_, 1, GL
 WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     auto& c = models_[m.obj->id()];
     const auto& v = *m.view;
-    if (c.parts.empty() || c.kind != v.kind || !(c.color == v.color) || !(c.accent == v.accent)) {
+    const scenes::Model kind = scenes::modelOf(v);
+    if (c.parts.empty() || c.kind != kind || !(c.color == v.color) || !(c.accent == v.accent)) {
         c.parts.clear();
-        c.kind = v.kind; c.color = v.color; c.accent = v.accent;
-        if (isRider(v.kind)) {
-            RiderModel r = buildRider(v.kind, v.color, v.accent);
+        c.kind = kind; c.color = v.color; c.accent = v.accent;
+        if (isRider(kind)) {
+            RiderModel r = buildRider(kind, v.color, v.accent);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
         } else {
-            c.parts.push_back(std::make_unique<GpuMesh>(gl_, buildScenery(v.kind, v.color, v.accent)));
+            c.parts.push_back(std::make_unique<GpuMesh>(gl_, buildScenery(kind, v.color, v.accent)));
         }
     }
     c.seen = frame_;
@@ -154,7 +146,7 @@ void WorldPainter::prune() {
     std::erase_if(tracks_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
 }
 
-void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t) {
+void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t, float dt) {
     ++frame_;
     engine::SceneLook fallback;
     const engine::SceneLook& look = items.look ? *items.look : fallback;
@@ -205,8 +197,12 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
         Mat4 world = m.obj->worldMatrix();
         if (m.view->scale != 1 || m.view->yawOffset != 0)
             world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
-        if (isRider(m.view->kind)) {
-            poseRider(m.view->kind, m.animator ? m.animator->phase : 0, pose_);
+        if (isRider(c.kind)) {
+            if (m.animator && dt > 0) {
+                float p = c.phase + cyclesPerSecond(c.kind, m.animator->getFloat("Speed")) * dt;
+                c.phase = p - std::floor(p);
+            }
+            poseRider(c.kind, m.animator ? c.phase : 0, pose_);
             for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);
                 c.parts[i]->draw();

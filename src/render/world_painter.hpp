@@ -18,19 +18,20 @@ class WorldPainter {
 public:
     explicit WorldPainter(const Gl& gl) : gl_(gl) {}
     bool init(std::string& error);
-    // Advances every rider's animation phase by its "Speed" over dt seconds of module time.
-    static void animate(SceneItems& items, float dt);
     // The camera this frame is seen through.
     CameraView camera(const SceneItems& items, float aspect) const;
-    void draw(const SceneItems& items, const CameraView& cam, float timeSeconds);
+    // dt: module seconds since the last drawn frame; each rider's pose cycle advances by its
+    // animation's "Speed" over it. The cycle is the painter's own: drawing changes no game state.
+    void draw(const SceneItems& items, const CameraView& cam, float timeSeconds, float dt);
     std::size_t cachedMeshes() const { return models_.size() + tracks_.size(); }
 
 private:
     struct CachedModel {
-        engine::ModelView::Kind kind;
+        scenes::Model kind;
         Color color, accent;
         std::vector<std::unique_ptr<GpuMesh>> parts;
         std::uint64_t seen = 0;
+        float phase = 0;   // riders: where in the pedal or stroke cycle, 0 to 1
     };
     struct CachedTrack { std::size_t points = 0; std::unique_ptr<GpuMesh> mesh; std::uint64_t seen = 0; };
     CachedModel& model(const SceneItems::Model& m);

@@ -6,6 +6,7 @@
 #include "engine/world/world.hpp"
 #include "room/room_targets.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 
 namespace room {
 
@@ -29,9 +30,8 @@ void RaceSocketCtrl::onDestroy() {
 }
 
 std::string_view RaceSocketCtrl::endpointFor(std::string_view scene) {
-    if (scene == "bikeRoom") return "/sprite/roadRaceRoom";
-    if (scene == "Lobby") return "/sprite/PKRoom";
-    return "/sprite/boatRaceRoom";
+    std::string_view endpoint = session::sceneFacts(scene).roomEndpoint;
+    return endpoint.empty() ? session::kDefaultRoomEndpoint : endpoint;
 }
 
 void RaceSocketCtrl::ConnectSocket() {
@@ -135,11 +135,12 @@ void RaceSocketCtrl::OnAddEvemt() {
     });
     io.on("playerLeaveRoom", [&log](J p) {
         try {
-            if (ConfigP::loadSceneName == "Lobby") {
+            const session::RideKind kind = session::sceneFacts(ConfigP::loadSceneName).kind;
+            if (kind == session::RideKind::Lobby) {
                 if (auto* wr = WaitingRoomTarget::Instance) wr->currentRoomPlayerCount -= 1;
                 if (auto* lobby = LobbyTarget::Instance) lobby->destroySheet(memberText(p, "socketId"));
             }
-            if (ConfigP::loadSceneName == "bikePkRoom")
+            if (kind == session::RideKind::HeadToHead)
                 if (auto* pk = HeadToHeadTarget::Instance) pk->destroyWhoLeave(memberText(p, "socketId"));
         } catch (const std::exception& e) {
             log.error(std::string("playerLeaveRoom: ") + e.what());

@@ -36,10 +36,10 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     w.addInstance("RaceSocketCtrl", [&w]() -> engine::Behaviour* { return &room::RaceSocketCtrl::ensure(w); });
 
     addHolderTemplates(w);
-    addPlaceholderScenes(w);
-    addTrackScenes(w);   // replaces the placeholders of the track scenes
     w.scenes().add("loading", buildLoading);
     w.scenes().add("loadingScene", buildLoadingScene);
+    addTrackScenes(w);
+    addPlaceholderScenes(w);   // the scenes that have no content of their own yet
 
     w.loadScene("loading");
 }

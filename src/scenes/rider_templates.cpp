@@ -7,6 +7,7 @@
 #include "engine/view/view_hints.hpp"
 #include "engine/world/world.hpp"
 #include "race/play_ctrl.hpp"
+#include "scenes/model_kinds.hpp"
 
 namespace scenes {
 
@@ -18,7 +19,7 @@ namespace {
 struct KindLook {
     RiderKind kind;
     const char* folder;
-    engine::ModelView::Kind model;
+    Model model;
     float yawOffset;       // bike and boat riders are turned about by the race every frame
     Vec3 cameraPos;
     float cameraYaw;
@@ -26,9 +27,9 @@ struct KindLook {
 };
 
 constexpr KindLook kLooks[] = {
-    {RiderKind::Bike, "Bike", engine::ModelView::Kind::BikeRider, 180, {-0.05f, 2.18f, 4.77f}, 180, 2.4f},
-    {RiderKind::Boat, "Boat", engine::ModelView::Kind::BoatRower, 180, {0, 0.989f, 5.83f}, 180, 1.9f},
-    {RiderKind::Running, "Running", engine::ModelView::Kind::Runner, 0, {0, 2.8f, -5.8f}, 0, 2.3f},
+    {RiderKind::Bike, "Bike", Model::BikeRider, 180, {-0.05f, 2.18f, 4.77f}, 180, 2.4f},
+    {RiderKind::Boat, "Boat", Model::BoatRower, 180, {0, 0.989f, 5.83f}, 180, 1.9f},
+    {RiderKind::Running, "Running", Model::Runner, 0, {0, 2.8f, -5.8f}, 0, 2.3f},
 };
 
 const std::uint32_t kJerseys[5] = {0xe63b2e, 0x2f7de1, 0xf2b705, 0x38b255, 0x9b4dca};
@@ -43,7 +44,7 @@ void buildRider(engine::World& w, engine::Object& root, const KindLook& look, in
     root.add<engine::MinimapMarker>().on = false;
     root.add<race::playCtrl>();
     auto& model = root.add<engine::ModelView>();
-    model.kind = look.model;
+    model.kind = kindOf(look.model);
     model.color = Color::rgb(kJerseys[k - 1]);
     model.yawOffset = look.yawOffset;
 

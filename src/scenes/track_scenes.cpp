@@ -7,10 +7,12 @@
 #include "race/main_canvas.hpp"
 #include "race/move_player.hpp"
 #include "race/race_init.hpp"
+#include "scenes/model_kinds.hpp"
 #include "scenes/race_screen.hpp"
 #include "scenes/rider_templates.hpp"
 #include "scenes/screen_kit.hpp"
 #include "scenes/track_shapes.hpp"
+#include "session/scene_facts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +21,12 @@ namespace scenes {
 
 using engine::Color;
 using engine::Vec3;
-using Model = engine::ModelView::Kind;
 
 namespace {
 
 struct TrackScene {
     const char* name;
     TrackSpec track;
-    bool water;
     std::uint32_t skyTop, skyHorizon, ground, surface, edge;
     Model scenery, scenery2;
     int sceneryCount;
@@ -35,17 +35,19 @@ struct TrackScene {
 // Lap lengths make a race at path speed 9 last about four and a half minutes: the lap target
 // is the number of crossings of the line, which lies just behind the start.
 constexpr TrackScene kScenes[] = {
-    {"bike1", {TrackShape::Oval, 0.42f, 0, 0, 620}, false, 0x3f86d6, 0xcfe8ff, 0x5c9e3f, 0x3a3a40, 0xf4f4f4, Model::Tree, Model::House, 70},
-    {"bike2", {TrackShape::FigureEight, 0.55f, 0, 0, 620}, false, 0x5a7fc4, 0xf5d6b0, 0x8aa352, 0x4a4040, 0xffd24a, Model::Tree, Model::Rock, 70},
-    {"bike3", {TrackShape::Oval, 0.55f, 4, 9, 620}, false, 0x2f6fb8, 0xdbeeff, 0x4e8a3a, 0x505055, 0xffffff, Model::Tree, Model::Rock, 90},
-    {"bike4", {TrackShape::Bean, 0.6f, 2, 5, 1250}, false, 0x4a86c8, 0xffe6c2, 0x7a9a48, 0x38383e, 0xe8e8e8, Model::House, Model::Tree, 110},
-    {"VRHome", {TrackShape::Trefoil, 0.8f, 3, 4, 1250}, false, 0x6aa0dc, 0xe8f3ff, 0x6fa650, 0x404048, 0xf0f0f0, Model::Tree, Model::Tower, 100},
-    {"boat1", {TrackShape::Oval, 0.4f, 0, 0, 800}, true, 0x3b7fd0, 0xd8ecff, 0x1f5f8f, 0x2a78b0, 0xff6a3a, Model::Buoy, Model::Flag, 60},
-    {"boat2", {TrackShape::Bean, 0.55f, 0, 0, 800}, true, 0x4c79c0, 0xfbe0c4, 0x1d5a80, 0x2f80b4, 0xffd84a, Model::Buoy, Model::Rock, 60},
-    {"boat3", {TrackShape::FigureEight, 0.5f, 0, 0, 620}, true, 0x2a64b0, 0xcfe4ff, 0x174f78, 0x2574a8, 0xffffff, Model::Buoy, Model::Flag, 60},
-    {"boat4", {TrackShape::Squircle, 0.6f, 0, 0, 620}, true, 0x5b8fd8, 0xeaf2ff, 0x1a5884, 0x2c7cb2, 0xff5050, Model::Buoy, Model::Tower, 60},
-    {"VRBoatHome", {TrackShape::Oval, 0.5f, 0, 0, 1250}, true, 0x4f8ad4, 0xe0efff, 0x1c5a86, 0x2b79ae, 0xffb040, Model::Buoy, Model::House, 80},
+    {"bike1", {TrackShape::Oval, 0.42f, 0, 0, 620}, 0x3f86d6, 0xcfe8ff, 0x5c9e3f, 0x3a3a40, 0xf4f4f4, Model::Tree, Model::House, 70},
+    {"bike2", {TrackShape::FigureEight, 0.55f, 0, 0, 620}, 0x5a7fc4, 0xf5d6b0, 0x8aa352, 0x4a4040, 0xffd24a, Model::Tree, Model::Rock, 70},
+    {"bike3", {TrackShape::Oval, 0.55f, 4, 9, 620}, 0x2f6fb8, 0xdbeeff, 0x4e8a3a, 0x505055, 0xffffff, Model::Tree, Model::Rock, 90},
+    {"bike4", {TrackShape::Bean, 0.6f, 2, 5, 1250}, 0x4a86c8, 0xffe6c2, 0x7a9a48, 0x38383e, 0xe8e8e8, Model::House, Model::Tree, 110},
+    {"VRHome", {TrackShape::Trefoil, 0.8f, 3, 4, 1250}, 0x6aa0dc, 0xe8f3ff, 0x6fa650, 0x404048, 0xf0f0f0, Model::Tree, Model::Tower, 100},
+    {"boat1", {TrackShape::Oval, 0.4f, 0, 0, 800}, 0x3b7fd0, 0xd8ecff, 0x1f5f8f, 0x2a78b0, 0xff6a3a, Model::Buoy, Model::Flag, 60},
+    {"boat2", {TrackShape::Bean, 0.55f, 0, 0, 800}, 0x4c79c0, 0xfbe0c4, 0x1d5a80, 0x2f80b4, 0xffd84a, Model::Buoy, Model::Rock, 60},
+    {"boat3", {TrackShape::FigureEight, 0.5f, 0, 0, 620}, 0x2a64b0, 0xcfe4ff, 0x174f78, 0x2574a8, 0xffffff, Model::Buoy, Model::Flag, 60},
+    {"boat4", {TrackShape::Squircle, 0.6f, 0, 0, 620}, 0x5b8fd8, 0xeaf2ff, 0x1a5884, 0x2c7cb2, 0xff5050, Model::Buoy, Model::Tower, 60},
+    {"VRBoatHome", {TrackShape::Oval, 0.5f, 0, 0, 1250}, 0x4f8ad4, 0xe0efff, 0x1c5a86, 0x2b79ae, 0xffb040, Model::Buoy, Model::House, 80},
 };
+
+bool isWater(const TrackScene& s) { return session::sceneFacts(s.name).boat; }
 
 constexpr int kSamples = 240;
 constexpr float kLaneGap = 1.8f;
@@ -73,9 +75,9 @@ void placeScenery(engine::World& w, engine::Object& parent, const TrackScene& s,
         o.localPosition = p;
         o.localRotation = engine::fromEuler({0, rng.range(0.f, 360.f), 0});
         auto& m = o.add<engine::ModelView>();
-        m.kind = rng.range(0, 3) ? s.scenery : s.scenery2;
+        m.kind = kindOf(rng.range(0, 3) ? s.scenery : s.scenery2);
         m.scale = rng.range(0.8f, 1.6f);
-        m.color = Color::rgb(s.water ? 0xff7a30 : 0x3f7f3a);
+        m.color = Color::rgb(isWater(s) ? 0xff7a30 : 0x3f7f3a);
         ++placed;
     }
 }
@@ -86,7 +88,7 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     look.skyTop = Color::rgb(s.skyTop);
     look.skyHorizon = Color::rgb(s.skyHorizon);
     look.ground = Color::rgb(s.ground);
-    look.waterGround = s.water;
+    look.waterGround = isWater(s);
 
     std::vector<Vec3> centre = centreLine(s.track, kSamples);
     float radius = 0;
@@ -99,7 +101,7 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     centrePath.rebuild();
     auto& view = road.add<engine::TrackView>();
     view.width = 5 * kLaneGap + 3;
-    view.water = s.water;
+    view.water = isWater(s);
     view.surface = Color::rgb(s.surface);
     view.edge = Color::rgb(s.edge);
 
@@ -124,7 +126,7 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     line.localRotation = engine::lookRotation(dir);
     auto& trig = line.add<engine::TriggerVolume>();
     trig.halfExtents = {view.width / 2 + 1, 4, 0.5f};
-    line.add<engine::ModelView>().kind = Model::Gate;
+    line.add<engine::ModelView>().kind = kindOf(Model::Gate);
 
     placeScenery(w, world, s, centre);
 
@@ -141,7 +143,7 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     vr.setActive(false);
 
     auto& cheer = w.create("CheerMusic");
-    bool boat = s.water;
+    bool boat = isWater(s);
     RaceScreen screen = buildRaceScreen(w, boat);
     auto& minimap = *screen.mapTexture->get<engine::MinimapView>();
     minimap.worldRadius = radius * 1.1f + 10;

@@ -5,6 +5,7 @@
 #include "engine/world/world.hpp"
 #include "session/loading.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 
 namespace session {
 
@@ -40,14 +41,11 @@ void AppToOrvo::obtainSceneType(std::string_view code) {
 void AppToOrvo::obtainBleData(std::string_view telemetry) {
     // The receiver of the active scene, found by its controller's class name; a scene without
     // that controller drops the sample.
-    const std::string& scene = ConfigP::loadSceneName;
-    std::string_view cls = "movePlayer", opName = "obtainDataByApp";
-    if (scene == "Loading") return;
-    if (scene == "bikeRoom" || scene == "boatRoom") cls = "FreeMotionMovePlayer", opName = "obtainDataByBLE";
-    else if (scene == "bikePkRoom") cls = "pkInit";
-    engine::Behaviour* receiver = world().instanceOf(cls);
+    const TelemetryReceiver& to = sceneFacts(ConfigP::loadSceneName).telemetry;
+    if (to.instance.empty()) return;
+    engine::Behaviour* receiver = world().instanceOf(to.instance);
     if (!receiver) return;
-    if (auto* o = receiver->findOperation(opName)) o->call(*receiver, telemetry);
+    if (auto* o = receiver->findOperation(to.operation)) o->call(*receiver, telemetry);
 }
 
 void AppToOrvo::obtainBleState(std::string_view state) {

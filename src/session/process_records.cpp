@@ -1,9 +1,12 @@
 #include "session/process_records.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/behaviour.hpp"
 #include "engine/world/world.hpp"
 #include "session/pace_rider_tables.hpp"
+
+#include <variant>
 
 namespace session {
 
@@ -19,64 +22,84 @@ std::string schemeAndHost(const std::string& url) {
     return slash == std::string::npos ? url : url.substr(0, slash);
 }
 
+namespace {
+
+using Settings = std::string (*)(const Deployment&);
+
+// One row per field of the three records: the name it is read by, where it lives and what it
+// holds when the module starts (a constant, or a value of the deployment's settings).
+struct RecordField {
+    std::string_view record;
+    std::string_view name;
+    std::variant<std::string*, float*, int*, bool*> at;
+    std::variant<std::string_view, float, int, bool, Settings> initial;
+    bool published = true;
+};
+
+const RecordField kFields[] = {
+    {"ConfigP", "accountId", &ConfigP::accountId, "5666"},
+    {"ConfigP", "socketId", &ConfigP::socketId, "5666s"},
+    {"ConfigP", "pkRoomName", &ConfigP::pkRoomName, "5666s"},
+    {"ConfigP", "nickName", &ConfigP::nickName, "兑换成功v"},
+    {"ConfigP", "watchType", &ConfigP::watchType, "1"},
+    {"ConfigP", "miTransformation", &ConfigP::miTransformation, 0.621f},
+    {"ConfigP", "isVRModel", &ConfigP::isVRModel, false},
+    {"ConfigP", "loadSceneName", &ConfigP::loadSceneName, "Lobby"},
+    {"ConfigP", "deviceType", &ConfigP::deviceType, "bike"},
+    {"ConfigP", "avatar", &ConfigP::avatar, Settings{[](const Deployment& d) { return d.defaultAvatar; }}},
+
+    {"Config", "coefficientOfSpeed", &Config::coefficientOfSpeed, 0.45f},
+    {"Config", "baseUrl", &Config::baseUrl, Settings{[](const Deployment& d) { return d.webBaseUrl; }}},
+    {"Config", "saveUserSportData", &Config::saveUserSportData,
+     Settings{[](const Deployment& d) { return d.webBaseUrl + "/saveUserSportData"; }}},
+    {"Config", "webCredential", &Config::webCredential, Settings{[](const Deployment& d) { return d.webCredential; }},
+     false},
+
+    {"RaceConfig", "socketId", &RaceConfig::socketId, "123"},
+    {"RaceConfig", "roomName", &RaceConfig::roomName, ""},
+    {"RaceConfig", "coatsIndex", &RaceConfig::coatsIndex, 0},
+    {"RaceConfig", "RaceModel", &RaceConfig::RaceModel, 0},
+    {"RaceConfig", "GameModel", &RaceConfig::GameModel, 0},
+    {"RaceConfig", "raceIsStart", &RaceConfig::raceIsStart, true},
+};
+
+template <class... F> struct Overload : F... { using F::operator()...; };
+
+void reset(const RecordField& f, const Deployment& d) {
+    std::visit(Overload{
+                   [](std::string* at, std::string_view v) { *at = v; },
+                   [&d](std::string* at, Settings v) { *at = v(d); },
+                   [](float* at, float v) { *at = v; },
+                   [](int* at, int v) { *at = v; },
+                   [](bool* at, bool v) { *at = v; },
+                   [](auto*, auto) { RIDE_ASSERT(!"a record field's default does not match its type"); },
+               },
+               f.at, f.initial);
+}
+
+std::string read(const RecordField& f) {
+    return std::visit([](auto* at) { return engine::fieldText(*at); }, f.at);
+}
+
+// The defaults hold from the start of the process, before any module resets them.
+const bool kDefaultsAtStart = (resetProcessRecords(Deployment{}), true);
+
+} // namespace
+
 void resetProcessRecords(const Deployment& d) {
-    ConfigP::accountId = "5666";
-    ConfigP::socketId = "5666s";
-    ConfigP::pkRoomName = "5666s";
-    ConfigP::nickName = "兑换成功v";
-    ConfigP::watchType = "1";
-    ConfigP::miTransformation = 0.621f;
-    ConfigP::isVRModel = false;
-    ConfigP::loadSceneName = "Lobby";
-    ConfigP::deviceType = "bike";
-    ConfigP::avatar = d.defaultAvatar;
-
-    Config::coefficientOfSpeed = 0.45f;
-    Config::baseUrl = d.webBaseUrl;
-    Config::saveUserSportData = Config::baseUrl + "/saveUserSportData";
-    Config::webCredential = d.webCredential;
-
-    RaceConfig::socketId = "123";
-    RaceConfig::roomName.clear();
-    RaceConfig::coatsIndex = 0;
-    RaceConfig::RaceModel = 0;
-    RaceConfig::GameModel = 0;
-    RaceConfig::raceIsStart = true;
-
+    for (const RecordField& f : kFields) reset(f, d);
     Deployed::roomServerBaseUrl = d.roomServerUrl;
     Deployed::imageHostBaseUrl = schemeAndHost(d.webBaseUrl);
 }
 
 void publishProcessRecords(engine::World& w) {
-    using engine::fieldText;
-    w.addRecord("ConfigP", [](std::string_view f) -> std::optional<std::string> {
-        if (f == "accountId") return ConfigP::accountId;
-        if (f == "socketId") return ConfigP::socketId;
-        if (f == "pkRoomName") return ConfigP::pkRoomName;
-        if (f == "nickName") return ConfigP::nickName;
-        if (f == "watchType") return ConfigP::watchType;
-        if (f == "miTransformation") return fieldText(ConfigP::miTransformation);
-        if (f == "isVRModel") return fieldText(ConfigP::isVRModel);
-        if (f == "loadSceneName") return ConfigP::loadSceneName;
-        if (f == "deviceType") return ConfigP::deviceType;
-        if (f == "avatar") return ConfigP::avatar;
-        return std::nullopt;
-    });
-    w.addRecord("Config", [](std::string_view f) -> std::optional<std::string> {
-        if (f == "coefficientOfSpeed") return fieldText(Config::coefficientOfSpeed);
-        if (f == "baseUrl") return Config::baseUrl;
-        if (f == "saveUserSportData") return Config::saveUserSportData;
-        return std::nullopt;
-    });
-    w.addRecord("RaceConfig", [](std::string_view f) -> std::optional<std::string> {
-        if (f == "socketId") return RaceConfig::socketId;
-        if (f == "roomName") return RaceConfig::roomName;
-        if (f == "coatsIndex") return fieldText(RaceConfig::coatsIndex);
-        if (f == "RaceModel") return fieldText(RaceConfig::RaceModel);
-        if (f == "GameModel") return fieldText(RaceConfig::GameModel);
-        if (f == "raceIsStart") return fieldText(RaceConfig::raceIsStart);
-        return std::nullopt;
-    });
+    for (std::string_view record : {"ConfigP", "Config", "RaceConfig"}) {
+        w.addRecord(std::string(record), [record](std::string_view name) -> std::optional<std::string> {
+            for (const RecordField& f : kFields)
+                if (f.published && f.record == record && f.name == name) return read(f);
+            return std::nullopt;
+        });
+    }
 }
 
 } // namespace session

@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide records every scene reads. They take their defaults when the module starts
-// (resetProcessRecords) and live until it ends; nothing here is saved.
+// The process-wide records every scene reads. They take their defaults when the process starts
+// and again whenever a module starts (resetProcessRecords), and live until it ends; nothing
+// here is saved.
 #include "session/deployment.hpp"
 
 #include <string>
@@ -10,16 +11,17 @@ namespace engine { class World; }
 
 namespace session {
 
+// The defaults stand in the field table of process_records.cpp, which also publishes the fields.
 struct ConfigP {
-    inline static std::string accountId = "5666";       // "5666": no user info from the host yet
-    inline static std::string socketId = "5666s";       // head-to-head connection id
-    inline static std::string pkRoomName = "5666s";
-    inline static std::string nickName = "兑换成功v";
-    inline static std::string watchType = "1";          // "1" imperial, "0" metric
-    inline static float miTransformation = 0.621f;      // km to miles
-    inline static bool isVRModel = false;
-    inline static std::string loadSceneName = "Lobby";
-    inline static std::string deviceType = "bike";      // "bike", "boat" or "running"
+    inline static std::string accountId;       // "5666": no user info from the host yet
+    inline static std::string socketId;        // head-to-head connection id
+    inline static std::string pkRoomName;
+    inline static std::string nickName;
+    inline static std::string watchType;       // "1" imperial, "0" metric
+    inline static float miTransformation;      // km to miles
+    inline static bool isVRModel;
+    inline static std::string loadSceneName;
+    inline static std::string deviceType;      // "bike", "boat" or "running"
     inline static std::string avatar;
 
     // Each object carries fresh copies of the free-ride pace-rider tables.
@@ -29,19 +31,19 @@ struct ConfigP {
 };
 
 struct Config {
-    inline static float coefficientOfSpeed = 0.45f;
+    inline static float coefficientOfSpeed;
     inline static std::string baseUrl;
     inline static std::string saveUserSportData;
     inline static std::string webCredential;   // secret: never logged
 };
 
 struct RaceConfig {
-    inline static std::string socketId = "123";
+    inline static std::string socketId;
     inline static std::string roomName;
-    inline static int coatsIndex = 0;
-    inline static int RaceModel = 0;
-    inline static int GameModel = 0;   // free ride: 0 bike, 1 boat, 2 running
-    inline static bool raceIsStart = true;
+    inline static int coatsIndex;
+    inline static int RaceModel;
+    inline static int GameModel;               // free ride: 0 bike, 1 boat, 2 running
+    inline static bool raceIsStart;
 };
 
 // Settings that the records keep for the rest of the run.

@@ -3,6 +3,7 @@
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
 #include "web/web_request.hpp"
 
 #include <array>
@@ -12,15 +13,9 @@
 namespace web {
 
 std::string deviceTypeFor(RideKind kind, std::string_view scene) {
-    switch (kind) {
-    case RideKind::TrackRace:
-        for (std::string_view boat : {"boat1", "boat2", "boat3", "boat4", "VRBoatHome"})
-            if (scene == boat) return "2";
-        return "1";
-    case RideKind::HeadToHead: return "1";
-    case RideKind::FreeRide: return scene == "boatRoom" ? "2" : "1";
-    }
-    return "1";
+    // A ride uploaded from a scene of another kind counts as a bike ride.
+    const session::SceneFacts& facts = session::sceneFacts(scene);
+    return std::string(facts.kind == kind ? facts.uploadDeviceType : "1");
 }
 
 std::optional<std::string> uploadedMileage(std::string_view shown, std::string_view watchType, float milesPerKm) {

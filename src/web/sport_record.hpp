@@ -1,6 +1,8 @@
 #pragma once
 // The sport record a ride screen uploads when the user ends a ride: one form POST to the web
 // service, fire and forget. The answer only reaches the log.
+#include "session/scene_facts.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +24,10 @@ struct SportRecord {
     std::vector<std::string> rpmList;   // cadence label texts, same marks
 };
 
-enum class RideKind { TrackRace, HeadToHead, FreeRide };
+using RideKind = session::RideKind;
 
-// "2" for the rowing scenes of that kind of ride, "1" otherwise.
+// The scene's upload device type ("2" for the rowing scenes) when the scene is one of that
+// kind of ride, "1" otherwise.
 std::string deviceTypeFor(RideKind kind, std::string_view sceneName);
 
 // The distance the web service receives, always in kilometres. With watchType "1" the shown

@@ -8,7 +8,7 @@
 #include <cmath>
 
 using namespace render;
-using Kind = engine::ModelView::Kind;
+using Kind = scenes::Model;
 
 namespace {
 Bounds posedBounds(Kind k, float phase) {

@@ -14,8 +14,6 @@ public:
     bool wantsUpdate() const override { return false; }
     void setFloat(std::string_view name, float v);
     float getFloat(std::string_view name) const;   // 0 when never set
-    // Advanced by the renderer from the "Speed" parameter; kept here so a frame can be drawn again.
-    float phase = 0;
 
 private:
     std::vector<std::pair<std::string, float>> params_;

@@ -1,5 +1,7 @@
 #include "engine/audio/music_player.hpp"
 
+#include "engine/world/world.hpp"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -29,6 +31,11 @@ std::vector<std::int16_t> synthesize(const MusicTrack& t, int rate) {
         }
     }
     return out;
+}
+
+AudioOutput& MusicPlayer::output() {
+    const auto& device = world().service<AudioRoute>().device;
+    return device ? *device : static_cast<AudioOutput&>(silent_);
 }
 
 void MusicPlayer::startRandomTrack(Rng& rng) {

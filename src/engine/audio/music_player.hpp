@@ -1,7 +1,7 @@
 #pragma once
 // The music player kit: a few tracks the module makes itself, started at random, paused and
-// resumed. Sound goes to an AudioOutput; the default one is silent, so a headless run plays
-// nothing and a windowed run can plug in a real device.
+// resumed. Sound goes to the world's AudioRoute; it is silent until the app plugs a device in,
+// so a headless run plays nothing.
 #include "engine/util/rng.hpp"
 #include "engine/world/behaviour.hpp"
 
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace engine {
+
+class World;
 
 struct MusicTrack {
     std::string title;
@@ -39,6 +41,12 @@ public:
     void setMuted(bool) override {}
 };
 
+// Where every music player of a world sends its sound: the app sets `device` while it has one.
+struct AudioRoute {
+    explicit AudioRoute(World&) {}
+    std::shared_ptr<AudioOutput> device;
+};
+
 // Lives on the music player's object. Interrupted means paused by the user or the module.
 class MusicPlayer : public Cloneable<MusicPlayer> {
 public:
@@ -51,11 +59,10 @@ public:
     bool isInterrupted() const { return interrupted_; }
     int currentTrack() const { return current_; }
     void next(int step);   // next (+1) or previous (-1) track
-    void setOutput(std::shared_ptr<AudioOutput> out) { output_ = std::move(out); }
-    AudioOutput& output() { if (!output_) output_ = std::make_shared<SilentAudioOutput>(); return *output_; }
+    AudioOutput& output();   // the world's device, or silence
 
 private:
-    std::shared_ptr<AudioOutput> output_;
+    SilentAudioOutput silent_;
     bool playing_ = false;
     bool interrupted_ = false;
     int current_ = -1;

@@ -4,6 +4,8 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/world/behaviour.hpp"
 
+#include <cstdint>
+
 namespace engine {
 
 // A camera; the main one is the active object tagged "MainCamera". A camera looks along its
@@ -16,16 +18,18 @@ public:
     bool wantsUpdate() const override { return false; }
 };
 
+// Which model to draw: the scene content and the renderer agree on the numbers.
+using ModelKind = std::uint16_t;
+
 // A low-poly model built in code, drawn at the object's transform.
 class ModelView : public Cloneable<ModelView> {
 public:
-    enum class Kind { BikeRider, BoatRower, Runner, Tree, Rock, House, Buoy, Flag, Gate, Tower, Cone };
-    Kind kind = Kind::BikeRider;
+    ModelKind kind = 0;
     Color color = Color::rgb(0xd04030);
     Color accent = Color::rgb(0x202020);
     float scale = 1;
-    // Turn of the model about its own Y axis, degrees. Bike and boat riders are turned 180
-    // degrees by the race every frame, so their templates face the model the other way.
+    // Turn of the model about its own Y axis, degrees, for models that the game logic turns
+    // about every frame.
     float yawOffset = 0;
     std::string_view typeName() const override { return "ModelView"; }
     bool wantsUpdate() const override { return false; }

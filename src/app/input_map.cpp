@@ -1,4 +1,4 @@
-#include "render/input_map.hpp"
+#include "app/input_map.hpp"
 
 #include "audio/music_manager.hpp"
 #include "engine/ui/pointer_input.hpp"
@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-namespace render {
+namespace app {
 
 std::optional<Shortcut> shortcutForKey(int k) {
     switch (k) {
@@ -68,7 +68,7 @@ void InputMap::key(Shortcut s, bool down, bool repeat) {
     if (auto err = rt_.call(call->target, op, "")) w.log().error("shortcut: " + *err);
 }
 
-void InputMap::handle(const SDL_Event& e, const ScreenMapping& m) {
+void InputMap::handle(const SDL_Event& e, const render::ScreenMapping& m) {
     float x = 0, y = 0;
     switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
@@ -102,4 +102,4 @@ void InputMap::handle(const SDL_Event& e, const ScreenMapping& m) {
     rt_.world().flush();
 }
 
-} // namespace render
+} // namespace app

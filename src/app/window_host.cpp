@@ -1,20 +1,21 @@
-#include "render/window_host.hpp"
+#include "app/window_host.hpp"
 
+#include "diag/logout.hpp"
 #include "engine/audio/music_player.hpp"
 #include "engine/ui/pointer_input.hpp"
 #include "host/runtime.hpp"
 #include "render/gl_context.hpp"
-#include "render/input_map.hpp"
+#include "app/input_map.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "render/sdl_audio.hpp"
+#include "app/sdl_audio.hpp"
 
 #include <SDL.h>
 
 #include <chrono>
 #include <iostream>
 
-namespace render {
+namespace app {
 
 namespace {
 
@@ -28,18 +29,21 @@ public:
     ~SdlWindowHost() override {
         rt_.afterFrame = nullptr;
         // The music players must not keep a device that closes with the window.
-        if (audio_)
-            for (auto* mp : renderer_->items().musicPlayers) mp->setOutput(nullptr);
+        rt_.world().service<engine::AudioRoute>().device = nullptr;
     }
 
     bool open(std::string& error) {
         if (!ctx_.open("ride", opts_.width, opts_.height, opts_.visible, error)) return false;
-        renderer_ = std::make_unique<Renderer>(ctx_.gl());
+        renderer_ = std::make_unique<render::Renderer>(ctx_.gl());
         if (!renderer_->init(RIDE_FONT_FILE, error)) return false;
         auto out = std::make_shared<SdlAudioOutput>();
         std::string audioError;
-        if (out->open(audioError)) audio_ = out;
-        else std::cerr << "ride: " << audioError << "; the music stays silent\n";
+        if (out->open(audioError)) {
+            audio_ = out;
+            rt_.world().service<engine::AudioRoute>().device = out;
+        } else {
+            std::cerr << "ride: " << audioError << "; the music stays silent\n";
+        }
         shotPending_ = !opts_.screenshotFile.empty();
         rt_.afterFrame = [this] { afterFrame(); };
         return true;
@@ -58,12 +62,11 @@ private:
         ctx_.drawableSize(dw, dh);
         float dt = lastDrawTime_ < 0 ? 0.f : float(w.time() - lastDrawTime_);
         lastDrawTime_ = w.time();
-        renderer_->draw(w, dw, dh, dt, w.service<engine::PointerInput>().pressed());
-        plugAudio();
+        renderer_->draw(w, dw, dh, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
         if (shotNow) {
             shotPending_ = false;
             std::string error;
-            if (writePng(opts_.screenshotFile, dw, dh, readBackBuffer(ctx_.gl(), dw, dh), error))
+            if (render::writePng(opts_.screenshotFile, dw, dh, render::readBackBuffer(ctx_.gl(), dw, dh), error))
                 std::cerr << "ride: screenshot at " << w.time() << " s written to " << opts_.screenshotFile << "\n";
             else
                 std::cerr << "ride: screenshot failed: " << error << "\n";
@@ -71,16 +74,10 @@ private:
         ctx_.swap();
     }
 
-    void plugAudio() {
-        if (!audio_) return;
-        for (auto* mp : renderer_->items().musicPlayers)
-            if (&mp->output() != audio_.get()) mp->setOutput(audio_);
-    }
-
     void pumpEvents() {
         int ww = 0, wh = 0;
         ctx_.windowSize(ww, wh);
-        ScreenMapping mapping{ww, wh};
+        render::ScreenMapping mapping{ww, wh};
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
@@ -93,8 +90,8 @@ private:
 
     host::Runtime& rt_;
     WindowOptions opts_;
-    GlContext ctx_;
-    std::unique_ptr<Renderer> renderer_;
+    render::GlContext ctx_;
+    std::unique_ptr<render::Renderer> renderer_;
     InputMap input_;
     std::shared_ptr<SdlAudioOutput> audio_;
     bool shotPending_ = false;
@@ -114,4 +111,4 @@ std::unique_ptr<WindowHost> attachWindow(host::Runtime& rt, const WindowOptions&
     return host;
 }
 
-} // namespace render
+} // namespace app

@@ -6,7 +6,7 @@
 
 namespace host { class Runtime; }
 
-namespace render {
+namespace app {
 
 struct WindowOptions {
     int width = 1280, height = 720;
@@ -27,4 +27,4 @@ public:
 // when no display or GL context can be had.
 std::unique_ptr<WindowHost> attachWindow(host::Runtime& rt, const WindowOptions& opts);
 
-} // namespace render
+} // namespace app

@@ -1,8 +1,8 @@
-#include "render/sdl_audio.hpp"
+#include "app/sdl_audio.hpp"
 
 #include <SDL.h>
 
-namespace render {
+namespace app {
 
 SdlAudioOutput::~SdlAudioOutput() {
     if (device_) SDL_CloseAudioDevice(device_);
@@ -44,4 +44,4 @@ void SdlAudioOutput::pump() {
         SDL_QueueAudio(device_, samples_.data(), std::uint32_t(samples_.size() * sizeof(std::int16_t)));
 }
 
-} // namespace render
+} // namespace app

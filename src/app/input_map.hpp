@@ -10,7 +10,7 @@ union SDL_Event;
 namespace host { class Runtime; }
 namespace engine { class PointerInput; class Widget; }
 
-namespace render {
+namespace app {
 
 enum class Shortcut { ExitQuestion, MusicPanel, NextSong, PreviousSong, ResistanceUp, ResistanceDown, ViewToggle, Mute };
 
@@ -24,7 +24,7 @@ class InputMap {
 public:
     InputMap(host::Runtime& rt, engine::PointerInput& pointer) : rt_(rt), pointer_(pointer) {}
     // `mapping` is in window units (the ones mouse events use).
-    void handle(const SDL_Event& e, const ScreenMapping& mapping);
+    void handle(const SDL_Event& e, const render::ScreenMapping& mapping);
 
 private:
     void key(Shortcut s, bool down, bool repeat);
@@ -36,4 +36,4 @@ private:
     bool heldUp_ = false;
 };
 
-} // namespace render
+} // namespace app

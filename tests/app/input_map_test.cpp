@@ -1,9 +1,9 @@
-#include "render/input_map.hpp"
+#include "app/input_map.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-using render::Shortcut;
+using app::Shortcut;
 
 TEST(Shortcuts, KeysMapToTheControlsTheyNameInTheDocs) {
     struct Case { int key; std::optional<Shortcut> s; const char* target; const char* op; };
@@ -21,9 +21,9 @@ TEST(Shortcuts, KeysMapToTheControlsTheyNameInTheDocs) {
         {SDLK_q, std::nullopt, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(render::shortcutForKey(c.key), c.s) << SDL_GetKeyName(c.key);
+        EXPECT_EQ(app::shortcutForKey(c.key), c.s) << SDL_GetKeyName(c.key);
         if (!c.s) continue;
-        auto call = render::callFor(*c.s);
+        auto call = app::callFor(*c.s);
         if (!c.target) { EXPECT_FALSE(call) << SDL_GetKeyName(c.key); continue; }
         ASSERT_TRUE(call);
         EXPECT_EQ(call->target, c.target);

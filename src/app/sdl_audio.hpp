@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace app {
 
 class SdlAudioOutput : public engine::AudioOutput {
 public:
@@ -28,4 +28,4 @@ private:
     bool playing_ = false, muted_ = false;
 };
 
-} // namespace render
+} // namespace app
