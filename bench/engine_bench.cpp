@@ -29,7 +29,7 @@ void buildWorld(engine::World& w) {
     for (int g = 0; g < 10; ++g) {
         auto& gate = w.create("gate" + std::to_string(g));
         float t = float(g) / 10 * 6.2831853f;
-        gate.localPosition = {std::cos(t) * 100, 0, std::sin(t) * 60};
+        gate.setLocalPosition({std::cos(t) * 100, 0, std::sin(t) * 60});
         gate.add<engine::TriggerVolume>().halfExtents = {6, 3, 0.5f};
     }
     engine::Rng rng(5);

@@ -17,7 +17,8 @@ CREATE TABLE IF NOT EXISTS records (
   sum_calorie TEXT NOT NULL,
   device_type INTEGER NOT NULL,
   turns INTEGER NOT NULL,
-  received_at TEXT NOT NULL
+  received_at TEXT NOT NULL,
+  idempotency_key TEXT
 );
 CREATE INDEX IF NOT EXISTS records_by_account ON records(account_id, id);
 -- Totals of the rides started in each week (its Monday), per account and, under the scope '', of everyone
@@ -97,6 +98,11 @@ function openStorage(dataDir) {
   db.pragma('foreign_keys = ON');
   db.pragma('busy_timeout = 2000');
   db.exec(SCHEMA);
+  // Databases made before the idempotency key get its column; the index makes a key unique.
+  if (!db.prepare('PRAGMA table_info(records)').all().some((c) => c.name === 'idempotency_key')) {
+    db.exec('ALTER TABLE records ADD COLUMN idempotency_key TEXT');
+  }
+  db.exec('CREATE UNIQUE INDEX IF NOT EXISTS records_by_key ON records(idempotency_key) WHERE idempotency_key IS NOT NULL');
   const addTotal = db.prepare(`INSERT INTO week_totals (scope, week, rides, distance_km, duration_s, calorie)
     VALUES (@scope, @week, 1, @distanceKm, @durationS, @calorie)
     ON CONFLICT (scope, week) DO UPDATE SET rides = rides + 1, distance_km = distance_km + excluded.distance_km,
@@ -105,9 +111,10 @@ function openStorage(dataDir) {
 
   const insertRecord = db.prepare(`INSERT INTO records
     (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at,
-     pace_list, rpm_list, pace_chart, rpm_chart, week)
+     idempotency_key, pace_list, rpm_list, pace_chart, rpm_chart, week)
     VALUES (@accountId, @startTime, @sumMileage, @sumDuration, @sumCalorie, @deviceType, @turns, @receivedAt,
-     @paceList, @rpmList, @paceChart, @rpmChart, @week)`);
+     @key, @paceList, @rpmList, @paceChart, @rpmChart, @week)`);
+  const selectByKey = db.prepare('SELECT id FROM records WHERE idempotency_key = ?');
 
   // Newest first below a cursor (ids are never 0 or less, so "below infinity" is every record).
   const byScope = (columns, order, cmp) => ({
@@ -128,7 +135,11 @@ function openStorage(dataDir) {
   const oneWeek = db.prepare('SELECT * FROM week_totals WHERE scope = @scope AND week = @week');
   const latestWeeks = db.prepare('SELECT * FROM week_totals WHERE scope = @scope ORDER BY week DESC LIMIT @limit');
 
-  const save = db.transaction((rec) => {
+  const save = db.transaction((rec, key) => {
+    if (key !== undefined) {
+      const earlier = selectByKey.get(key);
+      if (earlier) return { id: earlier.id, duplicate: true };
+    }
     const s = summarize(rec);
     const { lastInsertRowid } = insertRecord.run({
       accountId: rec.accountId,
@@ -139,6 +150,7 @@ function openStorage(dataDir) {
       deviceType: rec.deviceType,
       turns: rec.turns,
       receivedAt: new Date().toISOString(),
+      key: key === undefined ? null : key,
       paceList: JSON.stringify(rec.paceList),
       rpmList: JSON.stringify(rec.rpmList),
       paceChart: JSON.stringify(s.paceChart),
@@ -147,7 +159,7 @@ function openStorage(dataDir) {
     });
     addWeek(addTotal, rec.accountId, s, rec.sumDuration);
     addWeek(addTotal, '', s, rec.sumDuration);
-    return Number(lastInsertRowid);
+    return { id: Number(lastInsertRowid), duplicate: false };
   });
 
   const base = (row) => ({
@@ -172,9 +184,12 @@ function openStorage(dataDir) {
   });
 
   return {
-    /** Store a validated record in one transaction; returns its id. */
-    saveRecord(rec) {
-      return save(rec);
+    /**
+     * Store a validated record in one transaction; returns { id, duplicate }. With an idempotency key that an
+     * earlier record carries, nothing is stored and that record's id comes back with duplicate true.
+     */
+    saveRecord(rec, key) {
+      return save(rec, key);
     },
     /** Whole records (sample lists included), newest first, below the id `before`; optionally one account's. */
     listRecords({ accountId, before = Infinity, limit = 100 } = {}) {

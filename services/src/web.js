@@ -6,6 +6,8 @@ const { avatarJpeg, avatarIndexFromPath } = require('./avatars');
 const { createWorkQueue } = require('./work-queue');
 
 const MAX_BODY = 256 * 1024;
+// A client's key for one record, so that a retry after a lost answer stores nothing twice.
+const IDEMPOTENCY_KEY = /^[A-Za-z0-9_-]{1,128}$/;
 const API = '/velto/api';
 
 function send(res, status, type, body, extra = {}) {
@@ -65,6 +67,19 @@ function cursorParam(url, name) {
 
 const turn = () => new Promise((r) => setImmediate(r));
 
+/** Until the response can take more, or has gone away. */
+function drained(res) {
+  return new Promise((resolve) => {
+    const done = () => {
+      res.off('drain', done);
+      res.off('close', done);
+      resolve();
+    };
+    res.on('drain', done);
+    res.on('close', done);
+  });
+}
+
 /**
  * The records list as JSON, written a few records at a time with a turn of the event loop between, so that a
  * long list never holds up the room traffic; a client that stops reading is waited for, one that goes away
@@ -90,7 +105,7 @@ async function streamRecords(res, storage, { accountId, before, limit }) {
       sent += chunk.length;
       last = chunk[chunk.length - 1].id;
       cursor = last;
-      if (!ok) await new Promise((r) => { res.once('drain', r); res.once('close', r); });
+      if (!ok) await drained(res);
     }
     if (chunk.length < LIST_CHUNK || res.destroyed) break;
     await turn();
@@ -106,6 +121,11 @@ function createWebHandler({ storage, log }) {
   const recordsWork = createWorkQueue({ active: 2, waiting: 200 });
 
   async function saveSportData(req, res) {
+    const key = req.headers['idempotency-key'];
+    if (key !== undefined && !IDEMPOTENCY_KEY.test(key)) {
+      json(res, 400, { ok: false, error: 'invalid idempotency key' });
+      return;
+    }
     const type = String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
     if (type !== 'application/x-www-form-urlencoded') {
       json(res, 415, { ok: false, error: 'expected application/x-www-form-urlencoded' });
@@ -130,8 +150,11 @@ function createWebHandler({ storage, log }) {
       json(res, 400, { ok: false, error: `${parsed.error} field`, field: parsed.field });
       return;
     }
-    const id = storage.saveRecord(parsed.record);
-    json(res, 200, parsed.changed.length > 0 ? { ok: true, id, changed: parsed.changed } : { ok: true, id });
+    const { id, duplicate } = storage.saveRecord(parsed.record, key);
+    const answer = { ok: true, id };
+    if (duplicate) answer.duplicate = true;
+    else if (parsed.changed.length > 0) answer.changed = parsed.changed;
+    json(res, 200, answer);
   }
 
   async function handle(req, res) {

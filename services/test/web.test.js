@@ -15,9 +15,9 @@ const GOOD = {
   rpmList: '60,72,80',
 };
 
-function post(url, fields, type = 'application/x-www-form-urlencoded') {
+function post(url, fields, type = 'application/x-www-form-urlencoded', headers = {}) {
   const body = typeof fields === 'string' ? fields : new URLSearchParams(fields).toString();
-  return fetch(`${url}/velto/api/saveUserSportData`, { method: 'POST', headers: { 'Content-Type': type }, body });
+  return fetch(`${url}/velto/api/saveUserSportData`, { method: 'POST', headers: { 'Content-Type': type, ...headers }, body });
 }
 
 async function list(url, query = '') {
@@ -53,6 +53,28 @@ test('a valid record is stored and then listed, also by account', async () => {
   const other = await list(srv.url, '?accountId=other');
   assert.deepEqual(other[0].paceList, []);
   assert.equal(other[0].deviceType, 2);
+});
+
+test('one idempotency key stores one record however often it comes; a bad key stores nothing', async () => {
+  const form = 'application/x-www-form-urlencoded';
+  const mine = { ...GOOD, accountId: 'idem-1' };
+  const key = '0123456789abcdef0123456789abcdef';
+  const first = await (await post(srv.url, mine, form, { 'Idempotency-Key': key })).json();
+  const again = await post(srv.url, { ...mine, sumMileage: '99' }, form, { 'Idempotency-Key': key });
+  assert.equal(again.status, 200);
+  assert.deepEqual(await again.json(), { ok: true, id: first.id, duplicate: true });
+  const other = await (await post(srv.url, mine, form, { 'Idempotency-Key': 'another-key_1' })).json();
+  assert.notEqual(other.id, first.id);
+  const plain = await (await post(srv.url, mine, form)).json();
+  assert.equal(plain.duplicate, undefined);
+  for (const bad of ['', 'has space', 'x'.repeat(129), 'semi;colon']) {
+    const res = await post(srv.url, mine, form, { 'Idempotency-Key': bad });
+    assert.equal(res.status, 400, JSON.stringify(bad));
+    assert.equal((await res.json()).error, 'invalid idempotency key');
+  }
+  const stored = await list(srv.url, '?accountId=idem-1');
+  assert.equal(stored.length, 3);
+  assert.equal(stored.find((r) => r.id === first.id).sumMileage, '12.50');
 });
 
 test('an invalid field is answered 400 naming the field, and nothing is stored', async () => {

@@ -16,11 +16,13 @@ MusicManager& MusicManager::ensure(engine::World& w) {
     Object& holder = w.create("MusicManager");
     w.keepAcrossScenes(holder);
     Instance = &holder.add<MusicManager>();
+    ResistancePanel::Instance = Instance;
     return *Instance;
 }
 
 void MusicManager::onDestroy() {
     if (Instance == this) Instance = nullptr;
+    if (ResistancePanel::Instance == this) ResistancePanel::Instance = nullptr;
 }
 
 void MusicManager::start() {
@@ -88,7 +90,7 @@ void MusicManager::onArrowClick() {
     transformY = -transformY;
     if (Arrow) engine::Tween::rotateLocal(*Arrow, {0, 0, rotationZ}, 1);
     if (musicPanel) {
-        engine::Vec3 p = musicPanel->localPosition;
+        engine::Vec3 p = musicPanel->localPosition();
         engine::Tween::moveLocal(*musicPanel, {p.x, transformY, p.z}, 1);
     }
 }

@@ -3,6 +3,7 @@
 // resistance panel. One per run, surviving scene changes.
 #include "engine/audio/music_player.hpp"
 #include "engine/world/behaviour.hpp"
+#include "session/resistance_panel.hpp"
 
 #include <string>
 
@@ -10,7 +11,7 @@ namespace engine { class Object; class Label; class World; }
 
 namespace audio {
 
-class MusicManager : public engine::Behaviour {
+class MusicManager : public engine::Behaviour, public session::ResistancePanel {
 public:
     inline static MusicManager* Instance = nullptr;
     // Creates the manager on first use.
@@ -40,8 +41,8 @@ public:
     engine::Task stopMusicListen();
 
     // A telemetry reading's resistance fields (dragMode, dragValue).
-    void applyResistanceReading(const std::string& dragMode, const std::string& dragValue);
-    void hideResistancePanel();
+    void applyResistanceReading(const std::string& dragMode, const std::string& dragValue) override;
+    void hideResistancePanel() override;
 
     void start() override;
     void onDestroy() override;

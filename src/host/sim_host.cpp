@@ -272,15 +272,22 @@ private:
         event("giving up: " + why);
     }
 
-    // Network requests run on their own threads in real time: step frames paced by the wall
-    // clock until none is pending, within a bound.
+    // Network requests run on their own threads in real time: until none is pending, within a
+    // bound, step frames paced by the wall clock, or in virtual time only take the completions
+    // in, so that module time stands still however long the network takes and a seeded run
+    // repeats exactly.
     void settleNetwork(const char* what) {
         auto& q = rt_.world().mainQueue();
         if (q.idle()) return;
         event(std::string("waiting ") + what);
         auto begin = Clock::now();
         while (!q.idle() && wallSince(begin) < o_.networkWait && !rt_.quitRequested) {
-            frame(true);
+            if (virtual_) {
+                if (q.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                rt_.world().flush();
+            } else {
+                frame(true);
+            }
             handleTexts();
             progress();
         }

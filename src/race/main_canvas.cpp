@@ -39,6 +39,8 @@ void MainCanvas::awake() { Instance = this; }
 
 void MainCanvas::onDestroy() {
     if (Instance == this) Instance = nullptr;
+    // Leaving the race's scene ends the ride; a module that stops mid-ride keeps the journal.
+    if (!world().closing()) journal_.discard(world());
 }
 
 void MainCanvas::start() {
@@ -103,6 +105,7 @@ void MainCanvas::addDetailSportData(int second) {
     tenSecondFlag = true;
     PaceList.push_back(playerSpeed ? playerSpeed->text : "");
     RpmList.push_back(cadence ? cadence->text : "");
+    journal_.keep(world(), web::RideKind::TrackRace, sportRecord());
 }
 
 // ---------------------------------------------------------------- rankings
@@ -194,6 +197,7 @@ void MainCanvas::exitScence() {
 }
 
 void MainCanvas::goBackToApp() {
+    journal_.discard(world());   // a record, if any, was uploaded before
     if (auto* mm = audio::MusicManager::Instance) mm->stopPlayMusic();
     if (!ConfigP::isVRModel) {
         if (auto* b = session::AppToOrvo::Instance) b->tellAppBack();
@@ -228,12 +232,12 @@ void MainCanvas::changeAngle() {
         pos = near ? engine::Vec3{0, 1.46f, -1} : engine::Vec3{-0.05f, 2.18f, 4.77f};
         yaw = 180;
     }
-    cam->localPosition = pos;
-    cam->localRotation = engine::fromEuler({0, yaw, 0});
+    cam->setLocalPosition(pos);
+    cam->setLocalRotation(engine::fromEuler({0, yaw, 0}));
 }
 
 void MainCanvas::coverCameraPosition(engine::Object* camera) {
-    if (camera) camera->localRotation = {};
+    if (camera) camera->setLocalRotation({});
 }
 
 void MainCanvas::coverPlayerCamera() {

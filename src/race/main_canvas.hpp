@@ -3,6 +3,8 @@
 // question and the way back to the host.
 #include "engine/world/behaviour.hpp"
 #include "session/shared_records.hpp"
+#include "web/ride_journal.hpp"
+#include "web/sport_record.hpp"
 
 #include <string>
 #include <vector>
@@ -86,7 +88,9 @@ private:
     float distanceValue() const;
     void coverPlayerCamera();
     void uploadRecord();
+    web::SportRecord sportRecord() const;   // what the screen would upload now
     std::uint64_t clockTimer_ = 0;
+    web::RideJournal journal_;
 };
 
 } // namespace race

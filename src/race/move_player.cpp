@@ -148,7 +148,7 @@ engine::Task movePlayer::SwitchTo2D() {
     if (VrCamera) VrCamera->setActive(false);
     if (Canvas) {
         Canvas->setParent(object().parent(), true);
-        Canvas->localScale = {1, 1, 1};
+        Canvas->setLocalScale({1, 1, 1});
     }
     co_await engine::nextFrame();
 }

@@ -14,7 +14,7 @@ void playCtrl::start() {
     scene = world().activeScene();
     const session::SceneFacts& facts = session::sceneFacts(scene);
     shouldRounds = facts.laps;
-    if (facts.riderScale) object().localScale = {*facts.riderScale, *facts.riderScale, *facts.riderScale};
+    if (facts.riderScale) object().setLocalScale({*facts.riderScale, *facts.riderScale, *facts.riderScale});
     auto* marker = object().get<engine::MinimapMarker>();
     movePlayer* mp = movePlayer::instance;
     if (!isPlayer) {

@@ -26,7 +26,7 @@ void MainCanvas::createRankPlayerAvator(engine::Image* g, const std::string& url
                                             });
 }
 
-void MainCanvas::uploadRecord() {
+web::SportRecord MainCanvas::sportRecord() const {
     web::SportRecord r;
     r.startTime = StartTime;
     r.shownDistance = distance ? distance->text : "0";
@@ -36,7 +36,11 @@ void MainCanvas::uploadRecord() {
     r.turns = Turns;
     r.paceList = PaceList;
     r.rpmList = RpmList;
-    if (web::postSportData(world(), r)) ++uploads;
+    return r;
+}
+
+void MainCanvas::uploadRecord() {
+    if (web::postSportData(world(), sportRecord())) ++uploads;
 }
 
 } // namespace race

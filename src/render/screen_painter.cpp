@@ -10,7 +10,7 @@
 namespace render {
 
 namespace {
-float turnOf(const engine::Object& o) { return engine::toEuler(o.localRotation).z; }
+float turnOf(const engine::Object& o) { return engine::toEuler(o.localRotation()).z; }
 Color times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 }
 

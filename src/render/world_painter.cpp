@@ -215,7 +215,7 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
 
     for (const engine::Object* o : items.startLines) {
         const auto* tv = o->get<engine::TriggerVolume>();
-        float width = tv->shape == engine::TriggerVolume::Shape::Box ? tv->halfExtents.x * 2 * o->localScale.x : tv->radius * 2;
+        float width = tv->shape == engine::TriggerVolume::Shape::Box ? tv->halfExtents.x * 2 * o->localScale().x : tv->radius * 2;
         width = std::clamp(width, 4.f, 60.f);
         int key = int(std::lround(width * 10));
         auto& mesh = banners_[key];

@@ -16,14 +16,14 @@ static void musicPlayer(engine::World& w, engine::Object& root) {
 
     // The music panel hides below the bottom edge and slides up by 440 when the arrow is tapped.
     auto& musicPanel = panel(w, root, "Panel", {1, 0, -40, 0, 420, 200, 1, 0.5f}, Color::rgb(0x0b1a2e, 0.85f));
-    musicPanel.localPosition.y = -220;
+    musicPanel.setLocalPosition({0, -220, 0});
     label(w, musicPanel, "songTitle", {0.5f, 0.75f, 0, 0, 400, 50}, "Music", 28);
     button(w, musicPanel, "preSong", {0.25f, 0.3f, 0, 0, 150, 70}, "<<", "MusicManager", "preSong").object().setActive(false);
     button(w, musicPanel, "nextSong", {0.75f, 0.3f, 0, 0, 150, 70}, ">>", "MusicManager", "nextSong").object().setActive(false);
 
     auto& arrowBtn = button(w, root, "ArrowButton", {1, 0, -230, 20, 90, 60}, "", "MusicManager", "onArrowClick");
     auto& arrow = image(w, arrowBtn.object(), "Arrow", {0.5f, 0.5f, 0, 0, 48, 48}, "arrow");
-    arrow.object().localRotation = engine::fromEuler({0, 0, 90});
+    arrow.object().setLocalRotation(engine::fromEuler({0, 0, 90}));
 
     // Resistance panel: shown by telemetry that carries a resistance reading.
     auto& drag = panel(w, root, "DragPanel", {1, 0.5f, -30, -60, 230, 260, 1, 0.5f}, Color::rgb(0x0b1a2e, 0.85f));

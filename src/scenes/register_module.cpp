@@ -12,8 +12,10 @@
 #include "race/race_init.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
+#include "session/lasting_holders.hpp"
 #include "session/loading.hpp"
 #include "session/process_records.hpp"
+#include "web/outbox.hpp"
 
 namespace scenes {
 
@@ -35,12 +37,18 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     // The room link is made on first use; the host and tests may reach it before any lobby.
     w.addInstance("RaceSocketCtrl", [&w]() -> engine::Behaviour* { return &room::RaceSocketCtrl::ensure(w); });
 
+    auto& holders = w.service<session::LastingHolders>();
+    holders.makeMusicManager = [](engine::World& world) { audio::MusicManager::ensure(world); };
+    holders.makeRoomLink = [](engine::World& world) { return room::RaceSocketCtrl::ensure(world).i; };
+
     addHolderTemplates(w);
     w.scenes().add("loading", buildLoading);
     w.scenes().add("loadingScene", buildLoadingScene);
     addTrackScenes(w);
     addPlaceholderScenes(w);   // the scenes that have no content of their own yet
 
+    // The outbox starts with the module: what the last run left is sent without waiting for a ride.
+    web::Outbox::Instance(w);
     w.loadScene("loading");
 }
 

@@ -49,7 +49,7 @@ void buildRider(engine::World& w, engine::Object& root, const KindLook& look, in
     model.yawOffset = look.yawOffset;
 
     auto& tag = w.create("NickName", &root);
-    tag.localPosition = {0, look.tagHeight, 0};
+    tag.setLocalPosition({0, look.tagHeight, 0});
     auto& name = w.create("name", &tag);
     auto& label = name.add<engine::Label>();
     label.text = "Player " + std::to_string(k);
@@ -57,8 +57,8 @@ void buildRider(engine::World& w, engine::Object& root, const KindLook& look, in
     name.add<engine::WorldLabel>();
 
     auto& cam = w.create("Camera", &root);
-    cam.localPosition = look.cameraPos;
-    cam.localRotation = engine::fromEuler({0, look.cameraYaw, 0});
+    cam.setLocalPosition(look.cameraPos);
+    cam.setLocalRotation(engine::fromEuler({0, look.cameraYaw, 0}));
     cam.add<engine::Camera>().fieldOfView = 60;
     cam.setActive(false);
 }

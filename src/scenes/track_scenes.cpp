@@ -72,8 +72,8 @@ void placeScenery(engine::World& w, engine::Object& parent, const TrackScene& s,
         if (!clear) continue;
         auto& o = w.create("Scenery", &parent);
         p.y = centre[i].y * 0.6f;
-        o.localPosition = p;
-        o.localRotation = engine::fromEuler({0, rng.range(0.f, 360.f), 0});
+        o.setLocalPosition(p);
+        o.setLocalRotation(engine::fromEuler({0, rng.range(0.f, 360.f), 0}));
         auto& m = o.add<engine::ModelView>();
         m.kind = kindOf(rng.range(0, 3) ? s.scenery : s.scenery2);
         m.scale = rng.range(0.8f, 1.6f);
@@ -115,15 +115,15 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
         path.rebuild();
         lanes[std::size_t(k)] = &path;
         auto& bp = w.create("BornPoint" + std::to_string(k), &world);
-        bp.localPosition = path.points.front();
+        bp.setLocalPosition(path.points.front());
         born[std::size_t(k)] = &bp;
     }
 
     // The start/finish line, across all lanes just behind the start.
     auto& line = w.create("beginPoint");
     Vec3 dir = heading(centre, 0);
-    line.localPosition = pointBehindStart(centre, kStartBehindLine);
-    line.localRotation = engine::lookRotation(dir);
+    line.setLocalPosition(pointBehindStart(centre, kStartBehindLine));
+    line.setLocalRotation(engine::lookRotation(dir));
     auto& trig = line.add<engine::TriggerVolume>();
     trig.halfExtents = {view.width / 2 + 1, 4, 0.5f};
     line.add<engine::ModelView>().kind = kindOf(Model::Gate);
@@ -133,9 +133,9 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     // Cameras: the overview before the start, the headset one unused.
     auto& overview = w.create("BeginCamera");
     Vec3 behind = pointBehindStart(centre, 28);
-    overview.localPosition = behind + Vec3{0, 14, 0};
-    Vec3 look0 = centre[6] - overview.localPosition;
-    overview.localRotation = engine::lookRotation(look0);
+    overview.setLocalPosition(behind + Vec3{0, 14, 0});
+    Vec3 look0 = centre[6] - overview.localPosition();
+    overview.setLocalRotation(engine::lookRotation(look0));
     overview.add<engine::Camera>().fieldOfView = 55;
     overview.tag = "MainCamera";
     auto& vr = w.create("VrCamera");

@@ -1,10 +1,10 @@
 #include "session/app_to_orvo.hpp"
 
-#include "audio/music_manager.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "session/loading.hpp"
 #include "session/process_records.hpp"
+#include "session/resistance_panel.hpp"
 #include "session/scene_facts.hpp"
 
 namespace session {
@@ -65,7 +65,7 @@ void AppToOrvo::tellBegin() { world().hostSend("gameBegin"); }
 
 void AppToOrvo::tellAppBack() {
     isObtainSceneType = false;
-    if (auto* mm = audio::MusicManager::Instance) mm->hideResistancePanel();
+    if (auto* panel = ResistancePanel::Instance) panel->hideResistancePanel();
     world().loadScene("loading");
     world().hostSend("backToApp");
 }

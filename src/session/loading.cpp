@@ -1,18 +1,17 @@
 #include "session/loading.hpp"
 
-#include "audio/music_manager.hpp"
 #include "engine/ui/widgets.hpp"
 #include "session/app_to_orvo.hpp"
+#include "session/lasting_holders.hpp"
 #include "session/process_records.hpp"
 #include "session/progress_bar.hpp"
 #include "session/scene_codes.hpp"
-#include "room/race_socket_ctrl.hpp"
 
 namespace session {
 
 void Loading::awake() {
     // The screen is landscape: the window and the renderer are laid out for it already.
-    audio::MusicManager::ensure(world());
+    if (auto& make = world().service<LastingHolders>().makeMusicManager) make(world());
     FlutterManager::ensure(world());
     ConfigP::loadSceneName = "Loading";
 }
@@ -38,7 +37,8 @@ void Loading::goScene(std::string_view sceneType) {
         ConfigP::loadSceneName = std::string(c->scene);
         if (c->deviceType) ConfigP::deviceType = std::string(*c->deviceType);
         if (c->gameModel) RaceConfig::GameModel = *c->gameModel;
-        if (c->code == "11") world().log().log(room::RaceSocketCtrl::ensure(world()).i);
+        if (c->makesRoomLink)
+            if (auto& make = world().service<LastingHolders>().makeRoomLink) world().log().log(make(world()));
     }
     loadRoutine();
 }

@@ -16,7 +16,7 @@ const SceneCode* findSceneCode(std::string_view code) {
         {"8", "boat2", "boat", {}},
         {"9", "VRBoatHome", "boat", {}},
         {"10", "boatRoom", {}, 1},
-        {"11", "Lobby", {}, {}},
+        {"11", "Lobby", {}, {}, true},
         {"12", "bike1", "running", {}},
         {"13", "bike3", "running", {}},
         {"14", "bike4", "running", {}},

@@ -11,6 +11,7 @@ struct SceneCode {
     std::string_view scene;
     std::optional<std::string_view> deviceType;   // unset: unchanged
     std::optional<int> gameModel;                 // unset: unchanged
+    bool makesRoomLink = false;                   // the lobby's link is made on this code
 };
 
 const SceneCode* findSceneCode(std::string_view code);

@@ -1,10 +1,10 @@
 #include "session/telemetry.hpp"
 
-#include "audio/music_manager.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/object.hpp"
 #include "session/process_records.hpp"
+#include "session/resistance_panel.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -62,7 +62,7 @@ void applyCommonRules(const RideTelemetry& t, const TelemetryScreen& s) {
         setText(s.countsText, t.turns);
     }
 
-    if (auto* mm = audio::MusicManager::Instance) mm->applyResistanceReading(t.dragMode, t.dragValue);
+    if (auto* panel = ResistancePanel::Instance) panel->applyResistanceReading(t.dragMode, t.dragValue);
 }
 
 } // namespace session

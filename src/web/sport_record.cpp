@@ -4,11 +4,13 @@
 #include "engine/world/world.hpp"
 #include "session/process_records.hpp"
 #include "session/scene_facts.hpp"
-#include "web/web_request.hpp"
+#include "engine/net/form_encoding.hpp"
+#include "web/outbox.hpp"
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace web {
 
@@ -50,13 +52,11 @@ bool postSportData(engine::World& world, const SportRecord& record) {
         world.log().error("sport record not uploaded: distance '" + record.shownDistance + "' is not a number");
         return false;
     }
-    engine::World* w = &world;
-    webRequest::Instance(world).Post(Config::saveUserSportData, sportRecordForm(record, ConfigP::accountId, std::move(*mileage)),
-                                     [w](const engine::net::HttpResponse& r) {
-                                         if (r.success()) w->log().log("上传成功");
-                                         else w->log().error("sport record upload failed: " + r.error);
-                                         w->log().log(r.body);
-                                     });
+    Outbox& outbox = Outbox::Instance(world);
+    // The record replaces the ride's journal in one step: a crash in between can neither lose
+    // the ride nor send it twice.
+    const std::string ride = std::exchange(outbox.openRide, std::string());
+    outbox.add(engine::net::formEncode(sportRecordForm(record, ConfigP::accountId, std::move(*mileage))), ride);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The sport record a ride screen uploads when the user ends a ride: one form POST to the web
-// service, fire and forget. The answer only reaches the log.
+// service through the outbox (web/outbox.hpp), which keeps the record until the service has
+// it. The answers only reach the log.
 #include "session/scene_facts.hpp"
 
 #include <optional>
@@ -40,10 +41,10 @@ std::optional<std::string> uploadedMileage(std::string_view shownDistance, std::
 std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& record, std::string_view accountId,
                                                                  std::string sumMileage);
 
-// Uploads the record to Config::saveUserSportData for ConfigP::accountId. On an answer without
-// a network or HTTP error "上传成功" is logged; the answer's body (empty when none came) is
-// logged in every case. Returns false, with one log line and nothing sent, when the distance
-// cannot be converted.
+// Uploads the record to Config::saveUserSportData for ConfigP::accountId, through the outbox,
+// and ends the journal of the ride in progress. On an answer that accepts it "上传成功" is
+// logged; every answer's body (empty when none came) is logged. Returns false, with one log
+// line and nothing sent, when the distance cannot be converted.
 bool postSportData(engine::World& world, const SportRecord& record);
 
 } // namespace web

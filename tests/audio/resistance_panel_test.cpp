@@ -112,12 +112,12 @@ TEST(MusicPanel, ToggleTurnsTheArrowSlidesThePanelAndMutesForASecond) {
     EXPECT_FALSE(mm.audioListener->enabled);
     m.seconds(1.05);
     EXPECT_TRUE(mm.audioListener->enabled);
-    EXPECT_NEAR(mm.musicPanel->localPosition.y, 220, 1e-3);
-    EXPECT_NEAR(engine::toEuler(mm.Arrow->localRotation).z, 90, 1e-2);
+    EXPECT_NEAR(mm.musicPanel->localPosition().y, 220, 1e-3);
+    EXPECT_NEAR(engine::toEuler(mm.Arrow->localRotation()).z, 90, 1e-2);
     m.call("MusicManager", "hideMusicPanel");
     m.seconds(1.05);
     EXPECT_FALSE(mm.isUpNow);
-    EXPECT_NEAR(mm.musicPanel->localPosition.y, -220, 1e-3);
+    EXPECT_NEAR(mm.musicPanel->localPosition().y, -220, 1e-3);
     m.call("MusicManager", "hideMusicPanel");   // already hidden: nothing
     EXPECT_FLOAT_EQ(mm.rotationZ, -90);
 }

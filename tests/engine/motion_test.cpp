@@ -87,7 +87,7 @@ TEST(Triggers, RaiseEnterOncePerNewOverlapOnBothObjects) {
     World w(test::kTps);
     auto& path = squarePath(w, true);
     auto& gate = w.create("beginPoint");
-    gate.localPosition = {5, 0, 0};
+    gate.setLocalPosition({5, 0, 0});
     gate.add<TriggerVolume>().halfExtents = {0.5f, 2, 2};
     auto& gateSeen = gate.add<EnterCounter>();
     auto& rider = w.create("rider");
@@ -108,10 +108,10 @@ TEST(Tween, MovesToTheTargetAndCallsBack) {
     bool done = false;
     Tween::moveLocal(panel, {100, 0, 0}, 0.5f, [&] { done = true; });
     test::seconds(w, 0.25);
-    EXPECT_GT(panel.localPosition.x, 50);   // eased out
-    EXPECT_LT(panel.localPosition.x, 100);
+    EXPECT_GT(panel.localPosition().x, 50);   // eased out
+    EXPECT_LT(panel.localPosition().x, 100);
     test::seconds(w, 0.3);
-    EXPECT_FLOAT_EQ(panel.localPosition.x, 100);
+    EXPECT_FLOAT_EQ(panel.localPosition().x, 100);
     EXPECT_TRUE(done);
 }
 

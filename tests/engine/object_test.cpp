@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace engine;
 
@@ -45,20 +46,20 @@ TEST(Object, SiblingIndexMovesWithinTheParent) {
 TEST(Object, ReparentKeepsOrResetsWorldPlacement) {
     World w(test::kTps);
     auto& a = w.create("a");
-    a.localPosition = {10, 0, 0};
-    a.localRotation = fromEuler({0, 90, 0});
-    a.localScale = {2, 2, 2};
+    a.setLocalPosition({10, 0, 0});
+    a.setLocalRotation(fromEuler({0, 90, 0}));
+    a.setLocalScale({2, 2, 2});
     auto& b = w.create("b");
-    b.localPosition = {1, 2, 3};
+    b.setLocalPosition({1, 2, 3});
 
     b.setParent(&a, true);
     EXPECT_TRUE(near(b.position(), {1, 2, 3}));
-    EXPECT_NEAR(b.localScale.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(b.localScale().x, 0.5f, 1e-5f);
 
     auto& c = w.create("c");
-    c.localPosition = {1, 0, 0};
+    c.setLocalPosition({1, 0, 0});
     c.setParent(&a, false);
-    EXPECT_TRUE(near(c.localPosition, {1, 0, 0}));
+    EXPECT_TRUE(near(c.localPosition(), {1, 0, 0}));
     // (1,0,0) scaled by 2 and turned 90 degrees about Y lands on -Z.
     EXPECT_TRUE(near(c.position(), {10, 0, -2}));
     EXPECT_THROW(a.setParent(&c), std::logic_error);
@@ -90,4 +91,72 @@ TEST(Object, InstantiateDeepCopiesAndPointsReferencesIntoTheCopy) {
     EXPECT_EQ(b.get<Holder>()->other, b.findChild("Camera"));
     EXPECT_EQ(b.get<Holder>()->value, 7);
     EXPECT_NE(a.id(), b.id());
+}
+
+namespace {
+// The world matrix rebuilt from the parent chain, as the cache must always agree with.
+Mat4 chainMatrix(const Object& o) {
+    Mat4 m = o.localMatrix();
+    for (const Object* p = o.parent(); p; p = p->parent()) m = p->localMatrix() * m;
+    return m;
+}
+bool sameMatrix(const Mat4& a, const Mat4& b) {
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(a.m[i] - b.m[i]) > 1e-4f) return false;
+    return true;
+}
+}
+
+TEST(Object, CachedWorldPlacementFollowsEveryMoveUpTheChain) {
+    World w(test::kTps);
+    auto& box = w.create("NPCBox");
+    auto& rider = w.create("rider", &box);
+    auto& tag = w.create("tag", &rider);
+    tag.setLocalPosition({0, 2, 0});
+    rider.setLocalPosition({3, 0, 0});
+    // Read once, so every level holds a cached matrix that the moves below must invalidate.
+    ASSERT_TRUE(sameMatrix(tag.worldMatrix(), chainMatrix(tag)));
+
+    struct Move { const char* what; std::function<void()> apply; };
+    const Move moves[] = {
+        {"container moves", [&] { box.setLocalPosition({10, 0, 5}); }},
+        {"container turns", [&] { box.setLocalRotation(fromEuler({0, 90, 0})); }},
+        {"container scales", [&] { box.setLocalScale({2, 2, 2}); }},
+        {"rider moves in world terms", [&] { rider.setPosition({-4, 1, 7}); }},
+        {"rider turns in world terms", [&] { rider.setRotation(fromEuler({0, -30, 0})); }},
+        {"rider leaves the container, keeping its place", [&] { rider.setParent(nullptr, true); }},
+        {"rider joins a moved container, keeping local values", [&] {
+             box.setLocalPosition({-20, 0, 0});
+             rider.setParent(&box, false);
+         }},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        m.apply();
+        EXPECT_TRUE(sameMatrix(tag.worldMatrix(), chainMatrix(tag)));
+        EXPECT_TRUE(sameMatrix(rider.worldMatrix(), chainMatrix(rider)));
+        EXPECT_TRUE(near(tag.position(), chainMatrix(tag).translation()));
+        EXPECT_TRUE(near(rotate(tag.rotation(), {0, 0, 1}), rotate(rider.rotation(), {0, 0, 1})));
+        Mat4 back = tag.worldToLocalMatrix() * tag.worldMatrix();
+        EXPECT_TRUE(sameMatrix(back, Mat4{}));
+    }
+    // Scale 2 kept on leaving the container, then doubled again on joining it by local values.
+    EXPECT_TRUE(near(rider.lossyScale(), {4, 4, 4}));
+}
+
+TEST(Object, SetPositionUnderATurnedScaledContainerLandsWhereAsked) {
+    World w(test::kTps);
+    auto& box = w.create("box");
+    box.setLocalPosition({5, 1, -2});
+    box.setLocalRotation(fromEuler({0, 45, 10}));
+    box.setLocalScale({2, 0.5f, 3});
+    auto& rider = w.create("rider", &box);
+    for (Vec3 target : {Vec3{0, 0, 0}, Vec3{100, -3, 42}, Vec3{-7.5f, 2, 0.25f}}) {
+        rider.setPosition(target);
+        EXPECT_TRUE(near(rider.position(), target));
+        EXPECT_TRUE(near(rider.worldMatrix().translation(), target));
+        Quat q = fromEuler({0, 123, 0});
+        rider.setRotation(q);
+        EXPECT_TRUE(near(rotate(rider.rotation(), {0, 0, 1}), rotate(q, {0, 0, 1})));
+    }
 }

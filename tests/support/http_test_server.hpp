@@ -57,6 +57,7 @@ struct Reply {
     std::vector<std::pair<std::string, std::string>> headers = {};
     bool chunked = false;                    // send the body with chunked transfer coding
     bool cutShort = false;                   // announce the full length, send half, close
+    bool hangUp = false;                     // close the connection without a byte of answer
     std::chrono::milliseconds delay{0};      // wait before answering
 };
 
@@ -203,6 +204,10 @@ private:
                 co_await wait.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
             }
 
+            if (reply.hangUp) {
+                socket.shutdown(tcp::socket::shutdown_both, ec);
+                co_return;
+            }
             if (reply.cutShort) {
                 std::string raw = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " + reply.contentType +
                                   "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" +

@@ -20,7 +20,9 @@ struct ModuleRun {
         host::Settings s;
         s.virtualTime = true;
         s.seed = 7;
-        s.dataDir = scratchDir("module").string();
+        // A folder of its own: the outbox keeps what one run left for the next run in the same folder.
+        static int runs = 0;
+        s.dataDir = scratchDir("module" + std::to_string(++runs)).string();
         return s;
     }
     engine::World& world() { return rt.world(); }

@@ -4,7 +4,7 @@
 #include "engine/util/text.hpp"
 #include "session/process_records.hpp"
 #include "web/web_fixture.hpp"
-#include "web/web_request.hpp"
+#include "web/outbox.hpp"
 
 using test_support::Reply;
 using web::RideKind;
@@ -107,7 +107,7 @@ protected:
     // Uploads and returns the one request the service received.
     test_support::RecordedRequest upload(const SportRecord& r) {
         EXPECT_TRUE(web::postSportData(world(), r));
-        EXPECT_TRUE(server.waitForRequests(1));
+        EXPECT_TRUE(stepUntil([&] { return server.requestCount() >= 1; }));
         EXPECT_TRUE(settle());
         auto got = server.requests(savePath);
         EXPECT_EQ(got.size(), 1u);
@@ -127,6 +127,11 @@ TEST_F(SportRecordUpload, SendsTheNineFieldsInOrderByteForByte) {
     EXPECT_EQ(req.target, savePath);
     EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_FALSE(req.header("Basic"));
+    // The outbox's key for this record: 128 random bits in hex.
+    auto key = req.header("Idempotency-Key");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->size(), 32u);
+    EXPECT_EQ(key->find_first_not_of("0123456789abcdef"), std::string::npos) << *key;
     EXPECT_EQ(req.body,
               "accountId=10086&startTime=2024-03-05+07%3A08%3A09&sumMileage=4.99&sumDuration=1830&sumCalorie=87.5"
               "&deviceType=1&turns=412&paceList=18.5%2C21%2C19.75&rpmList=60%2C72%2C70");
@@ -183,7 +188,7 @@ class SportRecordAnswer : public web_test::WebTest, public testing::WithParamInt
 TEST_P(SportRecordAnswer, SuccessIsLoggedOnlyForAGoodAnswerAndTheBodyAlways) {
     server.route(savePath, GetParam().status, GetParam().body);
     ASSERT_TRUE(web::postSportData(world(), record()));
-    ASSERT_TRUE(stepUntil([&] { return web::webRequest::Instance(world()).finished() == 1; }));
+    ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
     EXPECT_EQ(countExactly("上传成功"), GetParam().success ? 1u : 0u);
     EXPECT_EQ(countExactly(GetParam().body), 1u);
     // A failure is one error line naming it, then the body as for any answer.
@@ -203,24 +208,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, SportRecordAnswer, testing::Values(
 TEST_F(SportRecordUpload, UnreachableServiceStillCallsBackAndLogsAnEmptyBody) {
     session::Config::saveUserSportData = "http://127.0.0.1:" + std::to_string(web_test::closedPort()) + "/save";
     ASSERT_TRUE(web::postSportData(world(), record()));
-    ASSERT_TRUE(stepUntil([&] { return web::webRequest::Instance(world()).finished() == 1; }));
+    ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
     EXPECT_EQ(countExactly("上传成功"), 0u);
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(logged[0].text.rfind("sport record upload failed: ", 0), 0u) << logged[0].text;
     EXPECT_EQ(logged[1].text, "");
 }
 
-TEST_F(SportRecordUpload, SceneChangeBeforeTheAnswerLogsNothing) {
+TEST_F(SportRecordUpload, ASceneChangeBeforeTheAnswerCutsNothingOff) {
+    // The record belongs to the outbox, not to the ride's scene: the answer still arrives.
     server.hold(savePath);
     ASSERT_TRUE(web::postSportData(world(), record()));
-    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(stepUntil([&] { return server.requestCount() >= 1; }));
     world().loadScene("boat1");
     run->frames(1);
-    EXPECT_EQ(world().service<engine::net::HttpClient>().pending(), 0u);
     server.release(savePath);
-    ASSERT_TRUE(settle());
-    run->frames(5);
-    EXPECT_TRUE(logged.empty());
+    ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).pending() == 0; }));
+    EXPECT_EQ(countExactly("上传成功"), 1u);
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 } // namespace

@@ -25,14 +25,14 @@ Tween& Tween::begin(float seconds, std::function<void()> done) {
 
 Tween& Tween::moveLocal(Object& obj, Vec3 to, float seconds, std::function<void()> done) {
     Tween& t = of(obj, Kind::LocalPosition);
-    t.fromPos_ = obj.localPosition;
+    t.fromPos_ = obj.localPosition();
     t.toPos_ = to;
     return t.begin(seconds, std::move(done));
 }
 
 Tween& Tween::rotateLocal(Object& obj, Vec3 eulerTo, float seconds, std::function<void()> done) {
     Tween& t = of(obj, Kind::LocalRotation);
-    t.fromRot_ = obj.localRotation;
+    t.fromRot_ = obj.localRotation();
     t.toRot_ = fromEuler(eulerTo);
     return t.begin(seconds, std::move(done));
 }
@@ -42,8 +42,8 @@ void Tween::update(float dt) {
     elapsed_ += dt;
     float k = duration_ > 0 ? std::clamp(elapsed_ / duration_, 0.0f, 1.0f) : 1.0f;
     float e = 1 - (1 - k) * (1 - k);  // ease out
-    if (kind_ == Kind::LocalPosition) object().localPosition = lerp(fromPos_, toPos_, e);
-    else object().localRotation = slerp(fromRot_, toRot_, e);
+    if (kind_ == Kind::LocalPosition) object().setLocalPosition(lerp(fromPos_, toPos_, e));
+    else object().setLocalRotation(slerp(fromRot_, toRot_, e));
     if (k >= 1) {
         running_ = false;
         if (auto d = std::move(done_)) d();

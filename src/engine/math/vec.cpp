@@ -6,21 +6,6 @@ namespace {
 constexpr float kDeg = 3.14159265358979f / 180.0f;
 }
 
-Quat operator*(Quat a, Quat b) {
-    return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
-            a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
-}
-
-Vec3 rotate(Quat q, Vec3 v) {
-    Vec3 u{q.x, q.y, q.z};
-    Vec3 t = cross(u, v) * 2.0f;
-    return v + t * q.w + cross(u, t);
-}
-
-Quat inverse(Quat q) { return {q.w, -q.x, -q.y, -q.z}; }
-
 static Quat axisAngle(Vec3 axis, float rad) {
     float s = std::sin(rad / 2);
     return {std::cos(rad / 2), axis.x * s, axis.y * s, axis.z * s};
@@ -80,11 +65,6 @@ Mat4 operator*(const Mat4& a, const Mat4& b) {
             r.m[c * 4 + rr] = v;
         }
     return r;
-}
-
-Vec3 Mat4::transformPoint(Vec3 p) const {
-    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
 }
 
 Mat4 inverseAffine(const Mat4& a) {

@@ -24,9 +24,19 @@ struct Quat {
     friend bool operator==(Quat a, Quat b) = default;
 };
 
-Quat operator*(Quat a, Quat b);
-Vec3 rotate(Quat q, Vec3 v);
-Quat inverse(Quat q);
+// Inline: riders call these several times each frame.
+inline Quat operator*(Quat a, Quat b) {
+    return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
+            a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+inline Vec3 rotate(Quat q, Vec3 v) {
+    Vec3 u{q.x, q.y, q.z};
+    Vec3 t = cross(u, v) * 2.0f;
+    return v + t * q.w + cross(u, t);
+}
+inline Quat inverse(Quat q) { return {q.w, -q.x, -q.y, -q.z}; }
 Quat fromEuler(Vec3 degrees);          // yaw about Y, pitch about X, roll about Z (applied Y, X, Z)
 Vec3 toEuler(Quat q);                  // degrees, inverse of fromEuler
 Quat lookRotation(Vec3 forward, Vec3 up = {0, 1, 0}); // +Z looks along forward
@@ -36,7 +46,10 @@ struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // column-major
     static Mat4 trs(Vec3 t, Quat r, Vec3 s);
     friend Mat4 operator*(const Mat4& a, const Mat4& b);
-    Vec3 transformPoint(Vec3 p) const;
+    Vec3 transformPoint(Vec3 p) const {
+        return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+    }
     Vec3 translation() const { return {m[12], m[13], m[14]}; }
 };
 Mat4 inverseAffine(const Mat4& a);

@@ -22,6 +22,9 @@ struct HttpRequest {
     std::string contentType;    // empty: no Content-Type header at all
     std::string downloadPath;   // set: the body goes to this file as it arrives, not into memory
     std::size_t maxBodyBytes = 0; // 0: no cap
+    // 0: libcurl's own (a connect gives up after 300 s, a transfer never does).
+    long connectTimeoutMs = 0;  // until the connection stands
+    long timeoutMs = 0;         // the whole request, connecting included
 };
 
 struct HttpResponse {

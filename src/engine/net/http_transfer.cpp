@@ -77,6 +77,8 @@ bool HttpTransfer::prepare(std::string& error) {
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, credential ? 0L : 1L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+    if (r.connectTimeoutMs > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, r.connectTimeoutMs);
+    if (r.timeoutMs > 0) curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, r.timeoutMs);
     if (r.maxBodyBytes > 0)
         curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxBodyBytes));
     if (r.method == "HEAD") {

@@ -49,8 +49,7 @@ void PhysicsSystem::step(World& world) {
         if (pl.sphere) {
             pl.extents = {t->radius, t->radius, t->radius};
         } else {
-            Vec3 s = o.localScale;
-            for (const Object* q = o.parent(); q; q = q->parent()) s = s * q->localScale;
+            Vec3 s = o.lossyScale();
             pl.extents = {t->halfExtents.x * std::fabs(s.x), t->halfExtents.y * std::fabs(s.y), t->halfExtents.z * std::fabs(s.z)};
         }
         float reach = length(pl.extents);   // covers any turn of the box

@@ -22,11 +22,11 @@ Rect layoutRect(const Object& obj) {
     if (!w) return parent;  // plain containers take their parent's rectangle
     if (w->stretch) return parent;
     Rect r;
-    r.w = w->width * obj.localScale.x;
-    r.h = w->height * obj.localScale.y;
+    r.w = w->width * obj.localScale().x;
+    r.h = w->height * obj.localScale().y;
     // The local position moves a widget from its laid-out place (tweens slide panels so).
-    float ax = parent.x + parent.w * w->anchorX + w->offsetX + obj.localPosition.x;
-    float ay = parent.y + parent.h * w->anchorY + w->offsetY + obj.localPosition.y;
+    float ax = parent.x + parent.w * w->anchorX + w->offsetX + obj.localPosition().x;
+    float ay = parent.y + parent.h * w->anchorY + w->offsetY + obj.localPosition().y;
     r.x = ax - r.w * w->pivotX;
     r.y = ay - r.h * w->pivotY;
     return r;

@@ -11,42 +11,46 @@ Object::Object(World& world, std::string n) : name(std::move(n)), world_(&world)
 
 Object::~Object() = default;
 
-bool Object::activeInHierarchy() const {
-    for (const Object* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void Object::refreshActive() {
+    bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;   // the subtree below already agrees
+    activeInHierarchy_ = now;
+    for (auto& c : children_) c->refreshActive();
 }
 
 void Object::setActive(bool on) {
     if (active_ == on) return;
     active_ = on;
+    refreshActive();
     if (on && !template_ && activeInHierarchy()) world_->awakePending();
 }
 
-Mat4 Object::worldMatrix() const {
-    Mat4 m = localMatrix();
-    for (const Object* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
-    return m;
+void Object::markSubtreeMoved() {
+    worldStale_ = true;
+    for (auto& c : children_) c->markMoved();
 }
 
-Vec3 Object::position() const { return parent_ ? parent_->worldMatrix().transformPoint(localPosition) : localPosition; }
-
-void Object::setPosition(Vec3 world) {
-    localPosition = parent_ ? inverseAffine(parent_->worldMatrix()).transformPoint(world) : world;
+const Object::WorldCache& Object::rebuild() const {
+    Mat4 local = localMatrix();
+    if (parent_) {
+        const WorldCache& p = parent_->refreshed();
+        cache_.matrix = p.matrix * local;
+        cache_.rotation = p.rotation * localRotation_;
+        cache_.scale = p.scale * localScale_;
+    } else {
+        cache_.matrix = local;
+        cache_.rotation = localRotation_;
+        cache_.scale = localScale_;
+    }
+    worldStale_ = false;
+    inverseStale_ = true;
+    return cache_;
 }
 
-Quat Object::rotation() const {
-    Quat q = localRotation;
-    for (const Object* p = parent_; p; p = p->parent_) q = p->localRotation * q;
-    return q;
-}
-
-void Object::setRotation(Quat world) { localRotation = parent_ ? inverse(parent_->rotation()) * world : world; }
-
-static Vec3 lossyScale(const Object& o) {
-    Vec3 s = o.localScale;
-    for (const Object* p = o.parent(); p; p = p->parent()) s = s * p->localScale;
-    return s;
+const Mat4& Object::rebuildInverse() const {
+    cache_.inverse = inverseAffine(refreshed().matrix);
+    inverseStale_ = false;
+    return cache_.inverse;
 }
 
 void Object::setParent(Object* newParent, bool keepWorld) {
@@ -55,7 +59,7 @@ void Object::setParent(Object* newParent, bool keepWorld) {
         if (p == this) throw std::logic_error("cannot parent '" + name + "' below itself");
     Vec3 pos = position();
     Quat rot = rotation();
-    Vec3 scl = lossyScale(*this);
+    Vec3 scl = lossyScale();
 
     std::unique_ptr<Object> self;
     auto& from = parent_ ? parent_->children_ : world_->roots_;
@@ -65,12 +69,14 @@ void Object::setParent(Object* newParent, bool keepWorld) {
     from.erase(it);
     parent_ = newParent;
     (newParent ? newParent->children_ : world_->roots_).push_back(std::move(self));
+    markMoved();
+    refreshActive();
 
     if (keepWorld) {
         setPosition(pos);
         setRotation(rot);
-        Vec3 ps = newParent ? lossyScale(*newParent) : Vec3{1, 1, 1};
-        localScale = {ps.x != 0 ? scl.x / ps.x : scl.x, ps.y != 0 ? scl.y / ps.y : scl.y, ps.z != 0 ? scl.z / ps.z : scl.z};
+        Vec3 ps = newParent ? newParent->lossyScale() : Vec3{1, 1, 1};
+        setLocalScale({ps.x != 0 ? scl.x / ps.x : scl.x, ps.y != 0 ? scl.y / ps.y : scl.y, ps.z != 0 ? scl.z / ps.z : scl.z});
     }
 }
 

@@ -34,19 +34,30 @@ public:
 
     // Activity: an object counts as active only when it and every ancestor are.
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }   // kept up to date by setActive and setParent
     void setActive(bool on);
 
-    // Transform: local values relative to the parent; world values derived on demand.
-    Vec3 localPosition;
-    Quat localRotation;
-    Vec3 localScale{1, 1, 1};
-    Mat4 localMatrix() const { return Mat4::trs(localPosition, localRotation, localScale); }
-    Mat4 worldMatrix() const;
-    Vec3 position() const;
-    void setPosition(Vec3 world);
-    Quat rotation() const;
-    void setRotation(Quat world);
+    // Transform: local values relative to the parent. World values are cached and rebuilt only
+    // when this object or an ancestor moved since they were last read, so a rider under a
+    // container costs what a top-level one does.
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; markMoved(); }
+    void setLocalRotation(Quat q) { localRotation_ = q; markMoved(); }
+    void setLocalScale(Vec3 s) { localScale_ = s; markMoved(); }
+    Mat4 localMatrix() const { return Mat4::trs(localPosition_, localRotation_, localScale_); }
+    const Mat4& worldMatrix() const { return refreshed().matrix; }
+    const Mat4& worldToLocalMatrix() const { return worldStale_ || inverseStale_ ? rebuildInverse() : cache_.inverse; }
+    // A child's own placement needs only its parent's cached world, so riders moving under a
+    // still container never rebuild a matrix.
+    Vec3 position() const { return parent_ ? parent_->worldMatrix().transformPoint(localPosition_) : localPosition_; }
+    void setPosition(Vec3 world) {
+        setLocalPosition(parent_ ? parent_->worldToLocalMatrix().transformPoint(world) : world);
+    }
+    Quat rotation() const { return parent_ ? parent_->refreshed().rotation * localRotation_ : localRotation_; }
+    void setRotation(Quat world) { setLocalRotation(parent_ ? inverse(parent_->refreshed().rotation) * world : world); }
+    Vec3 lossyScale() const { return parent_ ? parent_->refreshed().scale * localScale_ : localScale_; }   // product up the chain
 
     // Hierarchy.
     Object* parent() const { return parent_; }
@@ -81,9 +92,28 @@ private:
     World* world_;
     ObjectId id_;
     bool active_ = true;
+    bool activeInHierarchy_ = true;
     bool destroyed_ = false;
     bool template_ = false;   // part of a template tree: never updated, never found in the scene
     Object* parent_ = nullptr;
+    Vec3 localPosition_;
+    Quat localRotation_;
+    Vec3 localScale_{1, 1, 1};
+    // Stale holds for every descendant of a stale object, so marking stops at the first stale
+    // one. The flags sit beside the local values: a moving rider touches one cache line.
+    mutable bool worldStale_ = true, inverseStale_ = true;
+    struct WorldCache {
+        Mat4 matrix, inverse;
+        Quat rotation;
+        Vec3 scale{1, 1, 1};
+    };
+    mutable WorldCache cache_;
+    void markMoved() { if (!worldStale_) markSubtreeMoved(); }   // a stale subtree is marked already
+    void markSubtreeMoved();
+    void refreshActive();
+    const WorldCache& refreshed() const { return worldStale_ ? rebuild() : cache_; }
+    const WorldCache& rebuild() const;
+    const Mat4& rebuildInverse() const;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

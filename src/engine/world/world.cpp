@@ -16,6 +16,7 @@ World::World(Ticks tps, std::uint64_t seed)
 World::~World() {
     // Every object gets its onDestroy while the world is still whole, so process-wide
     // references to controllers are cleared; then tasks, timers and objects go.
+    closing_ = true;
     for (std::size_t i = roots_.size(); i-- > 0;) callDestroy(*roots_[i]);
     // Services (network clients) stop before anything they could post to goes.
     for (std::size_t i = services_.size(); i-- > 0;) services_[i].second.reset();
@@ -39,6 +40,7 @@ Object& World::create(std::string name, Object* parent) {
     if (parent) {
         ref.parent_ = parent;
         ref.template_ = parent->template_;
+        ref.activeInHierarchy_ = parent->activeInHierarchy_;
         parent->children_.push_back(std::move(obj));
     } else {
         roots_.push_back(std::move(obj));
@@ -50,9 +52,9 @@ Object& World::create(std::string name, Object* parent) {
 static void copyTree(World& w, const Object& from, Object& to, CloneMap& map, std::vector<std::pair<Behaviour*, const Behaviour*>>& comps) {
     map[&from] = &to;
     to.tag = from.tag;
-    to.localPosition = from.localPosition;
-    to.localRotation = from.localRotation;
-    to.localScale = from.localScale;
+    to.setLocalPosition(from.localPosition());
+    to.setLocalRotation(from.localRotation());
+    to.setLocalScale(from.localScale());
     to.setActive(from.activeSelf());
     for (auto& c : from.components()) {
         auto copy = c->clone();

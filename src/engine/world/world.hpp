@@ -64,6 +64,9 @@ public:
     std::filesystem::path dataDir;
     XrSettings xr;
     std::uint64_t frameCount() const { return frame_; }
+    // True while the world itself is going (the module ends): an onDestroy can tell that from
+    // a scene change.
+    bool closing() const { return closing_; }
 
     // Engine services made on first use and kept for the world's life (the HTTP client, the
     // room client): `world.service<net::HttpClient>()`. T is built from (World&) or, failing
@@ -157,6 +160,7 @@ private:
     std::uint64_t frame_ = 0;
     Ticks fixedAccumulator_ = 0;
     int building_ = 0;
+    bool closing_ = false;
 
     std::vector<std::unique_ptr<Object>> roots_;
     std::unordered_map<ObjectId, Object*> byId_;

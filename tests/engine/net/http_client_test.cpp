@@ -255,6 +255,19 @@ TEST_F(HttpClientTest, RequestsInFlightEachCompleteOnceInTheOrderTheyFinish) {
     EXPECT_EQ(order, (std::vector<std::string>{"fast", "fast", "fast", "fast", "slow"}));
 }
 
+TEST_F(HttpClientTest, AServerThatNeverAnswersEndsAsANetworkErrorAfterTheRequestTimeout) {
+    server.route("/hung", 200, "too late");
+    server.hold("/hung");
+    HttpRequest r = get(server.url("/hung"));
+    r.connectTimeoutMs = 200;
+    r.timeoutMs = 300;
+    const auto begin = std::chrono::steady_clock::now();
+    HttpResponse got = fetch(r);
+    EXPECT_TRUE(got.networkError);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(250));
+    server.release("/hung");
+}
+
 TEST_F(HttpClientTest, CancelledRequestNeverCallsBack) {
     server.route("/slow", 200, "slow");
     server.hold("/slow");

@@ -1,0 +1,45 @@
+#include "engine/store/db_worker.hpp"
+
+namespace engine::store {
+
+DbWorker::DbWorker(MainQueue& queue) : queue_(queue), thread_([this] { run(); }) {}
+
+DbWorker::~DbWorker() {
+    {
+        std::lock_guard lock(mu_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void DbWorker::post(Job job, MainQueue::Job done) {
+    {
+        std::lock_guard lock(mu_);
+        jobs_.push_back({std::move(job), std::move(done), std::make_shared<MainQueue::Activity>(queue_)});
+    }
+    wake_.notify_one();
+}
+
+void DbWorker::run() {
+    for (;;) {
+        Entry e;
+        {
+            std::unique_lock lock(mu_);
+            wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;   // stopping, and nothing left to write
+            e = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        try {
+            if (e.job) e.job();
+        } catch (...) {
+        }
+        // The activity is handed on, so the work counts as in flight until `done` has run.
+        queue_.post([done = std::move(e.done), activity = std::move(e.activity)] {
+            if (done) done();
+        });
+    }
+}
+
+} // namespace engine::store

@@ -1,0 +1,270 @@
+#include "web/outbox.hpp"
+
+#include "engine/net/http_client.hpp"
+#include "engine/util/text.hpp"
+#include "engine/world/object.hpp"
+#include "engine/world/world.hpp"
+#include "session/process_records.hpp"
+#include "web/retry_policy.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace web {
+
+using engine::net::HttpResponse;
+
+namespace {
+
+std::string shortKey(const std::string& key) { return key.substr(0, 8); }
+
+std::string outcomeOf(const HttpResponse& r) {
+    if (r.networkError) return "no answer: " + r.error;
+    return "HTTP " + std::to_string(r.status);
+}
+
+} // namespace
+
+std::string Outbox::newKey() {
+    std::random_device rd;
+    char out[33];
+    for (int i = 0; i < 4; ++i) std::snprintf(out + 8 * i, 9, "%08x", static_cast<unsigned>(rd()));
+    return std::string(out, 32);
+}
+
+Outbox& Outbox::Instance(engine::World& world) {
+    if (instance_ && &instance_->world() == &world && !instance_->object().destroyed()) return *instance_;
+    engine::Object& holder = world.create("Outbox");
+    world.keepAcrossScenes(holder);
+    instance_ = &holder.add<Outbox>();
+    instance_->open();
+    world.addInstance("Outbox", [&world]() -> engine::Behaviour* {
+        return instance_ && &instance_->world() == &world ? instance_ : nullptr;
+    });
+    return *instance_;
+}
+
+void Outbox::open() {
+    if (worker_) return;
+    jitter_ = world().makeRng("outbox");
+    worker_ = std::make_unique<engine::store::DbWorker>(world().mainQueue());
+    auto disk = disk_;
+    auto recovery = std::make_shared<Recovery>();
+    auto records = std::make_shared<std::vector<StoredRecord>>();
+    auto problem = std::make_shared<std::string>();
+    const std::filesystem::path dir = world().dataDir;
+    std::weak_ptr<bool> alive = alive_;
+    worker_->post(
+        [disk, dir, recovery, records, problem] {
+            try {
+                disk->store = std::make_unique<OutboxStore>(dir);
+                *problem = disk->store->problem();
+                *recovery = disk->store->recoverJournal();
+                *records = disk->store->records();
+            } catch (const std::exception& e) {
+                *problem = e.what();
+            }
+        },
+        [this, alive, recovery, records, problem] {
+            if (alive.expired()) return;
+            loaded(std::move(*recovery), std::move(*records), std::move(*problem));
+        });
+}
+
+void Outbox::loaded(Recovery recovery, std::vector<StoredRecord> records, std::string problem) {
+    auto& log = world().log();
+    if (!problem.empty()) {
+        durable_ = false;
+        log.error("sport records cannot be kept in the data folder (" + problem +
+                  "); they are sent and retried only while the module runs");
+    }
+    for (const JournalRow& row : recovery.discarded)
+        log.log("the ride the last run did not end covered " + row.shownDistance + ", too short for a record: dropped");
+    for (const StoredRecord& r : recovery.kept)
+        log.log("the ride the last run did not end is recovered as sport record " + shortKey(r.key));
+    // What the last run left goes first, in its order; records added since follow.
+    std::deque<Entry> before;
+    for (StoredRecord& r : records) {
+        if (find(r.key)) continue;
+        before.push_back({std::move(r), true, true, world().time()});
+    }
+    for (Entry& e : entries_) before.push_back(std::move(e));
+    entries_ = std::move(before);
+    loaded_ = true;
+    sendNext();
+}
+
+Outbox::Entry* Outbox::find(const std::string& key) {
+    for (Entry& e : entries_)
+        if (e.record.key == key) return &e;
+    return nullptr;
+}
+
+void Outbox::persist(std::function<void(OutboxStore&)> op, std::string what, std::function<void()> then) {
+    auto disk = disk_;
+    auto error = std::make_shared<std::string>();
+    std::weak_ptr<bool> alive = alive_;
+    worker_->post(
+        [disk, op = std::move(op), error] {
+            if (!disk->store) {
+                *error = "the outbox is not open";
+                return;
+            }
+            try {
+                op(*disk->store);
+            } catch (const std::exception& e) {
+                *error = e.what();
+            }
+        },
+        [this, alive, error, what = std::move(what), then = std::move(then)] {
+            if (alive.expired()) return;
+            if (!error->empty() && durable_)
+                world().log().error("the outbox could not " + what + ": " + *error);
+            if (then) then();
+        });
+}
+
+void Outbox::add(std::string body, const std::string& endsRide) {
+    Entry e;
+    e.record.key = newKey();
+    e.record.body = std::move(body);
+    e.kept = pending() < maxKept;
+    const std::string key = e.record.key;
+    if (!e.kept) {
+        world().log().error("the outbox holds " + std::to_string(maxKept) + " records: sport record " + shortKey(key) +
+                            " is tried once and not kept");
+        e.stored = true;
+        e.due = world().time();
+        entries_.push_back(std::move(e));
+        return;
+    }
+    StoredRecord copy = e.record;
+    entries_.push_back(std::move(e));
+    // The first attempt waits until the record is on disk.
+    persist([copy, endsRide](OutboxStore& s) { s.add(copy, endsRide); }, "store sport record " + shortKey(key),
+            [this, key] {
+                if (Entry* stored = find(key)) {
+                    stored->stored = true;
+                    stored->due = world().time();
+                }
+                sendNext();
+            });
+}
+
+void Outbox::keepJournal(JournalRow row) {
+    persist([row = std::move(row)](OutboxStore& s) { s.writeJournal(row); }, "journal the ride in progress");
+}
+
+void Outbox::dropJournal(const std::string& ride) {
+    if (ride.empty()) return;
+    if (openRide == ride) openRide.clear();
+    persist([ride](OutboxStore& s) { s.dropJournal(ride); }, "drop the journal of the ride");
+}
+
+std::size_t Outbox::pending() const {
+    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.record.setAside; }));
+}
+
+std::size_t Outbox::setAside() const { return entries_.size() - pending(); }
+
+void Outbox::update(float) { sendNext(); }
+
+// Also called straight from completions, so an upload needs no frame to go on: a host that
+// only drains the main queue while it waits for the network sees it through.
+void Outbox::sendNext() {
+    if (!loaded_ || !sending_.empty()) return;
+    const double now = world().time();
+    for (Entry& e : entries_) {
+        if (e.stored && !e.record.setAside && e.due <= now) {
+            attempt(e);
+            return;
+        }
+    }
+}
+
+void Outbox::attempt(Entry& e) {
+    engine::net::HttpRequest req;
+    req.method = "POST";
+    req.url = session::Config::saveUserSportData;
+    req.body = e.record.body;
+    req.contentType = "application/x-www-form-urlencoded";
+    req.headers.push_back({keyHeader, e.record.key});
+    req.connectTimeoutMs = connectTimeoutMs;
+    req.timeoutMs = requestTimeoutMs;
+    sending_ = e.record.key;
+    std::weak_ptr<bool> alive = alive_;
+    request_ = world().service<engine::net::HttpClient>().send(std::move(req), [this, alive, key = e.record.key](HttpResponse& r) {
+        if (alive.expired()) return;
+        sending_.clear();
+        world().guarded("sport record answer", [&] { answered(key, r); });
+        sendNext();
+    });
+}
+
+void Outbox::answered(const std::string& key, const HttpResponse& r) {
+    auto& log = world().log();
+    Entry* e = find(key);
+    if (!e) return;
+    StoredRecord& rec = e->record;
+    ++rec.attempts;
+    const AttemptVerdict verdict = judgeAttempt(r);
+    const std::string outcome = outcomeOf(r);
+    switch (verdict) {
+    case AttemptVerdict::Accepted:
+        last_ = "accepted " + outcome;
+        log.log("上传成功");
+        log.log(r.body);
+        if (e->kept) persist([key](OutboxStore& s) { s.remove(key); }, "remove sport record " + shortKey(key));
+        entries_.erase(std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.record.key == key; }));
+        return;
+    case AttemptVerdict::SetAside:
+        last_ = "set aside " + outcome;
+        rec.setAside = true;
+        rec.lastOutcome = outcome;
+        log.error("sport record upload failed: " + r.error + "; sport record " + shortKey(key) +
+                  " is set aside and not sent again");
+        log.log(r.body);
+        break;
+    case AttemptVerdict::Retry: {
+        if (!e->kept) {
+            last_ = "dropped " + outcome;
+            log.error("sport record upload failed: " + r.error + "; sport record " + shortKey(key) + " was not kept");
+            log.log(r.body);
+            entries_.erase(std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.record.key == key; }));
+            return;
+        }
+        const double wait = retryDelay(rec.attempts, jitter_.unit());
+        e->due = world().time() + wait;
+        last_ = "retry " + outcome;
+        rec.lastOutcome = outcome;
+        log.error("sport record upload failed: " + (r.error.empty() ? outcome : r.error) + "; sport record " +
+                  shortKey(key) + " is kept, next attempt in " + engine::text::number(std::round(wait * 10) / 10) + " s");
+        log.log(r.body);
+        break;
+    }
+    }
+    if (e->kept) {
+        StoredRecord copy = rec;
+        persist([copy](OutboxStore& s) { s.update(copy); }, "note an attempt of sport record " + shortKey(key));
+    }
+}
+
+void Outbox::onDestroy() {
+    if (instance_ == this) instance_ = nullptr;
+    if (!sending_.empty()) world().service<engine::net::HttpClient>().cancel(request_);
+    alive_.reset();
+    worker_.reset();   // what was posted is still written before the thread ends
+}
+
+std::span<const engine::Field> Outbox::fields() const {
+    static const engine::Field table[] = {
+        {"pending", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<long long>(static_cast<const Outbox&>(b).pending())); }},
+        {"setAside", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<long long>(static_cast<const Outbox&>(b).setAside())); }},
+        {"last", [](const engine::Behaviour& b) { return static_cast<const Outbox&>(b).last(); }},
+        {"durable", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<const Outbox&>(b).durable()); }},
+    };
+    return table;
+}
+
+} // namespace web
