@@ -3,7 +3,9 @@
 // Socket.IO namespaces.
 const http = require('node:http');
 const { Server } = require('socket.io');
-const { openStorage } = require('./storage');
+const { openRecordStore } = require('./record-store');
+const { createHealth } = require('./health');
+const { connectRedis } = require('./redis-link');
 const { createWebHandler } = require('./web');
 const { attachPk } = require('./pk');
 const { attachFreeRide, NAMESPACES, DEFAULT_SHARD_SIZE, DEFAULT_MAX_ROOMS_PER_ADDRESS } = require('./freeride');
@@ -29,6 +31,9 @@ async function startServer({
   port = 8080,
   host = '127.0.0.1',
   dataDir,
+  database,
+  redis,
+  nodeId = `node-${process.pid}`,
   transformIntervalMs = DEFAULT_TRANSFORM_INTERVAL_MS,
   publicUrl,
   maxConnectionsPerAddress = DEFAULT_MAX_CONNECTIONS_PER_ADDRESS,
@@ -38,7 +43,7 @@ async function startServer({
   trustedProxies = [],
   log = (msg) => process.stderr.write(`${new Date().toISOString()} ${msg}\n`),
 } = {}) {
-  if (!dataDir) throw new Error('dataDir is required');
+  if (!dataDir && !database) throw new Error('dataDir is required');
   if (!(transformIntervalMs > 0)) throw new Error('transformIntervalMs must be positive');
   const configuredPublicUrl = publicUrl === undefined ? null : normalizePublicUrl(publicUrl);
   for (const [name, v] of Object.entries({ maxConnectionsPerAddress, maxRoomsPerAddress, shardSize, raceIdleMs })) {
@@ -49,8 +54,18 @@ async function startServer({
     trustedProxies: new Set(trustedProxies.map(addressKeyExact)),
     log,
   });
-  const storage = openStorage(dataDir);
-  const server = http.createServer(createWebHandler({ storage, log }));
+  const storage = await openRecordStore({ dataDir, database, log });
+  let shared = null;
+  try {
+    shared = redis ? await connectRedis(redis, { log, nodeId }) : null;
+  } catch (err) {
+    await storage.close();
+    throw err;
+  }
+  const checks = { records: () => storage.ping() };
+  if (shared) checks.redis = () => shared.ping();
+  const health = createHealth({ node: nodeId, checks });
+  const server = http.createServer(createWebHandler({ storage, log, health }));
   server.headersTimeout = 20000;
   server.requestTimeout = 30000;
   const io = new Server(server, {
@@ -59,6 +74,7 @@ async function startServer({
     cors: undefined,
     allowRequest: limit.allowRequest,
   });
+  if (shared) io.adapter(shared.adapter);
   io.engine.on('connection', (engineSocket) => limit.track(engineSocket));
   const addressOf = (socket) => limit.keyOf(socket.request);
   let boundPort = port;
@@ -79,7 +95,8 @@ async function startServer({
   } catch (err) {
     freeRides.forEach((f) => f.close());
     io.close();
-    storage.close();
+    await storage.close();
+    if (shared) await shared.close();
     throw err;
   }
   boundPort = server.address().port;
@@ -99,7 +116,8 @@ async function startServer({
       const closed = new Promise((r) => io.close(() => r()));
       server.closeAllConnections();
       await closed;
-      storage.close();
+      await storage.close();
+      if (shared) await shared.close();
     })();
     return closing;
   }

@@ -8,6 +8,7 @@ const { normalizePublicUrl } = require('./public-url');
 const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transform-interval SECONDS] [--public-url URL]
                  [--max-connections-per-address N] [--max-rooms-per-address N] [--shard-size N]
                  [--race-idle-timeout SECONDS] [--trusted-proxy ADDR]...
+                 [--database URL] [--redis URL] [--node-id NAME]
   --port N                    port to listen on (default 8080; 0 picks a free port)
   --host ADDR                 address to listen on (default 127.0.0.1, loopback only)
   --data DIR                  folder of the record database (default: $XDG_DATA_HOME/ride-backend
@@ -21,7 +22,11 @@ const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transfo
   --shard-size N              riders per shard of a free-ride room (default 50)
   --race-idle-timeout SECS    a racing head-to-head room without speed reports for this long is freed
                               (default 60)
-  --trusted-proxy ADDR        a proxy whose X-Forwarded-For names the client (repeatable; default none)`;
+  --trusted-proxy ADDR        a proxy whose X-Forwarded-For names the client (repeatable; default none)
+  --database URL              keep the records in PostgreSQL (postgres://USER@HOST:PORT/DB) instead of the
+                              SQLite file in --data (or the environment's RIDE_DATABASE_URL)
+  --redis URL                 share rooms with the other nodes through Redis (redis://HOST:PORT)
+  --node-id NAME              this node's name in the health answer and in Redis (default node-<pid>)`;
 
 function defaultDataDir(env = process.env) {
   const base = env.XDG_DATA_HOME && path.isAbsolute(env.XDG_DATA_HOME)
@@ -79,6 +84,24 @@ function parseOptions(argv, env = process.env) {
         opts.transformIntervalMs = Math.round(s * 1000);
         break;
       }
+      case '--database': {
+        const v = next();
+        if (!/^postgres(ql)?:\/\/[^\s]+$/i.test(v)) throw new Error('bad database address (postgres://...)');
+        opts.database = v;
+        break;
+      }
+      case '--redis': {
+        const v = next();
+        if (!/^rediss?:\/\/[^\s]+$/i.test(v)) throw new Error('bad Redis address (redis://...)');
+        opts.redis = v;
+        break;
+      }
+      case '--node-id': {
+        const v = next();
+        if (!/^[A-Za-z0-9_.-]{1,64}$/.test(v)) throw new Error(`bad node id: ${v}`);
+        opts.nodeId = v;
+        break;
+      }
       case '--public-url': {
         const v = next();
         opts.publicUrl = normalizePublicUrl(v);
@@ -112,6 +135,12 @@ function parseOptions(argv, env = process.env) {
       default:
         throw new Error(`unknown option: ${argv[i]}`);
     }
+  }
+  // The database address may carry a password: it can come from the environment instead of the command line,
+  // where every user of the machine could read it.
+  if (opts.database === undefined && env.RIDE_DATABASE_URL) {
+    if (!/^postgres(ql)?:\/\/[^\s]+$/i.test(env.RIDE_DATABASE_URL)) throw new Error('bad RIDE_DATABASE_URL (postgres://...)');
+    opts.database = env.RIDE_DATABASE_URL;
   }
   return opts;
 }

@@ -184,6 +184,7 @@ function openStorage(dataDir) {
   });
 
   return {
+    kind: 'sqlite',
     /**
      * Store a validated record in one transaction; returns { id, duplicate }. With an idempotency key that an
      * earlier record carries, nothing is stored and that record's id comes back with duplicate true.
@@ -229,6 +230,7 @@ function openStorage(dataDir) {
         : latestWeeks.all({ scope, limit });
       return rows.map(toWeek);
     },
+    ping() {},
     close() {
       if (db.open) db.close();
     },

@@ -116,7 +116,7 @@ async function streamRecords(res, storage, { accountId, before, limit }) {
   return res.end(`]${more ? `,"nextBefore":${last}` : ''}}`);
 }
 
-function createWebHandler({ storage, log }) {
+function createWebHandler({ storage, log, health = async () => ({ ok: true }) }) {
   // Records pages and lists share the event loop with the room traffic: two at a time, a few records a step.
   const recordsWork = createWorkQueue({ active: 2, waiting: 200 });
 
@@ -150,7 +150,7 @@ function createWebHandler({ storage, log }) {
       json(res, 400, { ok: false, error: `${parsed.error} field`, field: parsed.field });
       return;
     }
-    const { id, duplicate } = storage.saveRecord(parsed.record, key);
+    const { id, duplicate } = await storage.saveRecord(parsed.record, key);
     const answer = { ok: true, id };
     if (duplicate) answer.duplicate = true;
     else if (parsed.changed.length > 0) answer.changed = parsed.changed;
@@ -203,6 +203,13 @@ function createWebHandler({ storage, log }) {
       return send(res, 200, 'text/html; charset=utf-8', html, {
         'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'",
       });
+    }
+    if (p === '/health') {
+      // For the load balancer: 200 while this node and what it depends on answer, 503 otherwise.
+      if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
+      const state = await health();
+      return send(res, state.ok ? 200 : 503, 'application/json; charset=utf-8', JSON.stringify(state),
+        { 'Cache-Control': 'no-store' });
     }
     if (p.startsWith('/avatars/')) {
       const n = avatarIndexFromPath(p);

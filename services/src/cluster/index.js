@@ -1,0 +1,82 @@
+'use strict';
+// A whole cluster on this machine: its own Redis and PostgreSQL servers (data under one folder), N room-server
+// nodes sharing them, and HAProxy in front on one port. For `./run cluster`, the cluster tests and the load
+// figures.
+const fs = require('node:fs');
+const path = require('node:path');
+const { freePort, startLogged, lineMatching, stopChild } = require('./processes');
+const { startRedis } = require('./redis');
+const { startPostgres } = require('./postgres');
+const { startHaproxy } = require('./haproxy');
+
+const SERVER_JS = path.join(__dirname, '..', '..', 'bin', 'server.js');
+
+/**
+ * Start the cluster. Options: port (the front port; 0 picks one), nodes, dataDir, nodeArgs (extra options for
+ * every node), log. Resolves to { port, url, nodes: [{ index, name, pid, port, child, kill() }], stop() }.
+ */
+async function startCluster({ port = 0, nodes: count = 3, dataDir, nodeArgs = [], log = () => {} }) {
+  if (!(Number.isInteger(count) && count >= 1 && count <= 64)) throw new Error('nodes must be 1 to 64');
+  const root = path.resolve(dataDir);
+  const logDir = path.join(root, 'logs');
+  fs.mkdirSync(logDir, { recursive: true });
+  const started = [];
+  const stopAll = async () => {
+    for (const s of started.reverse()) {
+      try {
+        await s.stop();
+      } catch (err) {
+        log(`stopping ${s.name} failed: ${err.message}`);
+      }
+    }
+    started.length = 0;
+  };
+
+  try {
+    const frontPort = port || (await freePort());
+    const redis = await startRedis({ dir: path.join(root, 'redis'), port: await freePort(), logDir });
+    started.push({ name: 'redis', stop: redis.stop });
+    const pg = await startPostgres({ dir: path.join(root, 'postgres'), port: await freePort(), logDir });
+    started.push({ name: 'postgres', stop: pg.stop });
+
+    const nodes = await Promise.all([...Array(count).keys()].map(async (i) => {
+      const index = i + 1;
+      const name = `node${index}`;
+      const args = [SERVER_JS, '--port', '0', '--host', '127.0.0.1', '--data', path.join(root, name),
+        '--redis', redis.url, '--node-id', name, '--public-url', `http://127.0.0.1:${frontPort}`,
+        '--trusted-proxy', '127.0.0.1', ...nodeArgs];
+      const child = startLogged(process.execPath, args, {
+        logFile: path.join(logDir, `${name}.log`),
+        pipeStdout: true,
+        env: { ...process.env, RIDE_DATABASE_URL: pg.url },
+      });
+      const m = await lineMatching(child, /^listening http:\/\/127\.0\.0\.1:(\d+)$/, 30000)
+        .catch((err) => { throw new Error(`${name}: ${err.message} (see ${path.join(logDir, `${name}.log`)})`); });
+      return {
+        index, name, pid: child.pid, port: Number(m[1]), child,
+        stop: () => stopChild(child, 'SIGTERM', 6000),
+        kill: () => stopChild(child, 'SIGKILL', 1000),
+      };
+    }));
+    for (const n of nodes) started.push({ name: n.name, stop: n.stop });
+
+    const proxy = await startHaproxy({ dir: path.join(root, 'haproxy'), port: frontPort, nodes, logDir });
+    started.push({ name: 'haproxy', stop: proxy.stop });
+
+    return {
+      port: frontPort,
+      url: `http://127.0.0.1:${frontPort}`,
+      redisUrl: redis.url,
+      databaseUrl: pg.url,
+      logDir,
+      nodes,
+      children: { redis: redis.child, postgres: pg.child, haproxy: proxy.child },
+      stop: stopAll,
+    };
+  } catch (err) {
+    await stopAll();
+    throw err;
+  }
+}
+
+module.exports = { startCluster };

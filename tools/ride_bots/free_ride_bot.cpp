@@ -1,0 +1,176 @@
+// A free-ride rider: asks to start, announces itself in its room, reports its position every period, chats now
+// and then, and checks that every list it receives carries its roommates' reports in time.
+#include "fleet.hpp"
+
+#include "engine/net/json_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace bots {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+constexpr const char* kNamespace = "/sprite/roadRaceRoom";
+
+std::string avatarOf(const Bot& b) { return "http://127.0.0.1/avatars/" + std::to_string(b.index % 32) + ".jpg"; }
+
+void announce(Fleet& f, Bot& b, double t) {
+    ordered_json p;
+    p["currentPoint"] = "0";
+    p["playerPath"] = std::to_string(b.index % 4);
+    p["socketId"] = b.id;
+    p["nickName"] = b.nick;
+    p["avator"] = avatarOf(b);
+    p["room"] = b.room;
+    p["watchType"] = "0";
+    p["gameModel"] = "0";
+    b.io->emitOrdered("otherInRoomModel_0", p);
+    b.seatedAt = t;
+    std::uniform_real_distribution<double> phase(0.0, f.options().reportPeriod);
+    b.nextReport = t + phase(f.rng());
+    b.nextChat = t + 1.0 + f.exponential(f.options().chatEvery);
+}
+
+void report(Fleet& f, Bot& b, double t) {
+    auto seq = static_cast<long long>(b.reportTimes.size());
+    b.reportTimes.push_back(t);
+    ordered_json p;
+    p["currentPoint"] = std::to_string(seq % 1000);
+    p["speed"] = "21.5";
+    p["playerPath"] = std::to_string(b.index % 4);
+    // The distance carries the report's number, so a receiver can tell which report a list holds.
+    p["distance"] = std::to_string(seq);
+    p["room"] = b.room;
+    p["nickName"] = b.nick;
+    p["avator"] = avatarOf(b);
+    p["gameModel"] = "0";
+    p["watchType"] = "0";
+    b.io->emitOrdered("sendPlayerTransform", p);
+    b.nextReport = t + f.options().reportPeriod;
+}
+
+void chat(Fleet& f, Bot& b, double t) {
+    std::string message = "b" + std::to_string(b.index) + "." + std::to_string(b.chatSeq++);
+    ordered_json p;
+    p["socketId"] = b.id;
+    p["nickName"] = b.nick;
+    p["room"] = b.room;
+    p["message"] = message;
+    b.io->emitOrdered("raceChat", p);
+    // Promised to the roommates of the latest list that have been in the room a while.
+    if (f.settled(b, t)) {
+        std::vector<int> expected;
+        for (int i : b.roommates)
+            if (f.settled(f.bot(i), t)) expected.push_back(i);
+        f.chats.sent(std::move(message), b.index, t, std::move(expected));
+    }
+    b.nextChat = t + std::max(2.5, f.exponential(f.options().chatEvery)); // within the server's chat rate
+}
+
+long long parseSeq(const json& entry) {
+    std::string text = engine::net::memberText(entry, "distance");
+    long long v = -1;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && ptr == text.data() + text.size() ? v : -1;
+}
+
+// Index of the newest report sent at or before `at`, or -1.
+long long newestBy(const std::vector<double>& times, double at) {
+    return static_cast<long long>(std::upper_bound(times.begin(), times.end(), at) - times.begin()) - 1;
+}
+
+// Index of the first report sent at or after `at`.
+long long firstFrom(const std::vector<double>& times, double at) {
+    return static_cast<long long>(std::lower_bound(times.begin(), times.end(), at) - times.begin());
+}
+
+void onList(Fleet& f, Bot& r, const json& payload) {
+    double t = f.now();
+    ++f.lists;
+    auto it = payload.find("raceDataList");
+    if (it == payload.end() || !it->is_array()) {
+        f.log().error(r.nick + ": a position list without its array");
+        return;
+    }
+    // A report sent before this moment must be in this list or overtaken by a newer one.
+    double cutoff = t - (f.options().listPeriod + 1.0);
+    std::vector<int> present;
+    for (const auto& entry : *it) {
+        if (!entry.is_object()) continue;
+        auto sid = entry.find("socketId");
+        if (sid == entry.end() || !sid->is_string()) continue;
+        Bot* s = f.byId(sid->get<std::string>());
+        if (!s || s == &r) continue;
+        long long seq = parseSeq(entry);
+        if (seq < 0 || seq >= static_cast<long long>(s->reportTimes.size())) continue;
+        present.push_back(s->index);
+        PeerView& pv = r.peers[s->index];
+        if (seq > pv.maxSeq) {
+            f.positionAge.add(t - s->reportTimes[static_cast<std::size_t>(seq)]);
+            pv.maxSeq = seq;
+        }
+        if (r.seatedAt == kNever || s->seatedAt == kNever) continue;
+        long long due = newestBy(s->reportTimes, cutoff);
+        long long from = firstFrom(s->reportTimes, std::max(r.seatedAt, s->seatedAt));
+        long long judged = std::max({pv.checkedUpTo, pv.maxSeq, from - 1});
+        if (due > judged) f.positionLate += static_cast<std::uint64_t>(due - judged);
+        pv.checkedUpTo = std::max(judged, due);
+    }
+    // A roommate seen before, still riding and reporting, must not drop out of the list.
+    if (r.seatedAt <= cutoff) {
+        for (const auto& [i, pv] : r.peers) {
+            if (std::find(present.begin(), present.end(), i) != present.end()) continue;
+            Bot& s = f.bot(i);
+            if (!s.up || s.seatedAt > cutoff || f.lostConnectionSince(i, cutoff)) continue;
+            if (newestBy(s.reportTimes, cutoff) >= firstFrom(s.reportTimes, s.seatedAt)) ++f.positionMissing;
+        }
+    }
+    r.roommates = std::move(present);
+}
+
+} // namespace
+
+void startFreeRider(Fleet& f, Bot& b) {
+    b.io = std::make_unique<engine::net::SocketIoClient>(f.queue(), f.log());
+    b.io->setAddress(f.base() + kNamespace);
+    b.io->connect();
+    b.io->on("connect", [&f, &b](const json&) {
+        b.up = true;
+        if (++b.connects > 1) ++f.reconnects;
+        b.nextStartAsk = f.now();
+    });
+    b.io->on("disconnect", [&f, &b](const json&) {
+        b.up = false;
+        b.drops.push_back(f.now());
+        b.seatedAt = kNever;
+        b.nextStartAsk = b.nextReport = b.nextChat = kNever;
+    });
+    b.io->on("mySocketId", [&f, &b](const json& p) {
+        // Every "requstStart" is answered; only the first answer of a connection starts the ride.
+        if (b.seatedAt != kNever) return;
+        f.learnId(b, engine::net::memberText(p, "socketId"));
+        b.nextStartAsk = kNever;
+        if (f.sending()) announce(f, b, f.now());
+    });
+    b.io->on("obtainPlayerTransform", [&f, &b](const json& p) { onList(f, b, p); });
+    b.io->on("sendMessage", [&f, &b](const json& p) {
+        f.chats.received(engine::net::memberText(p, "message"), b.index, f.now(), f.relayLatency);
+    });
+}
+
+double tickFreeRider(Fleet& f, Bot& b, double t) {
+    if (!b.up) return kNever;
+    if (b.nextStartAsk <= t) {
+        b.io->emit("requstStart", json{{"nickName", b.nick}});
+        b.nextStartAsk = t + 1.0;
+    }
+    if (b.nextReport <= t) report(f, b, t);
+    if (b.nextChat <= t) chat(f, b, t);
+    return std::min({b.nextStartAsk, b.nextReport, b.nextChat});
+}
+
+} // namespace bots

@@ -1,0 +1,68 @@
+// ride-bots: simulated riders against a room server on this machine, for load figures. Free-ride riders fill
+// rooms of --room-size, report positions, chat; with --pk, groups of five fill head-to-head rooms and race.
+// The last line sums it up: riders N p50 <ms> p99 <ms> max <ms> lost <n> reconnects <n>.
+#include "fleet.hpp"
+#include "options.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    bots::Options o;
+    CLI::App app{"ride-bots: simulated riders for load figures of the room server (loopback only)"};
+    app.add_option("--url", o.url, "room server base address, e.g. ws://127.0.0.1:8080")->required();
+    app.add_option("--riders", o.riders, "free-ride riders")->check(CLI::Range(0, bots::kMaxRiders));
+    app.add_option("--seconds", o.seconds, "riding time after the last rider connected")
+        ->check(CLI::Range(1.0, bots::kMaxSeconds));
+    app.add_flag("--pk", o.pk, "also race in head-to-head rooms, five riders each");
+    app.add_option("--pk-rooms", o.pkRooms, "head-to-head rooms to fill with --pk (default 4)")
+        ->check(CLI::Range(1, bots::kMaxPkRooms));
+    app.add_option("--room-size", o.roomSize, "free-ride riders per room (default 50)")->check(CLI::Range(1, 200));
+    app.add_option("--report-period", o.reportPeriod, "seconds between two position reports (default 1.2)")
+        ->check(CLI::Range(0.1, 60.0));
+    app.add_option("--list-period", o.listPeriod, "the server's position-list period in seconds (default 1.2)")
+        ->check(CLI::Range(0.01, 60.0));
+    app.add_option("--chat-every", o.chatEvery, "mean seconds between chat lines of one rider (default 12)")
+        ->check(CLI::Range(2.5, 3600.0));
+    app.add_option("--ramp", o.ramp, "seconds over which the riders connect (default: 1 s per 250 riders, at most 10)")
+        ->check(CLI::Range(0.0, 600.0));
+    app.add_option("--seed", o.seed, "seed of the riders' random timing");
+    CLI11_PARSE(app, argc, argv);
+
+    std::string why;
+    auto base = bots::loopbackBase(o.url, why);
+    if (!base) {
+        std::fprintf(stderr, "ride-bots: --url %s: %s\n", o.url.c_str(), why.c_str());
+        return 2;
+    }
+    int total = o.riders + (o.pk ? 5 * o.pkRooms : 0);
+    if (total == 0 || total > bots::kMaxRiders) {
+        std::fprintf(stderr, "ride-bots: between 1 and %d riders in all, not %d\n", bots::kMaxRiders, total);
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+
+    bots::Results r;
+    {
+        bots::Fleet fleet(o, *base);
+        r = fleet.run();
+    }
+    std::printf("free ride: %d riders, %llu chat lines (lost %llu), %llu position lists, report age p50 %.1f p99 %.1f "
+                "max %.1f ms, late %llu, missing %llu\n",
+                r.freeRiders, static_cast<unsigned long long>(r.chats), static_cast<unsigned long long>(r.chatLost),
+                static_cast<unsigned long long>(r.lists), r.ageP50, r.ageP99, r.ageMax,
+                static_cast<unsigned long long>(r.positionLate), static_cast<unsigned long long>(r.positionMissing));
+    if (o.pk)
+        std::printf("head to head: %d rooms, %d racing, %llu speed reports (lost %llu)\n", r.pkRooms, r.pkRacing,
+                    static_cast<unsigned long long>(r.speeds), static_cast<unsigned long long>(r.speedLost));
+    std::printf("relays measured %llu, duplicates %llu, riders never placed %d\n",
+                static_cast<unsigned long long>(r.relaySamples), static_cast<unsigned long long>(r.duplicates),
+                r.unseated);
+    std::printf("riders %d p50 %.1f p99 %.1f max %.1f lost %llu reconnects %llu\n", r.riders, r.p50, r.p99, r.max,
+                static_cast<unsigned long long>(r.lost()), static_cast<unsigned long long>(r.reconnects));
+    std::fflush(stdout);
+    // Riders that never took their place make the figures meaningless: say so in the exit code.
+    return r.unseated == 0 ? 0 : 1;
+}
