@@ -1,6 +1,7 @@
 #pragma once
 // Number and time texts: shortest round-trip float forms, strict parsing, clock parts.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ std::optional<double> parseDouble(std::string_view s);
 std::optional<long long> parseInt(std::string_view s);  // whole text must be a decimal integer
 
 std::vector<std::string_view> split(std::string_view s, char sep);  // keeps empty fields
+// The same fields written into `out` without allocating: returns how many fields `s` has, of
+// which the first out.size() are stored.
+std::size_t splitInto(std::string_view s, char sep, std::span<std::string_view> out);
 
 // Joins the items' texts with `sep`; empty items keep their place ("", "a" -> ",a").
 template <class Range, class ToText> std::string join(const Range& items, ToText&& toText, std::string_view sep = ",") {
