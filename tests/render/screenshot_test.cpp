@@ -144,4 +144,4 @@ TEST_P(FreeRideScreenshot, ShowsTheWorldTheRankingAndTheBarrage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FreeRideScreenshot, ::testing::Values(FreeRideShot{"6", false}, FreeRideShot{"10", true}),
-                         [](const auto& info) { return std::string(info.param.water ? "boatRoom" : "bikeRoom"); });
+                         [](const ::testing::TestParamInfo<FreeRideShot>& p) { return std::string(p.param.water ? "boatRoom" : "bikeRoom"); });
