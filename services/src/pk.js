@@ -13,6 +13,7 @@ const NAMESPACE = '/sprite/PKRoom';
 const ROOM_NAMES = Object.freeze(['room1', 'room2', 'room3', 'room4']);
 const MAX_PARTICIPANTS = 5;
 const MAX_ROOMS = 1000;
+const ROOM_INFO_COALESCE_MS = 100;
 
 const PACE_NAMES = [
   'Swift Sam', 'Iron Ida', 'Lena Lap', 'Max Pedal', 'Rita Road', 'Tom Tempo', 'Vera Velo', 'Olli Oar',
@@ -58,7 +59,7 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
   const registry = shared ? shared.registry : null;
   const watches = new Map(); // room name -> this node's idle timer of the race it started
 
-  async function broadcastRoomInfo() {
+  async function sendRoomInfo() {
     const rooms = await store.all();
     nsp.emit('pkRoomInfo', {
       data: JSON.stringify(rooms.map((r) => ({
@@ -67,6 +68,22 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         isAllowIn: str(!r.racing && r.participants.length < MAX_PARTICIPANTS),
       }))),
     });
+  }
+
+  // In a cluster the list is read from Redis and goes to every lobby on every node: the changes of a short
+  // while share one list, which shows them all (the lobby only ever shows the latest).
+  let infoDue = null;
+  function broadcastRoomInfo() {
+    if (!shared) return sendRoomInfo();
+    if (!infoDue) {
+      infoDue = new Promise((resolve) => {
+        setTimeout(() => {
+          infoDue = null;
+          sendRoomInfo().catch((err) => log(`pkRoomInfo failed: ${err.message}`)).finally(resolve);
+        }, ROOM_INFO_COALESCE_MS);
+      });
+    }
+    return undefined;
   }
 
   /** The room the socket sits in, when it is the named one (and it was not let go meanwhile). */
