@@ -27,7 +27,8 @@ Runtime::~Runtime() = default;
 std::optional<std::string> Runtime::call(std::string_view target, std::string_view op, std::string_view arg) {
     engine::World& w = *world_;
     std::optional<std::string> err;
-    w.guarded("host call " + std::string(target) + "." + std::string(op), [&] {
+    // The label is made only when the call fails: a reading a second must not allocate one.
+    w.guardedAs([&] { return "host call " + std::string(target) + "." + std::string(op); }, [&] {
         if (engine::Object* obj = w.findByName(target)) {
             if (obj->send(op, arg) == 0) err = "object '" + std::string(target) + "' has no operation '" + std::string(op) + "'";
             return;

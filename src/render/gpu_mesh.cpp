@@ -1,5 +1,6 @@
 #include "render/gpu_mesh.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace render {
@@ -28,6 +29,13 @@ void GpuMesh::draw() const {
     if (!count_) return;
     gl_.BindVertexArray(vao_);
     gl_.DrawArrays(GL_TRIANGLES, 0, count_);
+}
+
+void GpuMesh::drawRange(std::size_t first, std::size_t count) const {
+    if (!count || first >= std::size_t(count_)) return;
+    count = std::min(count, std::size_t(count_) - first);
+    gl_.BindVertexArray(vao_);
+    gl_.DrawArrays(GL_TRIANGLES, GLint(first), GLsizei(count));
 }
 
 } // namespace render

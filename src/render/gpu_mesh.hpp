@@ -12,6 +12,7 @@ public:
     GpuMesh(const GpuMesh&) = delete;
     GpuMesh& operator=(const GpuMesh&) = delete;
     void draw() const;
+    void drawRange(std::size_t first, std::size_t count) const;   // vertices, three per triangle
     std::size_t triangles() const { return std::size_t(count_) / 3; }
 
 private:

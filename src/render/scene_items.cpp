@@ -1,6 +1,7 @@
 #include "render/scene_items.hpp"
 
 #include "engine/anim/animator.hpp"
+#include "engine/mesh/mesh_components.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/minimap.hpp"
@@ -23,6 +24,10 @@ void walk(const engine::Object& o, SceneItems& s) {
         if (!c->enabled) continue;
         engine::Behaviour* b = c.get();
         if (auto* mv = dynamic_cast<engine::ModelView*>(b)) s.models.push_back({&o, mv, animatorNear(o)});
+        else if (auto* mr = dynamic_cast<engine::MeshRenderer*>(b)) {
+            auto* mf = o.get<engine::MeshFilter>();
+            if (mf && mf->sharedMesh) s.meshes.push_back({&o, mf, mr});
+        }
         else if (auto* tv = dynamic_cast<engine::TrackView*>(b)) {
             if (auto* p = o.get<engine::Path>()) s.tracks.push_back({&o, tv, p});
         } else if (auto* lk = dynamic_cast<engine::SceneLook*>(b)) { if (!s.look) s.look = lk; }
@@ -41,7 +46,7 @@ void walk(const engine::Object& o, SceneItems& s) {
 } // namespace
 
 void SceneItems::collect(engine::World& w) {
-    models.clear(); tracks.clear(); worldLabels.clear(); canvases.clear(); startLines.clear(); markers.clear();
+    models.clear(); meshes.clear(); tracks.clear(); worldLabels.clear(); canvases.clear(); startLines.clear(); markers.clear();
     look = nullptr; camera = nullptr; cameraView = nullptr;
     for (std::size_t i = 0; i < w.rootCount(); ++i) walk(*w.root(i), *this);
     std::stable_sort(canvases.begin(), canvases.end(), [](const engine::Object* a, const engine::Object* b) {

@@ -7,7 +7,7 @@
 
 namespace engine {
 class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label;
-class Canvas; class TriggerVolume; class Animator; class MinimapMarker;
+class Canvas; class TriggerVolume; class Animator; class MinimapMarker; class MeshFilter; class MeshRenderer;
 }
 
 namespace render {
@@ -15,7 +15,10 @@ namespace render {
 struct SceneItems {
     struct Model { const engine::Object* obj; const engine::ModelView* view; const engine::Animator* animator; };
     struct Track { const engine::Object* obj; const engine::TrackView* view; const engine::Path* path; };
+    // An object's mesh, drawn when its renderer is on.
+    struct MeshItem { const engine::Object* obj; const engine::MeshFilter* filter; const engine::MeshRenderer* renderer; };
     std::vector<Model> models;
+    std::vector<MeshItem> meshes;
     std::vector<Track> tracks;
     std::vector<const engine::Object*> worldLabels;   // objects with a WorldLabel and a Label
     std::vector<const engine::Object*> canvases;      // ordered by sort order, then scene order

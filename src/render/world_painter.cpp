@@ -1,11 +1,12 @@
 #include "render/world_painter.hpp"
 
 #include "engine/anim/animator.hpp"
+#include "engine/mesh/mesh_components.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/view/view_hints.hpp"
-#include "render/scenery_models.hpp"
 #include "render/track_mesh.hpp"
+#include "scenes/scenery_models.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +16,13 @@ namespace render {
 namespace {
 const char* kLitVertex = R"(#version 330 core
 in vec3 aPos; in vec3 aNormal; in vec4 aColor;
-uniform mat4 uViewProj; uniform mat4 uModel;
+uniform mat4 uViewProj; uniform mat4 uModel; uniform vec4 uTint;
 out vec3 vWorld; out vec3 vNormal; out vec4 vColor;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = mat3(uModel) * aNormal;
-    vColor = aColor;
+    vColor = aColor * uTint;
     gl_Position = uViewProj * w;
 }
 )";
@@ -83,7 +84,7 @@ Mesh groundMesh(float size, Color c, bool water) {
 bool WorldPainter::init(std::string& error) {
     if (!lit_.build(gl_, kLitVertex, kLitFragment, {"aPos", "aNormal", "aColor"}, error)) return false;
     if (!sky_.build(gl_, kSkyVertex, kSkyFragment, {}, error)) return false;
-    uViewProj_ = lit_.uniform("uViewProj"); uModel_ = lit_.uniform("uModel"); uSun_ = lit_.uniform("uSun");
+    uViewProj_ = lit_.uniform("uViewProj"); uModel_ = lit_.uniform("uModel"); uTint_ = lit_.uniform("uTint"); uSun_ = lit_.uniform("uSun");
     uEye_ = lit_.uniform("uEye"); uFog_ = lit_.uniform("uFog"); uFogDensity_ = lit_.uniform("uFogDensity");
     uWater_ = lit_.uniform("uWater"); uTime_ = lit_.uniform("uTime");
     sFwd_ = sky_.uniform("uFwd"); sRight_ = sky_.uniform("uRight"); sUp_ = sky_.uniform("uUp");
@@ -111,6 +112,45 @@ CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
 
 void WorldPainter::setModel(const Mat4& m) { gl_.UniformMatrix4fv(uModel_, 1, GL_FALSE, m.m); }
 
+void WorldPainter::setTint(Color c) { gl_.Uniform4f(uTint_, c.r, c.g, c.b, c.a); }
+
+WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
+    const engine::Mesh* key = m.filter->sharedMesh.get();
+    auto& c = meshes_[key];
+    if (!c.gpu) {
+        c.mesh = m.filter->sharedMesh;
+        c.gpu = std::make_unique<GpuMesh>(gl_, *c.mesh);
+    }
+    c.seen = frame_;
+    return c;
+}
+
+void WorldPainter::drawMesh(const SceneItems::MeshItem& m) {
+    const CachedMesh& c = mesh(m);
+    const auto& materials = m.renderer->sharedMaterials;
+    setModel(m.obj->worldMatrix());
+    // Neighbouring sub-meshes with the same material go in one call: a combined group of
+    // scenery sorted by kind draws in a call or two per material.
+    const std::size_t n = std::min(c.mesh->subMeshCount(), materials.size());
+    for (std::size_t i = 0; i < n;) {
+        const engine::Material* mat = materials[i].get();
+        engine::SubMesh run = c.mesh->subMesh(i);
+        std::size_t j = i + 1;
+        for (; j < n && materials[j].get() == mat; ++j) {
+            engine::SubMesh next = c.mesh->subMesh(j);
+            if (next.count && next.first != run.first + run.count) break;
+            run.count += next.count;
+        }
+        if (mat && run.count) {
+            setTint(mat->color);
+            c.gpu->drawRange(run.first, run.count);
+            ++drawCalls_;
+        }
+        i = j;
+    }
+    setTint({1, 1, 1, 1});
+}
+
 WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     auto& c = models_[m.obj->id()];
     const auto& v = *m.view;
@@ -122,7 +162,7 @@ WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
             RiderModel r = buildRider(kind, v.color, v.accent);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
         } else {
-            c.parts.push_back(std::make_unique<GpuMesh>(gl_, buildScenery(kind, v.color, v.accent)));
+            c.parts.push_back(std::make_unique<GpuMesh>(gl_, scenes::buildScenery(kind, v.color, v.accent)));
         }
     }
     c.seen = frame_;
@@ -144,6 +184,7 @@ void WorldPainter::prune() {
     if (frame_ % 120) return;
     std::erase_if(models_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
     std::erase_if(tracks_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
+    std::erase_if(meshes_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
 }
 
 void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t, float dt) {
@@ -173,6 +214,8 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
     gl_.Uniform3f(uFog_, look.skyHorizon.r, look.skyHorizon.g, look.skyHorizon.b);
     gl_.Uniform1f(uFogDensity_, 1.6f / std::max(100.f, look.groundSize));
     gl_.Uniform1f(uTime_, t);
+    setTint({1, 1, 1, 1});
+    drawCalls_ = 0;
 
     if (!ground_ || groundSize_ != look.groundSize || !(groundColor_ == look.ground)) {
         ground_ = std::make_unique<GpuMesh>(gl_, groundMesh(look.groundSize, look.ground, look.waterGround));
@@ -184,11 +227,13 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
     float cell = look.groundSize / 24;
     setModel(Mat4::trs({std::round(cam.eye.x / cell) * cell, 0, std::round(cam.eye.z / cell) * cell}, {}, {1, 1, 1}));
     ground_->draw();
+    ++drawCalls_;
 
     for (auto& tr : items.tracks) {
         gl_.Uniform1f(uWater_, tr.view->water ? 1.f : 0.f);
         setModel(Mat4{});
         track(tr).mesh->draw();
+        ++drawCalls_;
     }
     gl_.Uniform1f(uWater_, 0.f);
 
@@ -206,12 +251,17 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
             for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);
                 c.parts[i]->draw();
+                ++drawCalls_;
             }
         } else {
             setModel(world);
             c.parts[0]->draw();
+            ++drawCalls_;
         }
     }
+
+    for (auto& m : items.meshes)
+        if (m.renderer->enabled) drawMesh(m);
 
     for (const engine::Object* o : items.startLines) {
         const auto* tv = o->get<engine::TriggerVolume>();
@@ -219,11 +269,12 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
         width = std::clamp(width, 4.f, 60.f);
         int key = int(std::lround(width * 10));
         auto& mesh = banners_[key];
-        if (!mesh) mesh = std::make_unique<GpuMesh>(gl_, buildStartBanner(width, Color::rgb(0xe03a2f)));
+        if (!mesh) mesh = std::make_unique<GpuMesh>(gl_, scenes::buildStartBanner(width, Color::rgb(0xe03a2f)));
         Vec3 p = o->position();
         p.y = 0;
         setModel(Mat4::trs(p, o->rotation(), {1, 1, 1}));
         mesh->draw();
+        ++drawCalls_;
     }
     prune();
 }

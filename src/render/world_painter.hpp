@@ -23,7 +23,8 @@ public:
     // dt: module seconds since the last drawn frame; each rider's pose cycle advances by its
     // animation's "Speed" over it. The cycle is the painter's own: drawing changes no game state.
     void draw(const SceneItems& items, const CameraView& cam, float timeSeconds, float dt);
-    std::size_t cachedMeshes() const { return models_.size() + tracks_.size(); }
+    std::size_t cachedMeshes() const { return models_.size() + tracks_.size() + meshes_.size(); }
+    std::size_t drawCalls() const { return drawCalls_; }   // of the last frame
 
 private:
     struct CachedModel {
@@ -34,14 +35,19 @@ private:
         float phase = 0;   // riders: where in the pedal or stroke cycle, 0 to 1
     };
     struct CachedTrack { std::size_t points = 0; std::unique_ptr<GpuMesh> mesh; std::uint64_t seen = 0; };
+    // Keyed by the mesh's address; the shared pointer keeps that address from being reused.
+    struct CachedMesh { std::shared_ptr<const engine::Mesh> mesh; std::unique_ptr<GpuMesh> gpu; std::uint64_t seen = 0; };
     CachedModel& model(const SceneItems::Model& m);
+    CachedMesh& mesh(const SceneItems::MeshItem& m);
+    void drawMesh(const SceneItems::MeshItem& m);
+    void setTint(Color c);
     CachedTrack& track(const SceneItems::Track& t);
     void setModel(const Mat4& m);
     void prune();
 
     const Gl& gl_;
     Shader lit_, sky_;
-    GLint uViewProj_ = -1, uModel_ = -1, uSun_ = -1, uEye_ = -1, uFog_ = -1, uFogDensity_ = -1, uWater_ = -1, uTime_ = -1;
+    GLint uViewProj_ = -1, uModel_ = -1, uTint_ = -1, uSun_ = -1, uEye_ = -1, uFog_ = -1, uFogDensity_ = -1, uWater_ = -1, uTime_ = -1;
     GLint sFwd_ = -1, sRight_ = -1, sUp_ = -1, sTan_ = -1, sTop_ = -1, sHorizon_ = -1;
     GLuint skyVao_ = 0;
     std::unique_ptr<GpuMesh> ground_;
@@ -49,9 +55,11 @@ private:
     Color groundColor_;
     std::unordered_map<engine::ObjectId, CachedModel> models_;
     std::unordered_map<engine::ObjectId, CachedTrack> tracks_;
+    std::unordered_map<const engine::Mesh*, CachedMesh> meshes_;
     std::unordered_map<int, std::unique_ptr<GpuMesh>> banners_;   // by width in decimetres
     std::vector<Mat4> pose_;
     std::uint64_t frame_ = 0;
+    std::size_t drawCalls_ = 0;
 };
 
 } // namespace render

@@ -1,5 +1,6 @@
 #include "scenes/track_scenes.hpp"
 
+#include "engine/mesh/mesh_components.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/view/view_hints.hpp"
@@ -10,9 +11,11 @@
 #include "scenes/model_kinds.hpp"
 #include "scenes/race_screen.hpp"
 #include "scenes/rider_templates.hpp"
+#include "scenes/scenery_models.hpp"
 #include "scenes/screen_kit.hpp"
 #include "scenes/track_shapes.hpp"
 #include "session/scene_facts.hpp"
+#include "util/combine_mesh.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -53,11 +56,14 @@ constexpr int kSamples = 240;
 constexpr float kLaneGap = 1.8f;
 constexpr float kStartBehindLine = 3;
 
+// The scenery is static: its parts are merged into one mesh under "Scenery" when the scene
+// starts, grouped by kind so that each kind draws in one call.
 void placeScenery(engine::World& w, engine::Object& parent, const TrackScene& s, const std::vector<Vec3>& centre) {
     engine::Rng rng(std::hash<std::string_view>{}(s.name));   // the same scenery on every visit
+    struct Spot { Vec3 p; float yaw, scale; bool second; };
+    std::vector<Spot> spots;
     float half = 2.5f * kLaneGap + 4;
-    int placed = 0;
-    for (int attempt = 0; placed < s.sceneryCount && attempt < s.sceneryCount * 20; ++attempt) {
+    for (int attempt = 0; int(spots.size()) < s.sceneryCount && attempt < s.sceneryCount * 20; ++attempt) {
         std::size_t i = std::size_t(rng.range(0, int(centre.size())));
         Vec3 t = heading(centre, i);
         Vec3 right{t.z, 0, -t.x};
@@ -70,16 +76,30 @@ void placeScenery(engine::World& w, engine::Object& parent, const TrackScene& s,
             return engine::length(d) > half + 2;
         });
         if (!clear) continue;
-        auto& o = w.create("Scenery", &parent);
         p.y = centre[i].y * 0.6f;
-        o.setLocalPosition(p);
-        o.setLocalRotation(engine::fromEuler({0, rng.range(0.f, 360.f), 0}));
-        auto& m = o.add<engine::ModelView>();
-        m.kind = kindOf(rng.range(0, 3) ? s.scenery : s.scenery2);
-        m.scale = rng.range(0.8f, 1.6f);
-        m.color = Color::rgb(isWater(s) ? 0xff7a30 : 0x3f7f3a);
-        ++placed;
+        Spot spot{p, rng.range(0.f, 360.f), 0, false};
+        spot.second = rng.range(0, 3) == 0;
+        spot.scale = rng.range(0.8f, 1.6f);
+        spots.push_back(spot);
     }
+
+    auto& group = w.create("Scenery", &parent);
+    const Color tint = Color::rgb(isWater(s) ? 0xff7a30 : 0x3f7f3a);
+    for (bool second : {false, true}) {
+        const Model kind = second ? s.scenery2 : s.scenery;
+        auto mesh = std::make_shared<engine::Mesh>(buildScenery(kind, tint, Color::rgb(0x202020)));
+        auto material = std::make_shared<engine::Material>(engine::Material{second ? "scenery2" : "scenery", Color::rgb(0xffffff)});
+        for (const Spot& spot : spots) {
+            if (spot.second != second) continue;
+            auto& o = w.create("part", &group);
+            o.setLocalPosition(spot.p);
+            o.setLocalRotation(engine::fromEuler({0, spot.yaw, 0}));
+            o.setLocalScale({spot.scale, spot.scale, spot.scale});
+            o.add<engine::MeshFilter>().sharedMesh = mesh;
+            o.add<engine::MeshRenderer>().sharedMaterials = {material};
+        }
+    }
+    group.add<util::CombineMesh>();
 }
 
 void buildTrackScene(engine::World& w, const TrackScene& s) {

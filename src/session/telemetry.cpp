@@ -6,14 +6,15 @@
 #include "session/process_records.hpp"
 #include "session/resistance_panel.hpp"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
 namespace session {
 
 std::optional<RideTelemetry> parseTelemetry(std::string_view line) {
-    auto f = engine::text::split(line, ',');
-    if (f.size() < 10) return std::nullopt;
+    std::array<std::string_view, 10> f;   // fields after the tenth are read past, not kept
+    if (engine::text::splitInto(line, ',', f) < f.size()) return std::nullopt;
     auto speed = engine::text::parseFloat(f[0]);   // finite, or the reading is malformed
     auto seconds = engine::text::parseInt(f[7]);
     if (!speed || !seconds) return std::nullopt;

@@ -2,6 +2,7 @@
 // One machine reading from the host: ten comma-separated fields, fields after the tenth ignored.
 // A line with fewer than ten fields, a speed that is not a finite number or a seconds field that
 // is not a whole number within 32 bits is rejected whole.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ struct RideTelemetry {
     std::string speedText, calorie, distance, cadence, heartRate, unitFlag, turns, seconds, dragMode, dragValue;
 };
 
-std::optional<RideTelemetry> parseTelemetry(std::string_view line);
+[[nodiscard]] std::optional<RideTelemetry> parseTelemetry(std::string_view line);
 
 // What one ride screen lets the common rules write. Null entries are skipped.
 struct TelemetryScreen {
@@ -25,8 +26,9 @@ struct TelemetryScreen {
     engine::Label* cadence = nullptr;
     engine::Object* heartRatePanel = nullptr;
     engine::Label* heartRateValue = nullptr;
-    std::vector<engine::Label*> speedUnitLabels;     // "Mph" / "Km/h"
-    std::vector<engine::Label*> distanceUnitLabels;  // "Miles" / "Km"
+    // Fixed room, so a reading builds its screen without allocating.
+    std::array<engine::Label*, 4> speedUnitLabels{};     // "Mph" / "Km/h"
+    std::array<engine::Label*, 4> distanceUnitLabels{};  // "Miles" / "Km"
     std::string* turns = nullptr;
     engine::Object* countsPanel = nullptr;          // stroke counter, boat rides only
     engine::Label* countsText = nullptr;

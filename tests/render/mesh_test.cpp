@@ -1,13 +1,15 @@
 #include "render/camera_view.hpp"
 #include "render/rider_models.hpp"
-#include "render/scenery_models.hpp"
 #include "render/track_mesh.hpp"
+#include "scenes/scenery_models.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace render;
+using scenes::buildScenery;
+using scenes::buildStartBanner;
 using Kind = scenes::Model;
 
 namespace {
@@ -63,12 +65,12 @@ TEST(SceneryModels, EveryKindHasAShapeStandingOnTheGround) {
     for (Kind k : {Kind::Tree, Kind::Rock, Kind::House, Kind::Buoy, Kind::Flag, Kind::Gate, Kind::Tower, Kind::Cone}) {
         Mesh m = buildScenery(k, Color::rgb(0x336633), Color::rgb(0x996633));
         EXPECT_GT(m.triangles(), 4u) << int(k);
-        Bounds b = m.bounds();
+        Bounds b = boundsOf(m);
         EXPECT_GT(b.max.y, 0.5f) << int(k);
         EXPECT_LT(b.max.y, 15) << int(k);
         EXPECT_GT(b.min.y, -1) << int(k);   // rocks sit half sunk
     }
-    Bounds banner = buildStartBanner(12, Color::rgb(0xff0000)).bounds();
+    Bounds banner = boundsOf(buildStartBanner(12, Color::rgb(0xff0000)));
     EXPECT_NEAR(banner.max.x - banner.min.x, 12.24f, 0.1f);
 }
 
@@ -79,7 +81,7 @@ TEST(TrackMesh, ARibbonCoversTheLoopAtItsWidth) {
     Mesh m = buildTrack(square, true, road);
     // Surface (2), two kerbs (4) and the dashes on every other segment.
     EXPECT_EQ(m.triangles(), 4u * 6 + 2u * 2);
-    Bounds b = m.bounds();
+    Bounds b = boundsOf(m);
     EXPECT_GT(b.max.x, 55);
     EXPECT_LT(b.max.x, 62);
     EXPECT_GT(b.min.y, 0);

@@ -50,6 +50,18 @@ std::optional<float> parseFloat(std::string_view s) { return parseWhole<float>(s
 std::optional<double> parseDouble(std::string_view s) { return parseWhole<double>(s); }
 std::optional<long long> parseInt(std::string_view s) { return parseWhole<long long>(s); }
 
+std::size_t splitInto(std::string_view s, char sep, std::span<std::string_view> out) {
+    std::size_t n = 0, start = 0;
+    for (;;) {
+        auto pos = s.find(sep, start);
+        auto field = s.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start);
+        if (n < out.size()) out[n] = field;
+        ++n;
+        if (pos == std::string_view::npos) return n;
+        start = pos + 1;
+    }
+}
+
 std::vector<std::string_view> split(std::string_view s, char sep) {
     std::vector<std::string_view> out;
     std::size_t start = 0;

@@ -138,6 +138,8 @@ public:
 
     // Catches what a callback throws: one log line, and the frame goes on.
     template <class F> void guarded(std::string_view what, F&& f) noexcept;
+    // The same, with the label made by `label()` only when it is needed.
+    template <class L, class F> void guardedAs(L&& label, F&& f) noexcept;
 
 private:
     void runStarts();
@@ -215,6 +217,14 @@ template <class F> void World::guarded(std::string_view what, F&& f) noexcept {
         log_.error(std::string(what) + " failed: " + e.what(), what);
     } catch (...) {
         log_.error(std::string(what) + " failed", what);
+    }
+}
+
+template <class L, class F> void World::guardedAs(L&& label, F&& f) noexcept {
+    try {
+        f();
+    } catch (...) {
+        guarded(label(), [] { throw; });   // logs what is being handled, as guarded would
     }
 }
 

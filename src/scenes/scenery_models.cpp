@@ -1,11 +1,16 @@
-#include "render/scenery_models.hpp"
+#include "scenes/scenery_models.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace render {
+namespace scenes {
 
-using Kind = scenes::Model;
+using engine::Color;
+using engine::Mat4;
+using engine::Mesh;
+using engine::Quat;
+using engine::Vec3;
+using Kind = Model;
 
 static void chequer(Mesh& m, Vec3 origin, float width, float height, int cols, int rows) {
     // A vertical board facing +Z and -Z, left edge at origin.x - width / 2.
@@ -78,4 +83,4 @@ Mesh buildScenery(Kind kind, Color color, Color accent) {
     return m;
 }
 
-} // namespace render
+} // namespace scenes

@@ -1,0 +1,72 @@
+// Heap allocations, counted at malloc, of one host reading (`obtainBleData`) and of one steady
+// frame of a track race in "bike1" with a reading each second, headless in virtual time.
+#include "alloc_counter.hpp"
+#include "goal.hpp"
+#include "host/runtime.hpp"
+#include "race/move_player.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr const char* kReading = "20,5,0.3,60,120,0,0,754,0,0";
+
+// A race in progress, past its start, every buffer warmed by a few seconds of readings.
+std::unique_ptr<host::Runtime> raceInProgress() {
+    host::Settings s;
+    s.virtualTime = true;
+    s.seed = 3;
+    s.dataDir = (std::filesystem::temp_directory_path() / "ride-bench-reading").string();
+    auto rt = std::make_unique<host::Runtime>(s);
+    rt->world().flush();
+    rt->call("AppToOrvo", "obtainSceneType", "1");
+    for (int frames = 0; frames < 60 * 30; ++frames) {
+        rt->frame(rt->frameTicks());
+        auto* mp = race::movePlayer::instance;
+        if (mp && mp->isStart) break;
+    }
+    for (int i = 0; i < 5 * 60; ++i) {
+        if (i % 60 == 0) rt->call("AppToOrvo", "obtainBleData", kReading);
+        rt->frame(rt->frameTicks());
+    }
+    return rt;
+}
+
+void BM_AllocationsPerReading(benchmark::State& state) {
+    auto rt = raceInProgress();
+    if (!race::movePlayer::instance || !race::movePlayer::instance->isStart) {
+        state.SkipWithError("the race did not start");
+        return;
+    }
+    std::uint64_t allocs = 0;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        std::uint64_t before = bench::allocationCount();
+        rt->call("AppToOrvo", "obtainBleData", kReading);
+        allocs += bench::allocationCount() - before;
+        ++n;
+    }
+    state.counters["allocs_per_reading"] = double(allocs) / double(n);
+    bench::goal(state, "0 allocs_per_reading");
+}
+BENCHMARK(BM_AllocationsPerReading)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_AllocationsPerSteadyRaceFrame(benchmark::State& state) {
+    auto rt = raceInProgress();
+    std::uint64_t allocs = 0;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        std::uint64_t before = bench::allocationCount();
+        rt->frame(rt->frameTicks());
+        allocs += bench::allocationCount() - before;
+        ++n;
+    }
+    state.counters["allocs_per_frame"] = double(allocs) / double(n);
+    bench::goal(state, "0 allocs_per_frame");
+}
+BENCHMARK(BM_AllocationsPerSteadyRaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+} // namespace

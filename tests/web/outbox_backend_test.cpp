@@ -1,0 +1,236 @@
+// The outbox and the ride journal end to end: the real `ride` binary, the real reference web
+// service, and in between, where a check needs it, a loopback proxy that fails on purpose.
+#include "engine/net/node_peer.hpp"
+#include "support/http_test_server.hpp"
+#include "support/ride_process.hpp"
+#include "support/ride_session.hpp"
+#include "web/web_fixture.hpp"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using test_support::RecordedRequest;
+using test_support::Reply;
+
+struct Answer {
+    long status = 0;
+    std::string body;
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
+    static_cast<std::string*>(into)->append(data, size * count);
+    return size * count;
+}
+
+// One blocking request, for the test's own side of things.
+Answer http(const std::string& url, const RecordedRequest* forward = nullptr) {
+    Answer a;
+    CURL* c = curl_easy_init();
+    curl_slist* headers = nullptr;
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 10000L);
+    if (forward) {
+        for (const char* name : {"Content-Type", "Idempotency-Key"})
+            if (auto v = forward->header(name)) headers = curl_slist_append(headers, (std::string(name) + ": " + *v).c_str());
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(forward->body.size()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, forward->body.c_str());
+    }
+    if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(c);
+    return a;
+}
+
+// The reference backend on a port of the test's choosing, so it can come back where it was.
+struct Service {
+    std::unique_ptr<ride_test::NodePeer> node;
+    int port;
+    Service(int p, const std::string& name) : port(p) {
+        node = std::make_unique<ride_test::NodePeer>(std::string(RIDE_SOURCE_DIR) + "/services/bin/server.js",
+                                                     std::vector<std::string>{"--port", std::to_string(p), "--data",
+                                                                              test::scratchDir(name).string()},
+                                                     "listening http://127.0.0.1:");
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    nlohmann::json records(const std::string& account) const {
+        auto a = http(base() + "/velto/api/records?accountId=" + account);
+        EXPECT_EQ(a.status, 200) << a.body;
+        return a.status == 200 ? nlohmann::json::parse(a.body)["records"] : nlohmann::json::array();
+    }
+};
+
+std::string flags(const std::string& webBase, const std::filesystem::path& data, const std::string& extra = "") {
+    return "--headless --virtual-time --seed 11 --web-base-url " + webBase + "/velto/api --data-dir " + data.string() + " " + extra;
+}
+
+// A track race ridden to `distance` km with the rider standing still (the race never ends), one
+// reading every five seconds of the machine's clock (the screen samples at each ten).
+std::string rideTo(const std::string& account, double distance, int seconds) {
+    std::string s = "call AppToOrvo obtainUserInfo " + account + ",Ann,http://127.0.0.1:1/a.jpg\n"
+                    "wait host loadSceneType 5\ncall AppToOrvo obtainSceneType 1\nwait host gameBegin 20\n";
+    for (int t = 5; t <= seconds; t += 5) {
+        char line[128];
+        std::snprintf(line, sizeof line, "call AppToOrvo obtainBleData 0,%d,%.2f,60,0,0,0,%d,0,0\nadvance 5\n", t / 10,
+                      distance * t / seconds, t);
+        s += line;
+    }
+    return s;
+}
+
+// The user confirms the exit: the record panel, and the upload.
+const char* kEnd = "call MainCanvas exitScence\nsettle 10\n";
+
+TEST(OutboxEndToEnd, TheServiceDownForAMinuteGetsTheRecordOnceWhenItIsBack) {
+    const int port = web_test::closedPort();
+    test::RideSession ride(flags("http://127.0.0.1:" + std::to_string(port), test::scratchDir("down-data")));
+    ride.send(rideTo("down-1", 1.2, 120) + kEnd);
+    EXPECT_EQ(ride.get("Outbox pending"), "1");
+    ride.send("advance 60\nsettle 10");
+    EXPECT_EQ(ride.get("Outbox pending"), "1");
+    EXPECT_EQ(ride.get("Outbox last").rfind("retry no answer", 0), 0u);
+    Service service(port, "down-service");
+    ride.send("advance 700\nsettle 10");
+    EXPECT_EQ(ride.get("Outbox pending"), "0");
+    EXPECT_EQ(ride.get("Outbox last"), "accepted HTTP 200");
+    ride.send("advance 700\nsettle 10");
+    EXPECT_EQ(ride.finish(), 0);
+    auto recs = service.records("down-1");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0]["sumMileage"], "1.20");
+    EXPECT_EQ(recs[0]["sumDuration"], 120);
+}
+
+// A proxy in front of the real service: `fault(n)` decides what the n-th request (from 1) meets.
+struct FaultyProxy {
+    test_support::HttpTestServer proxy;
+    std::shared_ptr<int> seen = std::make_shared<int>(0);
+    FaultyProxy(const Service& service, std::function<Reply(int n, const Answer& forwarded)> fault,
+                std::function<bool(int n)> forwardFirst) {
+        proxy.route("/velto/api/saveUserSportData",
+                    test_support::HttpTestServer::Handler([&service, fault, forwardFirst, seen = seen](const RecordedRequest& r) {
+                        const int n = ++*seen;
+                        Answer a;
+                        if (forwardFirst(n)) a = http(service.base() + r.path, &r);
+                        return fault(n, a);
+                    }));
+    }
+    std::vector<RecordedRequest> requests() const { return proxy.requests("/velto/api/saveUserSportData"); }
+    std::string base() const { auto u = proxy.url("/"); return u.substr(0, u.size() - 1); }
+};
+
+Reply passOn(const Answer& a) {
+    Reply r;
+    r.status = static_cast<unsigned>(a.status);
+    r.body = a.body;
+    return r;
+}
+
+TEST(OutboxEndToEnd, ServiceUnavailableTwiceThenOkStoresOneRecordFromThreeAttemptsWithOneKey) {
+    Service service(web_test::closedPort(), "503-service");
+    FaultyProxy p(service, [](int n, const Answer& a) { return n <= 2 ? Reply{503, "busy"} : passOn(a); },
+                  [](int n) { return n > 2; });
+    test::RideSession ride(flags(p.base(), test::scratchDir("503-data")));
+    ride.send(rideTo("flaky-1", 0.9, 60) + kEnd + "advance 60\nsettle 10");
+    EXPECT_EQ(ride.get("Outbox pending"), "0");
+    EXPECT_EQ(ride.finish(), 0);
+    auto reqs = p.requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    for (auto& r : reqs) {
+        EXPECT_EQ(r.header("Idempotency-Key"), reqs[0].header("Idempotency-Key"));
+        EXPECT_EQ(r.body, reqs[0].body);
+    }
+    EXPECT_EQ(service.records("flaky-1").size(), 1u);
+}
+
+TEST(OutboxEndToEnd, AnAnswerLostAfterTheServiceStoredTheRecordMakesNoSecondRecord) {
+    Service service(web_test::closedPort(), "lost-service");
+    FaultyProxy p(service,
+                  [](int n, const Answer& a) {
+                      if (n > 1) return passOn(a);
+                      Reply cut;   // the service has stored it; the module never hears so
+                      cut.hangUp = true;
+                      return cut;
+                  },
+                  [](int) { return true; });
+    test::RideSession ride(flags(p.base(), test::scratchDir("lost-data")));
+    ride.send(rideTo("lost-1", 0.9, 60) + kEnd + "advance 60\nsettle 10");
+    EXPECT_EQ(ride.get("Outbox pending"), "0");
+    EXPECT_EQ(ride.finish(), 0);
+    ASSERT_EQ(p.requests().size(), 2u);
+    EXPECT_EQ(service.records("lost-1").size(), 1u);
+}
+
+TEST(OutboxEndToEnd, AModuleKilledMidRideUploadsTheRecoveredRideOnceAtItsNextStart) {
+    Service service(web_test::closedPort(), "kill-service");
+    const auto data = test::scratchDir("kill-data");
+    {
+        test::RideSession ride(flags(service.base(), data));
+        ride.send(rideTo("killed-1", 2.0, 300) + "settle 10");
+        ASSERT_EQ(ride.get("MainCanvas distance"), "2.00");
+        ride.kill9();
+    }
+    EXPECT_TRUE(service.records("killed-1").empty());
+    for (int start = 0; start < 2; ++start) {
+        test::RideSession ride(flags(service.base(), data, "--print-log"));
+        ride.send("advance 1\nsettle 10");
+        EXPECT_EQ(ride.get("Outbox pending"), "0");
+        EXPECT_EQ(ride.finish(), 0);
+        std::size_t recovered = 0;
+        for (auto& l : ride.lines()) recovered += l.find("is recovered as sport record") != std::string::npos;
+        EXPECT_EQ(recovered, start == 0 ? 1u : 0u);
+    }
+    auto recs = service.records("killed-1");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0]["sumMileage"], "2.00");
+    EXPECT_EQ(recs[0]["sumDuration"], 300);
+    EXPECT_EQ(recs[0]["paceList"].size(), 30u);
+}
+
+TEST(OutboxEndToEnd, ARideTooShortOrEndedNormallyLeavesNothingToRecover) {
+    Service service(web_test::closedPort(), "short-service");
+    struct Case { const char* account; double km; const char* end; };
+    const Case cases[] = {
+        {"short-1", 0.4, ""},                                    // killed below the threshold
+        {"short-2", 0.4, "call MainCanvas exitScence\n"},        // left below it: straight back
+        {"short-3", 0.9, "call MainCanvas exitScence\nsettle 10\ncall MainCanvas goBackToApp\n"},
+    };
+    for (const Case& c : cases) {
+        const auto data = test::scratchDir(std::string("short-data-") + c.account);
+        {
+            test::RideSession ride(flags(service.base(), data));
+            ride.send(rideTo(c.account, c.km, 60) + c.end + "settle 10");
+            ASSERT_NE(ride.get("Outbox pending"), "<no answer>");
+            ride.kill9();
+        }
+        test::RideSession next(flags(service.base(), data));
+        next.send("advance 1\nsettle 10");
+        EXPECT_EQ(next.get("Outbox pending"), "0");
+        EXPECT_EQ(next.finish(), 0);
+        EXPECT_EQ(service.records(c.account).size(), std::string(c.account) == "short-3" ? 1u : 0u) << c.account;
+    }
+}
+
+TEST(OutboxEndToEnd, AnUnwritableDataFolderStillUploadsAndSaysSoOnce) {
+    Service service(web_test::closedPort(), "ro-service");
+    auto blocker = test::scratchDir("ro") / "a-file";
+    std::ofstream(blocker) << "not a folder";
+    test::RideSession ride(flags(service.base(), blocker / "data", "--print-log"));
+    ride.send(rideTo("ro-1", 0.9, 60) + kEnd);
+    EXPECT_EQ(ride.get("Outbox pending"), "0");
+    EXPECT_EQ(ride.finish(), 0);
+    EXPECT_EQ(service.records("ro-1").size(), 1u);
+    std::size_t notices = 0;
+    for (auto& l : ride.lines()) notices += l.find("sport records cannot be kept") != std::string::npos;
+    EXPECT_EQ(notices, 1u);
+}
+
+} // namespace
