@@ -96,8 +96,9 @@ public:
         w.flush();  // the loading screen opens at time 0
         deliver("AppToOrvo", "obtainUserInfo", o_.account + "," + o_.nick + "," + avatar());
         while (!rt_.quitRequested && !backToApp_) {
-            // The lobby and a shared race wait on the room server: those frames follow the wall clock.
-            frame(!virtual_ || (pk_ && pk_->wantsWallClock()));
+            // A free ride starts only when the room answers, and the lobby and a shared head-to-head
+            // race wait on the room server: those frames follow the wall clock, even in virtual time.
+            frame(!virtual_ || (view_.freeRide && rideStart_ < 0) || (pk_ && pk_->wantsWallClock()));
             afterFrame();
             if (gaveUp_) break;
         }
@@ -257,6 +258,7 @@ private:
             giveUp("the ride did not end within " + clockText((long long)o_.rideWithin) + " of module time");
             return;
         }
+        if (view_.freeRide) return freeRidePilot(t);
         if (finishedAt_ < 0) return;
         if (panelAt_ < 0) {
             if (t < finishedAt_ + o_.recordPanelAfter) return;
@@ -287,6 +289,30 @@ private:
             return;
         }
         pk_->step(t);
+    }
+
+    // A free ride has no finish: the rider leaves when the speed profile is over, confirms the
+    // exit question, looks at the end record panel, and goes back.
+    void freeRidePilot(double t) {
+        if (finishedAt_ < 0) {
+            if (t - rideStart_ < freeRideSeconds() || exitAsked_) return;
+            exitAsked_ = true;
+            event("tap: leave the free ride (FreeMotionUICtrl showExitGame, then exitRace)");
+            deliver("FreeMotionUICtrl", "showExitGame", "");
+            deliver("FreeMotionUICtrl", "exitRace", "");
+            return;
+        }
+        if (!left_ && t >= finishedAt_ + o_.backAfter) {
+            settleNetwork("for the record upload");
+            look();
+            left_ = true;
+            event("tap: back to the host app (FreeMotionUICtrl goBackToLobby)");
+            deliver("FreeMotionUICtrl", "goBackToLobby", "");
+        }
+    }
+    double freeRideSeconds() const {
+        if (replay_) return replay_->finished() ? 0 : 1e18;
+        return model_ ? model_->settings().profile.totalSeconds() : 0;
     }
 
     void giveUp(const std::string& why) {
@@ -321,7 +347,7 @@ private:
     }
 
     std::string uploadOutcome() const {
-        return host::uploadOutcome({race_.complete, race_.uploads, uploadErrors_, networkTimedOut_, o_.networkWait});
+        return host::uploadOutcome({race_.complete, race_.uploads, uploadErrors_, networkTimedOut_, o_.networkWait, race_.freeRide});
     }
 
     // --- what the person at the terminal sees
@@ -369,6 +395,7 @@ private:
     RaceView view_, race_;   // the latest look, and the latest look at a race
     double codeSent_ = -1, rideStart_ = -1, nextReading_ = 0, nextLook_ = 0;
     double finishedAt_ = -1, panelAt_ = -1;
+    bool exitAsked_ = false;
     bool left_ = false, backToApp_ = false, replayEnded_ = false, gaveUp_ = false, networkTimedOut_ = false;
     bool progressShown_ = false;
     std::string gaveUpWhy_;
