@@ -1,5 +1,6 @@
 // The `ride` executable: runs the module behind one of its host interfaces, in a window or
 // headless.
+#include "host/host_log.hpp"
 #include "host/runtime.hpp"
 #include "host/settings.hpp"
 #include "host/sim_host.hpp"
@@ -9,7 +10,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fstream>
 #include <iostream>
+#include <memory>
 
 int main(int argc, char** argv) {
     host::Settings s;
@@ -60,15 +63,54 @@ int main(int argc, char** argv) {
     cli.add_option("--rate", sim.readingsPerSecond, "host simulator: readings per second")->check(CLI::Range(0.1, 50.0));
     cli.add_flag("--autopilot", sim.autopilot, "host simulator: play the rider's taps in a window too");
     cli.add_flag("--progress", sim.progress, "host simulator: live one-line progress on standard error");
+    cli.add_option("--record-host", s.recordHostFile,
+                   "write every host call and frame, the seed and the settings into this host log");
+    std::string replayFile;
+    cli.add_option("--replay-host", replayFile,
+                   "play a host log (or any stdio script) back on the stdio host; exact with --virtual-time")
+        ->check(CLI::ExistingFile);
     CLI11_PARSE(cli, argc, argv);
     win.height = win.width * 9 / 16;
 
+    std::ifstream replay;
+    if (!replayFile.empty()) {
+        if (hostKind == "sim") {
+            std::cerr << "ride: --replay-host plays the host itself; it does not go with --host sim\n";
+            return 2;
+        }
+        replay.open(replayFile);
+        if (!replay) {
+            std::cerr << "ride: cannot read " << replayFile << "\n";
+            return 2;
+        }
+        // What the log says applies unless this command line says otherwise.
+        host::HostLogHeader h = host::readHostLogHeader(replay);
+        if (h.seed && !cli.count("--seed")) s.seed = *h.seed;
+        if (h.fps && !cli.count("--fps")) s.fps = *h.fps;
+        if (h.webBaseUrl && !cli.count("--web-base-url")) s.deployment.webBaseUrl = *h.webBaseUrl;
+        if (h.roomServerUrl && !cli.count("--room-server-url")) s.deployment.roomServerUrl = *h.roomServerUrl;
+        if (h.defaultAvatar && !cli.count("--default-avatar")) s.deployment.defaultAvatar = *h.defaultAvatar;
+        if (!s.virtualTime) std::cerr << "ride: replaying paced by the wall clock; --virtual-time replays exactly\n";
+    }
+
     std::ios::sync_with_stdio(false);
-    host::Runtime rt(s);
+    std::unique_ptr<host::Runtime> runtime;
+    try {
+        runtime = std::make_unique<host::Runtime>(s);
+    } catch (const std::exception& e) {
+        std::cerr << "ride: " << e.what() << "\n";
+        return 2;
+    }
+    host::Runtime& rt = *runtime;
     rt.quitAfter = quitAfter;
     std::unique_ptr<app::WindowHost> window;
     if (!headless) window = app::attachWindow(rt, win);
     if (!window) sim.autopilot = true;   // nobody can tap a screen that is not shown
     if (hostKind == "sim") return host::runSimHost(rt, sim, std::cout);
+    if (replay.is_open()) {
+        const int rc = host::runStdioHost(rt, replay, std::cout);
+        host::finishNetwork(rt, 20);
+        return rc;
+    }
     return host::runStdioHost(rt, std::cin, std::cout);
 }

@@ -3,7 +3,10 @@
 
 #include "host/runtime.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -18,16 +21,22 @@ struct ride_module {
 
 namespace {
 std::atomic<bool> g_moduleExists{false};   // the session records allow one module per process
+// The settings of the first header that carried its size.
+constexpr std::size_t kFirstSettingsSize = offsetof(ride_settings, fps) + sizeof(int);
 }
 
 extern "C" {
 
-void ride_settings_init(ride_settings* s) {
-    if (!s) return;
-    *s = ride_settings{};
-}
-
 ride_module* ride_create(const ride_settings* s) {
+    // Only the fields the host's header had: a shorter struct from an older host leaves the
+    // later ones at their defaults, a longer one from a newer host keeps its extra ones to
+    // itself, and a struct without its size was never initialised.
+    ride_settings in{};
+    if (s) {
+        if (s->size < kFirstSettingsSize) return nullptr;
+        std::memcpy(&in, s, std::min(s->size, sizeof in));
+        s = &in;
+    }
     bool expected = false;
     if (!g_moduleExists.compare_exchange_strong(expected, true)) return nullptr;
     host::Settings set;

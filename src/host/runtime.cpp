@@ -19,6 +19,9 @@ Runtime::Runtime(Settings s) : settings_(std::move(s)) {
     world_ = std::make_unique<engine::World>(engine::Ticks(settings_.fps) * 50, runSeed(settings_.seed));
     world_->dataDir = settings_.dataDir;
     world_->sendToHost = [this](std::string_view text) { if (onHostText) onHostText(text); };
+    // Before the module starts, so that the log holds the run from its first frame.
+    if (!settings_.recordHostFile.empty())
+        hostLog_ = std::make_unique<HostLogWriter>(settings_.recordHostFile, settings_, world_->seed(), frameTicks());
     scenes::registerModule(*world_, settings_.deployment);
 }
 
@@ -26,6 +29,7 @@ Runtime::~Runtime() = default;
 
 std::optional<std::string> Runtime::call(std::string_view target, std::string_view op, std::string_view arg) {
     engine::World& w = *world_;
+    if (hostLog_) hostLog_->call(w.time(), target, op, arg);
     std::optional<std::string> err;
     // The label is made only when the call fails: a reading a second must not allocate one.
     w.guardedAs([&] { return "host call " + std::string(target) + "." + std::string(op); }, [&] {

@@ -3,10 +3,12 @@
 // the host, and the published fields that tools read. The stdio host, the C ABI and the host
 // simulator all drive the module through this.
 #include "engine/world/world.hpp"
+#include "host/host_log.hpp"
 #include "host/settings.hpp"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +32,7 @@ public:
 
     // Runs frames: dt in ticks of the world clock. After each frame the window (if any) draws.
     void frame(engine::Ticks dt) {
+        if (hostLog_) hostLog_->frame(dt);
         world_->frame(dt);
         if (afterFrame) afterFrame();
         if (quitAfter > 0 && world_->time() >= quitAfter) quitRequested = true;
@@ -42,9 +45,15 @@ public:
     // Texts for the host. Set before the first frame.
     std::function<void(std::string_view)> onHostText;
 
+    // A host command other than a call, for the host log (the stdio host's `get`).
+    void recordCommand(std::string_view line) {
+        if (hostLog_) hostLog_->command(line);
+    }
+
 private:
     Settings settings_;
     std::unique_ptr<engine::World> world_;
+    std::unique_ptr<HostLogWriter> hostLog_;   // with --record-host
 };
 
 } // namespace host

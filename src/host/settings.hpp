@@ -15,6 +15,7 @@ struct Settings {
     bool virtualTime = false;
     int fps = 60;
     bool printLog = false;
+    std::string recordHostFile;    // set: every host call and frame goes into this host log
 };
 
 // Fills the deployment values from RIDE_WEB_BASE_URL, RIDE_ROOM_SERVER_URL,

@@ -65,6 +65,7 @@ public:
         case Command::Verb::Wait: doWait(std::string(c.text), c.seconds); return true;
         case Command::Verb::Settle: doSettle(c.seconds); return true;
         case Command::Verb::Get: doGet(c.text); return true;
+        case Command::Verb::Step: doStep(c.ticks, c.count); return true;
         }
         return true;
     }
@@ -137,7 +138,16 @@ private:
         } while (!rt_.world().mainQueue().idle() && Clock::now() < end);
     }
 
+    // Frames of an exact length, as a host log recorded them, run at once.
+    void doStep(long long ticks, long long count) {
+        const auto& clock = rt_.world().clock();
+        if (static_cast<double>(ticks) * static_cast<double>(count) > static_cast<double>(clock.toTicks(kMaxCommandSeconds)))
+            return error("step runs at most " + engine::text::number(kMaxCommandSeconds) + " s");
+        for (long long i = 0; i < count && !rt_.quitRequested; ++i) rt_.frame(ticks);
+    }
+
     void doGet(std::string_view rest) {
+        rt_.recordCommand("get " + std::string(rest));
         // Object names may hold spaces ("Player 1(Clone)"): try the first word as the target,
         // then everything but the last word, then the whole text as an object's name.
         auto sp = rest.find(' ');
@@ -258,6 +268,15 @@ bool readLine(std::istream& in, LineSplitter::Line& out) {
 }
 
 } // namespace
+
+void finishNetwork(Runtime& rt, double wallSeconds) {
+    auto& q = rt.world().mainQueue();
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wallSeconds));
+    while (!q.idle() && Clock::now() < end) {
+        if (q.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        rt.world().flush();
+    }
+}
 
 int runStdioHost(Runtime& rt, std::istream& in, std::ostream& out) {
     // The stream must not flush `out` on every read: that write would race with the session's

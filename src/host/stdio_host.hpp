@@ -10,4 +10,9 @@ namespace host {
 
 int runStdioHost(Runtime& rt, std::istream& in, std::ostream& out);
 
+// Takes network completions in until nothing is in flight or `wallSeconds` passed, without
+// running a frame: module time stands still. A replay ends with this, so what the ride sent
+// arrives as it did in the recorded run.
+void finishNetwork(Runtime& rt, double wallSeconds);
+
 } // namespace host

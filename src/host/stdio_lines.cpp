@@ -98,6 +98,22 @@ Command parseSeconds(Command::Verb verb, std::string_view rest, const char* what
     return c;
 }
 
+Command parseStep(std::string_view rest) {
+    // step <ticks> [<count>]: the frames of a host log that were not of the standard length.
+    const auto parts = engine::text::split(engine::text::trim(rest), ' ');
+    const char* usage = "step needs a number of clock ticks and, for more than one frame, a count";
+    if (parts.empty() || parts.size() > 2) return bad(usage);
+    Command c;
+    c.verb = Command::Verb::Step;
+    if (auto ticks = engine::text::parseInt(parts[0])) c.ticks = *ticks;
+    if (parts.size() == 2) {
+        auto count = engine::text::parseInt(parts[1]);
+        c.count = count ? *count : 0;
+    }
+    if (c.ticks < 1 || c.ticks > 1'000'000'000 || c.count < 1 || c.count > 10'000'000) return bad(usage);
+    return c;
+}
+
 } // namespace
 
 Command parseCommand(std::string_view l) {
@@ -110,6 +126,7 @@ Command parseCommand(std::string_view l) {
     if (verb == "advance") return parseSeconds(Command::Verb::Advance, rest, "advance");
     if (verb == "wait") return parseWait(rest);
     if (verb == "settle") return parseSeconds(Command::Verb::Settle, rest, "settle");
+    if (verb == "step") return parseStep(rest);
     if (verb == "get") {
         Command c;
         c.verb = Command::Verb::Get;

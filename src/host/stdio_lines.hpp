@@ -39,11 +39,12 @@ private:
 inline constexpr double kMaxCommandSeconds = 21600;   // six hours
 
 struct Command {
-    enum class Verb { None, Quit, Call, Advance, Wait, Settle, Get, Bad };
+    enum class Verb { None, Quit, Call, Advance, Wait, Settle, Get, Step, Bad };
     Verb verb = Verb::None;        // None: a blank line or a comment
     std::string_view target, op, arg, text;
     double seconds = 0;            // advance, wait, settle
     std::string error;             // Bad: what to tell the host
+    long long ticks = 0, count = 1;  // step: frames of exactly `ticks` clock ticks, `count` of them
 };
 
 // Views in the result point into `line`.

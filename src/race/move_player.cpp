@@ -1,6 +1,7 @@
 #include "race/move_player.hpp"
 
 #include "audio/music_manager.hpp"
+#include "engine/core/assert.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
@@ -13,6 +14,8 @@
 #include "session/process_records.hpp"
 #include "session/scene_facts.hpp"
 #include "session/telemetry.hpp"
+
+#include <algorithm>
 
 namespace race {
 
@@ -168,6 +171,8 @@ void movePlayer::fixedUpdate() {
 }
 
 void movePlayer::rankingPass() {
+    // The user and four pace riders: the caller waits until all five have registered.
+    RIDE_ASSERT(playerObj && NPC.size() >= 4);
     selfDistance += riderSpeed(playerObj);
     npcOneDistance += riderSpeed(NPC[0]);
     npcTwoDistance += riderSpeed(NPC[1]);
@@ -191,6 +196,8 @@ void movePlayer::rankingPass() {
         }
         rankingList[j] = e;
     }
+    RIDE_ASSERT(std::is_sorted(rankingList.begin(), rankingList.end(),
+                               [](const session::RankingClass* a, const session::RankingClass* b) { return a->distance > b->distance; }));
     MainCanvas* screen = MainCanvas::Instance;
     if (screen) screen->changeRank(rankingList);
     if (screen && screen->isCompleteTheGame) {

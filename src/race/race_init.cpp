@@ -1,5 +1,6 @@
 #include "race/race_init.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/ui/minimap.hpp"
 #include "engine/ui/published_fields.hpp"
@@ -62,6 +63,7 @@ void Init::start() {
     if (templates.size() < 5) throw std::runtime_error("a track race needs five rider templates");
     static constexpr int nameLo[5] = {0, 13, 25, 37, 49};
     static constexpr int nameHi[5] = {12, 24, 36, 48, 74};
+    RIDE_ASSERT(info.NPCNames && info.NPCNames->size() >= std::size_t(nameHi[4]));
     engine::Object** slots[5] = {&Player1, &Player2, &Player3, &Player4, &Player5};
     for (int k = 0; k < 5; ++k) {
         int i = k < 4 ? r.range(0, 4 - k) : 0;
@@ -75,6 +77,7 @@ void Init::start() {
         templates.erase(templates.begin() + i);
     }
     engine::Object* mine = slotRider(randomIndex);
+    RIDE_ASSERT(mine);   // randomIndex names one of the five slots just filled
     if (auto* pc = mine->get<playCtrl>()) pc->isPlayer = true;
     setNameTag(*mine, playerName);
 }
@@ -127,6 +130,7 @@ void Init::beginMoveNPC() {
 engine::Task Init::standardRules(engine::Object* rider) {
     setRate();
     co_await engine::nextFrame();
+    RIDE_ASSERT(!npcSpeedRateList.empty());   // setRate just filled it
     int i = r.range(0, int(npcSpeedRateList.size()) - 1);
     if (rider && !rider->destroyed()) setRiderSpeed(rider, npcSpeedRateList[std::size_t(i)] * npcBaseSpeed);
     npcSpeedRateList.clear();

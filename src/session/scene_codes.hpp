@@ -14,6 +14,6 @@ struct SceneCode {
     bool makesRoomLink = false;                   // the lobby's link is made on this code
 };
 
-const SceneCode* findSceneCode(std::string_view code);
+[[nodiscard]] const SceneCode* findSceneCode(std::string_view code);
 
 } // namespace session

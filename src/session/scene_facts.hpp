@@ -44,7 +44,7 @@ inline constexpr TelemetryReceiver kNoReceiver{};
 inline constexpr std::string_view kDefaultRoomEndpoint = "/sprite/boatRaceRoom";
 
 // The row of `name`, or the fallback row.
-const SceneFacts& sceneFacts(std::string_view name);
+[[nodiscard]] const SceneFacts& sceneFacts(std::string_view name);
 // Every scene of the module, the loading screens included.
 std::span<const SceneFacts> allScenes();
 

@@ -17,7 +17,7 @@ struct RideTelemetry {
     std::string speedText, calorie, distance, cadence, heartRate, unitFlag, turns, seconds, dragMode, dragValue;
 };
 
-std::optional<RideTelemetry> parseTelemetry(std::string_view line);
+[[nodiscard]] std::optional<RideTelemetry> parseTelemetry(std::string_view line);
 
 // What one ride screen lets the common rules write. Null entries are skipped.
 struct TelemetryScreen {

@@ -1,6 +1,7 @@
 /* A host written in C: embeds the module, answers its request for a ride, takes it back. */
 #include "ride/ride_module.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -42,6 +43,26 @@ int main(int argc, char** argv) {
     m = ride_create(&s);
     CHECK(m != NULL);
     ride_destroy(m);
+
+    /* Settings without their size were never initialised; an older host's shorter struct and
+     * a newer host's longer one both work. */
+    {
+        ride_settings bad = s;
+        bad.size = 0;
+        CHECK(ride_create(&bad) == NULL);
+        ride_settings older = s;
+        older.size = offsetof(ride_settings, fps) + sizeof(int);
+        m = ride_create(&older);
+        CHECK(m != NULL);
+        ride_destroy(m);
+        struct { ride_settings s; int later_field; } newer;
+        newer.s = s;
+        newer.s.size = sizeof newer;
+        newer.later_field = 7;
+        m = ride_create(&newer.s);
+        CHECK(m != NULL);
+        ride_destroy(m);
+    }
     printf("embed_test: passed\n");
     return 0;
 }

@@ -14,7 +14,7 @@ TEST(MainQueue, RunsJobsFromOtherThreadsInArrivalOrderOnDrain) {
     t.join();
     EXPECT_EQ(q.drain(), 100u);
     ASSERT_EQ(seen.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[std::size_t(i)], i);
 }
 
 TEST(MainQueue, JobPostedWhileDrainingWaitsForTheNextDrain) {

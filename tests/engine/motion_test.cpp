@@ -102,6 +102,25 @@ TEST(Triggers, RaiseEnterOncePerNewOverlapOnBothObjects) {
     EXPECT_EQ(gateSeen.seen.size(), 4u);
 }
 
+TEST(Triggers, NewOverlapsOfOneStepArriveInTheOrderOfTheObjectsIds) {
+    World w(test::kTps);
+    auto& gate = w.create("gate");
+    gate.add<TriggerVolume>().halfExtents = {10, 10, 10};
+    auto& gateSeen = gate.add<EnterCounter>();
+    // Created in one order, given their colliders (and their addresses) in another.
+    std::vector<Object*> riders;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        riders.push_back(&w.create(name));
+        riders.back()->setLocalPosition({100, 0, 0});
+    }
+    for (int k : {3, 0, 4, 1, 2}) riders[std::size_t(k)]->add<Collider>();
+    test::seconds(w, 0.1);
+    ASSERT_TRUE(gateSeen.seen.empty());
+    for (Object* r : riders) r->setLocalPosition({0, 0, 0});   // all inside in the same step
+    test::seconds(w, 0.1);
+    EXPECT_EQ(gateSeen.seen, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
 TEST(Tween, MovesToTheTargetAndCallsBack) {
     World w(test::kTps);
     auto& panel = w.create("panel");

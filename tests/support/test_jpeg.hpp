@@ -36,7 +36,7 @@ inline std::vector<std::uint8_t> encodeJpeg(const JpegOptions& o) {
         for (int x = 0; x < o.width; ++x) {
             bool left = x < o.width / 2;
             if (o.grey) {
-                row[x] = left ? 40 : 200;
+                row[std::size_t(x)] = left ? 40 : 200;
             } else {
                 unsigned char* p = &row[static_cast<std::size_t>(x) * 3];
                 p[0] = left ? 255 : 0;

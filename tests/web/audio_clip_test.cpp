@@ -75,6 +75,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, WavRefused, testing::Values(
     Broken{"shortFormat", riff(chunk("fmt ", "abc") + data2), "too short"},
     Broken{"dataPastTheEnd", riff(fmtChunk({}) + "data" + u32(1000) + samples({1, 2})), "runs past the end"},
     Broken{"halfAFrame", riff(fmtChunk({.channels = 2}) + chunk("data", samples({1, 2, 3}))), "inside a sample frame"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 } // namespace

@@ -89,6 +89,19 @@ std::string rideTo(const std::string& account, double distance, int seconds) {
 // The user confirms the exit: the record panel, and the upload.
 const char* kEnd = "call MainCanvas exitScence\nsettle 10\n";
 
+// Lets module time pass in steps until the outbox is empty, or gives up after `steps`. Each
+// answer may take longer in wall time than a virtual stretch of module time, so one long
+// advance alone could run past the waits before the answer that schedules the next attempt.
+std::string pendingAfterWaiting(test::RideSession& ride, int steps = 12) {
+    std::string pending;
+    for (int i = 0; i < steps; ++i) {
+        ride.send("advance 30\nsettle 10");
+        pending = ride.get("Outbox pending");
+        if (pending == "0") break;
+    }
+    return pending;
+}
+
 TEST(OutboxEndToEnd, TheServiceDownForAMinuteGetsTheRecordOnceWhenItIsBack) {
     const int port = web_test::closedPort();
     test::RideSession ride(flags("http://127.0.0.1:" + std::to_string(port), test::scratchDir("down-data")));
@@ -98,8 +111,7 @@ TEST(OutboxEndToEnd, TheServiceDownForAMinuteGetsTheRecordOnceWhenItIsBack) {
     EXPECT_EQ(ride.get("Outbox pending"), "1");
     EXPECT_EQ(ride.get("Outbox last").rfind("retry no answer", 0), 0u);
     Service service(port, "down-service");
-    ride.send("advance 700\nsettle 10");
-    EXPECT_EQ(ride.get("Outbox pending"), "0");
+    EXPECT_EQ(pendingAfterWaiting(ride, 40), "0");
     EXPECT_EQ(ride.get("Outbox last"), "accepted HTTP 200");
     ride.send("advance 700\nsettle 10");
     EXPECT_EQ(ride.finish(), 0);
@@ -139,8 +151,8 @@ TEST(OutboxEndToEnd, ServiceUnavailableTwiceThenOkStoresOneRecordFromThreeAttemp
     FaultyProxy p(service, [](int n, const Answer& a) { return n <= 2 ? Reply{503, "busy"} : passOn(a); },
                   [](int n) { return n > 2; });
     test::RideSession ride(flags(p.base(), test::scratchDir("503-data")));
-    ride.send(rideTo("flaky-1", 0.9, 60) + kEnd + "advance 60\nsettle 10");
-    EXPECT_EQ(ride.get("Outbox pending"), "0");
+    ride.send(rideTo("flaky-1", 0.9, 60) + kEnd);
+    EXPECT_EQ(pendingAfterWaiting(ride), "0");
     EXPECT_EQ(ride.finish(), 0);
     auto reqs = p.requests();
     ASSERT_EQ(reqs.size(), 3u);
@@ -162,8 +174,8 @@ TEST(OutboxEndToEnd, AnAnswerLostAfterTheServiceStoredTheRecordMakesNoSecondReco
                   },
                   [](int) { return true; });
     test::RideSession ride(flags(p.base(), test::scratchDir("lost-data")));
-    ride.send(rideTo("lost-1", 0.9, 60) + kEnd + "advance 60\nsettle 10");
-    EXPECT_EQ(ride.get("Outbox pending"), "0");
+    ride.send(rideTo("lost-1", 0.9, 60) + kEnd);
+    EXPECT_EQ(pendingAfterWaiting(ride), "0");
     EXPECT_EQ(ride.finish(), 0);
     ASSERT_EQ(p.requests().size(), 2u);
     EXPECT_EQ(service.records("lost-1").size(), 1u);

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, OutboxVerdict,
                          testing::Values(Verdict{500, true}, Verdict{503, true}, Verdict{408, true}, Verdict{429, true},
                                          Verdict{400, false}, Verdict{404, false}, Verdict{409, false},
                                          Verdict{422, false}),
-                         [](const auto& info) { return std::to_string(info.param.status); });
+                         [](const auto& test) { return std::to_string(test.param.status); });
 
 TEST_F(OutboxTest, WaitsDoubleFromFiveSecondsToTenMinutesWithJitter) {
     engine::Rng rng(3);

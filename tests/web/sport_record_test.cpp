@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SportRecordAnswer, testing::Values(
     Answer{"created", 201, "created", true},
     Answer{"notFound", 404, "no such api", false},
     Answer{"serverError", 500, R"({"code":500})", false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(SportRecordUpload, UnreachableServiceStillCallsBackAndLogsAnEmptyBody) {
     session::Config::saveUserSportData = "http://127.0.0.1:" + std::to_string(web_test::closedPort()) + "/save";

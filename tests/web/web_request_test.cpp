@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GetOutcome, testing::Values(
     Outcome{"notFound", Reply{404, "no"}, false, 404},
     Outcome{"serverError", Reply{500, "down"}, false, 500},
     Outcome{"brokenTransfer", Reply{200, "0123456789", "text/plain", {}, false, true}, true, 200}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // ------------------------------------------------------------------ pictures
 
@@ -185,7 +185,7 @@ TEST_P(PictureArrives, NoRequestBeforeTheWaitOneAtItAndExactlyOneTexture) {
 INSTANTIATE_TEST_SUITE_P(Formats, PictureArrives, testing::Values(
     Picture{"jpeg", web_test::jpegPicture(10, 6), "image/jpeg"},
     Picture{"png", web_test::pngPicture(10, 6), "image/png"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 struct Refused {
     friend void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PictureRefused, testing::Values(
     Refused{"truncatedJpeg", Reply{200, web_test::jpegPicture(16, 16).substr(0, 200), "image/jpeg"}, "not a usable picture"},
     Refused{"brokenTransfer", Reply{200, web_test::pngPicture(16, 16), "image/png", {}, false, true}, "webRequest.GetTexture"},
     Refused{"noContent", Reply{204, ""}, ""}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(WebRequestTest, PictureFromAnUnreachableHostIsOneLogLine) {
     getTexture("http://127.0.0.1:" + std::to_string(web_test::closedPort()) + "/a.jpg");

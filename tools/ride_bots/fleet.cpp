@@ -48,7 +48,7 @@ Fleet::Fleet(Options options, std::string base) : opt_(std::move(options)), base
         }
     }
     double ramp = opt_.ramp >= 0 ? opt_.ramp : std::min(10.0, static_cast<double>(bots_.size()) / 250.0);
-    for (auto& b : bots_) b.connectAt = ramp * b.index / std::max<std::size_t>(1, bots_.size());
+    for (auto& b : bots_) b.connectAt = ramp * static_cast<double>(b.index) / static_cast<double>(std::max<std::size_t>(1, bots_.size()));
 }
 
 Fleet::~Fleet() {

@@ -76,7 +76,7 @@ void PhysicsSystem::step(World& world) {
             bool inside = pl.sphere ? length(local) <= pl.extents.x + m
                                     : std::fabs(local.x) <= pl.extents.x + m && std::fabs(local.y) <= pl.extents.y + m &&
                                           std::fabs(local.z) <= pl.extents.z + m;
-            if (inside) current_.push_back({c, pl.t});
+            if (inside) current_.push_back({co.id(), pl.owner->id(), c->sequence(), pl.t->sequence(), c, pl.t});
         }
     }
     std::sort(current_.begin(), current_.end());

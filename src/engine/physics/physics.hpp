@@ -5,8 +5,10 @@
 // nothing once warm.
 #include "engine/math/vec.hpp"
 #include "engine/world/behaviour.hpp"
+#include "engine/world/object.hpp"
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace engine {
@@ -43,10 +45,15 @@ public:
     std::size_t overlapCount() const { return previous_.size(); }
 
 private:
+    // Ordered by the objects' ids (then by the components' order, for several on one object),
+    // so enter events come in the same order on every run.
     struct Pair {
+        ObjectId colliderObject, volumeObject;
+        std::uint32_t colliderSeq, volumeSeq;
         Collider* c; TriggerVolume* t;
-        bool operator<(const Pair& o) const { return c != o.c ? c < o.c : t < o.t; }
-        bool operator==(const Pair& o) const { return c == o.c && t == o.t; }
+        auto key() const { return std::tie(colliderObject, volumeObject, colliderSeq, volumeSeq); }
+        bool operator<(const Pair& o) const { return key() < o.key(); }
+        bool operator==(const Pair& o) const { return key() == o.key(); }
     };
     // A volume's placement for this step, worked out once rather than per collider.
     struct Placed {

@@ -14,7 +14,7 @@ namespace engine {
 class Behaviour;
 class World;
 
-struct Task {
+struct [[nodiscard]] Task {
     struct promise_type {
         World* world = nullptr;
         Behaviour* owner = nullptr;

@@ -16,7 +16,7 @@ float Rng::range(float lo, float hi) {
 std::uint64_t deriveSeed(std::uint64_t runSeed, std::string_view stream) {
     // FNV-1a over the stream name, then splitmix to spread the bits.
     std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : stream) { h ^= c; h *= 1099511628211ull; }
+    for (char c : stream) { h ^= static_cast<unsigned char>(c); h *= 1099511628211ull; }
     std::uint64_t z = runSeed ^ h;
     z += 0x9e3779b97f4a7c15ull;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;

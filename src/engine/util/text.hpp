@@ -13,9 +13,9 @@ std::string number(double v);
 std::string number(long long v);
 
 // The whole text must be a finite decimal number: "nan", "inf" and values out of range are not.
-std::optional<float> parseFloat(std::string_view s);
-std::optional<double> parseDouble(std::string_view s);
-std::optional<long long> parseInt(std::string_view s);  // whole text must be a decimal integer
+[[nodiscard]] std::optional<float> parseFloat(std::string_view s);
+[[nodiscard]] std::optional<double> parseDouble(std::string_view s);
+[[nodiscard]] std::optional<long long> parseInt(std::string_view s);  // whole text must be a decimal integer
 
 std::vector<std::string_view> split(std::string_view s, char sep);  // keeps empty fields
 // The same fields written into `out` without allocating: returns how many fields `s` has, of
@@ -39,7 +39,7 @@ inline std::string join(const std::vector<std::string>& items, std::string_view 
 std::string_view trim(std::string_view s);
 std::string lower(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
-std::optional<bool> parseBool(std::string_view s);  // "true"/"false" in any case, blanks allowed
+[[nodiscard]] std::optional<bool> parseBool(std::string_view s);  // "true"/"false" in any case, blanks allowed
 
 std::string twoDigits(long long v);  // 5 -> "05", 123 -> "123"
 

@@ -73,6 +73,9 @@ public:
     bool enabled = true;
     bool isActiveAndEnabled() const;
     bool awoken() const { return awoken_; }
+    // The order in which behaviours joined the world: a tie-break that never depends on where
+    // the allocator put them.
+    std::uint32_t sequence() const { return seq_; }
     bool started() const { return started_; }
 
     // Tasks and timers die with their owner: a callback never runs after onDestroy.

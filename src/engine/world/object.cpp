@@ -93,7 +93,7 @@ void Object::setSiblingIndex(int index) {
     if (cur < 0) return;
     int last = int(list.size()) - 1;
     if (index < 0 || index > last) index = last;
-    auto self = std::move(list[cur]);
+    auto self = std::move(list[std::size_t(cur)]);
     list.erase(list.begin() + cur);
     list.insert(list.begin() + index, std::move(self));
 }

@@ -60,7 +60,7 @@ Bytes encodePng(const PngOptions& o) {
     png_write_info(png, info);
     const std::size_t stride = o.raw.size() / static_cast<std::size_t>(o.height);
     std::vector<png_bytep> rows;
-    for (int y = 0; y < o.height; ++y) rows.push_back(const_cast<png_bytep>(o.raw.data() + stride * y));
+    for (int y = 0; y < o.height; ++y) rows.push_back(const_cast<png_bytep>(o.raw.data() + stride * static_cast<std::size_t>(y)));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -74,7 +74,7 @@ const Bytes kRgba = {255, 0, 0, 255,   0, 255, 0, 128,   0, 0, 255, 0,
 Bytes rgbaPng() { return encodePng({.raw = kRgba}); }
 
 void writeBe32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
 // Rewrites the IHDR size of a PNG and fixes the chunk's CRC, so only the size is wrong.
@@ -109,7 +109,7 @@ Bytes truncated(Bytes b, std::size_t keep) {
 std::optional<Texture> decode(const Bytes& b, std::string& error) { return decodeImage(b, error); }
 
 void expectNear(const std::uint8_t* px, std::array<int, 4> want, int tolerance) {
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(px[i], want[i], tolerance) << "channel " << i;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(px[i], want[i], tolerance) << "channel " << i;
 }
 
 } // namespace
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegDecode, testing::Values(
     JpegCase{"progressive", {.width = 32, .height = 16, .progressive = true}, {255, 0, 0, 255}, {0, 0, 255, 255}},
     JpegCase{"grey", {.grey = true}, {40, 40, 40, 255}, {200, 200, 200, 255}},
     JpegCase{"odd_size", {.width = 17, .height = 9}, {255, 0, 0, 255}, {0, 0, 255, 255}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- PNG ---
 
@@ -169,7 +169,7 @@ namespace {
 Bytes rgb16() {
     Bytes out;
     for (std::size_t i = 0; i < kRgba.size(); i += 4)
-        for (int ch = 0; ch < 3; ++ch) {
+        for (std::size_t ch = 0; ch < 3; ++ch) {
             out.push_back(kRgba[i + ch]);
             out.push_back(0x7F); // low byte, dropped when reduced to 8 bits
         }
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PngDecode, testing::Values(
                               .palette = {{255, 0, 0}, {0, 255, 0}, {1, 2, 3}}, .paletteAlpha = {255, 0},
                               .raw = {0x01, 0x20, 0x21, 0x00}},
             Bytes{255, 0, 0, 255, 0, 255, 0, 0, 1, 2, 3, 255, 1, 2, 3, 255, 0, 255, 0, 0, 255, 0, 0, 255}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- Inputs that must be refused ---
 
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedImage, testing::Values(
     BadCase{"png_huge", withPngSize(rgbaPng(), 0x7FFFFFFF, 0x7FFFFFFF), "PNG"},
     BadCase{"png_zero_width", withPngSize(rgbaPng(), 0, 2), "PNG"},
     BadCase{"input_over_5_MiB", oversizedInput(), "over the limit"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ImageDecode, AcceptsTheLargestAllowedSide) {
     Bytes raw(4096 * 4, 0x80);
@@ -315,7 +315,7 @@ TEST(ImageDecode, SurvivesRandomDamage) {
             ASSERT_GT(tex->height, 0);
             ASSERT_LE(tex->width, 4096);
             ASSERT_LE(tex->height, 4096);
-            ASSERT_EQ(tex->rgba.size(), static_cast<std::size_t>(tex->width) * tex->height * 4);
+            ASSERT_EQ(tex->rgba.size(), static_cast<std::size_t>(tex->width) * static_cast<std::size_t>(tex->height) * 4);
         } else {
             ASSERT_FALSE(error.empty());
         }

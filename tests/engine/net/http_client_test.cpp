@@ -138,7 +138,7 @@ TEST_P(HttpStatus, AnyResponseIsNoNetworkErrorAndFourHundredUpIsAnHttpError) {
 INSTANTIATE_TEST_SUITE_P(Codes, HttpStatus, testing::Values(
     StatusCase{"ok", 200, false}, StatusCase{"accepted", 202, false}, StatusCase{"created", 201, false}, StatusCase{"redirect_nowhere", 302, false},
     StatusCase{"client_error", 400, true}, StatusCase{"not_found", 404, true}, StatusCase{"server_error", 500, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HttpClientTest, UnreachablePortIsANetworkError) {
     HttpResponse r = fetch(get("http://127.0.0.1:" + std::to_string(closedPort()) + "/save"));
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedRequest, testing::Values(
     RefusedCase{"line_break_in_url", "http://127.0.0.1:PORT/x\r\nX-Evil: 1", "GET", "x", "URL"},
     RefusedCase{"line_break_in_header", "http://127.0.0.1:PORT/x", "GET", "a\r\nX-Evil: 1", "line break"},
     RefusedCase{"bad_method", "http://127.0.0.1:PORT/x", "GE T", "x", "method"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HttpClientTest, ErrorTextNeverQuotesAHeaderValue) {
     HttpRequest req = get(server.url("/x"));
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BodyCap, testing::Values(
     CapCase{"at_cap_chunked", 1000, true, false},
     CapCase{"over_cap_by_length", 1001, false, true},
     CapCase{"over_cap_chunked", 300000, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HttpClientTest, DownloadWritesTheBodyToTheFile) {
     const std::string content(100000, 'd');
@@ -391,7 +391,7 @@ TEST_P(FailedDownload, LeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, FailedDownload, testing::Values(
     FailedDownloadCase{"not_found", Reply{.status = 404, .body = "missing"}, false},
     FailedDownloadCase{"broken_transfer", Reply{.body = std::string(50000, 'p'), .cutShort = true}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HttpClientTest, DownloadIntoAMissingFolderIsANetworkError) {
     server.route("/file.bin", 200, "x");

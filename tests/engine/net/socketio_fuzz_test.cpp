@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFrameCase{"oversized", {{false, event("x", {{"big", std::string(1'200'000, 'a')}})}}, "skipped a message of"},
         BadFrameCase{"second_open", {{false, R"(0{"sid":"again"})"}}, "unexpected open packet"},
         BadFrameCase{"second_ack", {{false, "40" + ns + ",{\"sid\":\"again\"}"}}, "second namespace ack"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // Thousands of random and truncated frames. Random text stays valid UTF-8 (the websocket layer
 // rightly fails a connection on anything else) and never starts with the engine close digit.
@@ -129,6 +129,7 @@ TEST_F(SocketIoFuzzTest, ThousandsOfRandomAndTruncatedFramesNeverBreakTheClient)
         handshake(ws, 10000, 5000);
         std::mt19937 rng(20240607);
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        auto pickSize = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
         const std::vector<std::string> valid = {
             event("x", {{"i", 1}, {"s", "ok"}}), std::string("43") + kNsp + ",7[{\"a\":1}]",
             std::string("44") + kNsp + ",{\"message\":\"m\"}", "2", std::string("451-") + kNsp + ",[\"x\"]",
@@ -140,8 +141,8 @@ TEST_F(SocketIoFuzzTest, ThousandsOfRandomAndTruncatedFramesNeverBreakTheClient)
                 for (int k = pick(64); k > 0; --k) f += static_cast<char>(0x20 + pick(95));
                 break;
             case 1: { // a truncated real packet
-                const auto& v = valid[pick(static_cast<int>(valid.size()))];
-                f = v.substr(0, pick(static_cast<int>(v.size())));
+                const auto& v = valid[pickSize(valid.size())];
+                f = v.substr(0, pickSize(v.size()));
                 break;
             }
             case 2: // random bytes as a binary frame
@@ -149,13 +150,13 @@ TEST_F(SocketIoFuzzTest, ThousandsOfRandomAndTruncatedFramesNeverBreakTheClient)
                 sendBinary(ws, f);
                 continue;
             case 3: // bad JSON after a valid header
-                f = std::string("42") + kNsp + ",[\"x\"," + std::string(pick(20), '{');
+                f = std::string("42") + kNsp + ",[\"x\"," + std::string(pickSize(20), '{');
                 break;
             case 4: // unknown types at both layers, and multi-byte text
                 f = pick(2) ? "7" + std::to_string(rng()) : "4" + std::to_string(7 + pick(3)) + "é漢字";
                 break;
             case 5: // a huge payload now and then, just under or over the limit
-                f = pick(50) ? event("y", {{"i", i}}) : event("x", {{"pad", std::string(900'000 + pick(300'000), 'p')}});
+                f = pick(50) ? event("y", {{"i", i}}) : event("x", {{"pad", std::string(900'000 + pickSize(300'000), 'p')}});
                 break;
             case 6:
                 f = event("x", {{"i", i}});
