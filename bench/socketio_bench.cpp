@@ -54,9 +54,9 @@ CpuPlan planCpus() {
     CPU_ZERO(&p.clients);
     CPU_ZERO(&p.server);
     cpu_set_t allowed;
-    std::vector<int> cpus;
+    std::vector<std::size_t> cpus;
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        for (int c = 0; c < CPU_SETSIZE; ++c)
+        for (std::size_t c = 0; c < CPU_SETSIZE; ++c)
             if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
     if (cpus.size() < 4) return p;
     CPU_SET(cpus[0], &p.clients);
@@ -101,7 +101,7 @@ struct Rig {
         server.reset();
         cpu_set_t all;
         CPU_ZERO(&all);
-        for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &all);
+        for (std::size_t c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &all);
         pinThisThread(all);   // the kernel keeps only the CPUs this process may use
     }
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(server->port()) + kNsp; }
