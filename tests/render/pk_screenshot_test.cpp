@@ -108,8 +108,7 @@ TEST(PkScreenshots, TheRaceShowsRidersTheLiveRankingAndThenTheResults) {
     s += "screenshot @DIR@/race.png\n";
     for (int i = 0; i < 12; ++i) s += "call AppToOrvo obtainBleData 100,30,1.5,80,0,0,0,0,0,0\nadvance 10\n";
     s += "get pkInit endRankPanel\nscreenshot @DIR@/results.png\nquit\n";
-    // Five frames a second: the window draws every frame, and a software renderer takes its time.
-    Shots shots = run("race", s, {"race", "results"}, "--fps 5" + backend.flags());
+    Shots shots = run("race", s, {"race", "results"}, backend.flags());
     ASSERT_EQ(shots.png.size(), 2u) << shots.log;
     ASSERT_NE(shots.log.find("get pkInit endRankPanel true"), std::string::npos) << shots.log;
     const auto& race = shots.png["race"];
