@@ -35,7 +35,11 @@ typedef struct ride_settings {
     int fps;                      /* frames per second; 0: 60 */
 } ride_settings;
 
-/* Receives every text the module sends to the host. Called on the module's thread. */
+/* Receives every text the module sends to the host. Called on the module's thread, in the middle
+ * of the module's own work: a ride_call made from inside the callback is queued and delivered
+ * after the module call or frame that raised the callback returns (it then returns 0 once queued,
+ * or -1 when 1024 calls wait already). ride_step and ride_run from inside it do nothing; never
+ * call ride_destroy from inside it. */
 typedef void (*ride_host_callback)(const char* text, void* user);
 
 /* Every default, and this header's size. Inline, so the size is the host's own; a host that
@@ -59,7 +63,8 @@ RIDE_API void ride_set_host_callback(ride_module* m, ride_host_callback cb, void
 /* A host call: object (for example "AppToOrvo"), operation, one text argument (may be NULL or
  * empty). Returns 0 when delivered, -1 when there is no such object or operation. */
 RIDE_API int ride_call(ride_module* m, const char* object, const char* operation, const char* text);
-/* Runs frames covering `seconds` of module time at once (no sleeping). */
+/* Runs frames covering `seconds` of module time at once (no sleeping), at most six hours a call.
+ * Frames are whole: a remainder shorter than a frame is carried to the next call. */
 RIDE_API void ride_step(ride_module* m, double seconds);
 /* Runs the frame loop paced by the wall clock until ride_stop. */
 RIDE_API void ride_run(ride_module* m);

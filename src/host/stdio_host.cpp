@@ -132,10 +132,20 @@ private:
 
     void doSettle(double bound) {
         auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound));
-        // At least one frame, so work that the last command queued gets going.
-        do {
-            wallFrame();
-        } while (!rt_.world().mainQueue().idle() && Clock::now() < end);
+        // At least one frame, so work that the last command queued gets going. In virtual time
+        // the module's clock then stands still while the peers answer (their results are
+        // delivered between frames), so a script's timings never depend on the machine's load.
+        wallFrame();
+        auto& q = rt_.world().mainQueue();
+        while (!q.idle() && Clock::now() < end) {
+            if (!virtual_) {
+                wallFrame();
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            q.drain();
+            rt_.world().flush();
+        }
     }
 
     // Frames of an exact length, as a host log recorded them, run at once.

@@ -211,6 +211,7 @@ std::span<const engine::Field> RaceSocketCtrl::fields() const {
         {"connected", [](B b) { return engine::fieldText(static_cast<const RaceSocketCtrl&>(b).socketIO->connected()); }},
         {"handlers", [](B b) { return engine::fieldText(unsigned(static_cast<const RaceSocketCtrl&>(b).socketIO->handlerCount())); }},
         {"droppedEmits", [](B b) { return engine::fieldText((long long)static_cast<const RaceSocketCtrl&>(b).socketIO->droppedEmits()); }},
+        {"droppedEvents", [](B b) { return engine::fieldText((long long)static_cast<const RaceSocketCtrl&>(b).socketIO->droppedEvents()); }},
         {"timerRunning", [](B b) { return engine::fieldText(static_cast<const RaceSocketCtrl&>(b).requstStartTimer != 0); }},
     };
     return fs;

@@ -6,6 +6,7 @@
 #include "engine/world/world.hpp"
 #include "session/process_records.hpp"
 #include "web/retry_policy.hpp"
+#include "web/web_request.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -201,6 +202,7 @@ void Outbox::attempt(Entry& e) {
     req.headers.push_back({keyHeader, e.record.key});
     req.connectTimeoutMs = connectTimeoutMs;
     req.timeoutMs = requestTimeoutMs;
+    req.maxBodyBytes = webRequest::maxAnswerBytes;   // the answer is only logged: never all of a huge one
     sending_ = e.record.key;
     std::weak_ptr<bool> alive = alive_;
     request_ = world().service<engine::net::HttpClient>().send(std::move(req), [this, alive, key = e.record.key](HttpResponse& r) {

@@ -1,5 +1,6 @@
 #include "web/web_request.hpp"
 
+#include "engine/image/decode_worker.hpp"
 #include "engine/image/image_decode.hpp"
 #include "engine/net/http_client.hpp"
 #include "engine/world/object.hpp"
@@ -87,6 +88,7 @@ template <class F> void webRequest::callBack(std::string_view op, const std::str
 
 void webRequest::Get(std::string url, RequestResult actionResult) {
     HttpRequest req = request("GET", url);
+    req.maxBodyBytes = maxAnswerBytes;
     if (!session::Config::webCredential.empty())
         req.headers.push_back({"Basic", session::Config::webCredential, /*credential=*/true});
     send(std::move(req), [this, url, cb = std::move(actionResult)](HttpResponse& r) {
@@ -119,23 +121,27 @@ engine::Task webRequest::textureTask(std::string url, TextureResult actionResult
     send(std::move(req), [this, url, cb = std::move(actionResult)](HttpResponse& r) { textureArrived(url, r, cb); });
 }
 
-void webRequest::textureArrived(const std::string& url, const HttpResponse& r, const TextureResult& cb) {
+void webRequest::textureArrived(const std::string& url, HttpResponse& r, const TextureResult& cb) {
     if (!r.success()) {
         world().log().error("webRequest.GetTexture " + loggable(url) + ": " + r.error);
         return;
     }
     if (r.status != 200) return;
-    std::string error;
     engine::image::DecodeLimits limits;
     limits.maxInputBytes = maxTextureBytes;
-    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(r.body.data()), r.body.size());
-    auto picture = engine::image::decodeImage(bytes, error, limits);
-    if (!picture) {
-        world().log().error("webRequest.GetTexture " + loggable(url) + ": not a usable picture: " + error);
-        return;
-    }
-    auto texture = std::make_shared<const engine::image::Texture>(std::move(*picture));
-    callBack("GetTexture", url, [&] { cb(texture); });
+    limits.drawSide = textureDrawSide;
+    // Decoded off the main thread: a picture can take seconds. Helper gone, callback dropped.
+    std::weak_ptr<bool> alive = alive_;
+    world().service<engine::image::DecodeWorker>().decode(
+        std::move(r.body), limits, [this, alive, url, cb](std::optional<engine::image::Texture>& picture, const std::string& error) {
+            if (alive.expired()) return;
+            if (!picture) {
+                world().log().error("webRequest.GetTexture " + loggable(url) + ": not a usable picture: " + error);
+                return;
+            }
+            auto texture = std::make_shared<const engine::image::Texture>(std::move(*picture));
+            callBack("GetTexture", url, [&] { cb(texture); });
+        });
 }
 
 void webRequest::GetAssetBundle(std::string url, BundleResult actionResult) {
@@ -170,6 +176,7 @@ void webRequest::Post(std::string serverURL, engine::net::FormFields fields, Req
     HttpRequest req = request("POST", serverURL);
     req.body = engine::net::formEncode(fields);
     req.contentType = "application/x-www-form-urlencoded";
+    req.maxBodyBytes = maxAnswerBytes;
     send(std::move(req), [this, url = std::move(serverURL), cb = std::move(actionResult)](HttpResponse& r) {
         if (cb) callBack("Post", url, [&] { cb(r); });
     });
@@ -178,6 +185,7 @@ void webRequest::Post(std::string serverURL, engine::net::FormFields fields, Req
 void webRequest::UploadByPut(std::string url, std::string contentBytes, PutResult actionResult) {
     HttpRequest req = request("PUT", url);
     req.body = std::move(contentBytes);
+    req.maxBodyBytes = maxAnswerBytes;
     send(std::move(req), [this, url, cb = std::move(actionResult)](HttpResponse& r) {
         if (cb) callBack("UploadByPut", url, [&] { cb(r.success()); });
     });

@@ -36,6 +36,11 @@ public:
 
     // Avatar pictures larger than this are refused before decoding.
     static constexpr std::size_t maxTextureBytes = 5 * 1024 * 1024;
+    // An answer to a request or a form is text for the log and a callback: a larger one ends as
+    // a network error, never in memory.
+    static constexpr std::size_t maxAnswerBytes = 1024 * 1024;
+    // Pictures are drawn no larger than this (avatars); larger ones are scaled down while decoding.
+    static constexpr int textureDrawSide = 256;
     // Image requests go out this long after GetTexture is called.
     static constexpr double textureDelaySeconds = 0.8;
 
@@ -77,7 +82,7 @@ private:
     using Completion = std::function<void(engine::net::HttpResponse&)>;
     void send(engine::net::HttpRequest request, Completion done);
     engine::Task textureTask(std::string url, TextureResult actionResult);
-    void textureArrived(const std::string& url, const engine::net::HttpResponse& r, const TextureResult& cb);
+    void textureArrived(const std::string& url, engine::net::HttpResponse& r, const TextureResult& cb);
     // Runs a caller's callback; what it throws is logged once.
     template <class F> void callBack(std::string_view op, const std::string& url, F&& f);
 

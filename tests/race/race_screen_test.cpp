@@ -48,15 +48,19 @@ std::string startRace(const char* code) {
 } // namespace
 
 TEST(RaceScreen, OwnClockMachineClockAndTenSecondSamples) {
-    auto r = runRide(startRace("1") +
-                     "advance 59\nget MainCanvas clock\nadvance 1\nget MainCanvas clock\nadvance 3540\nget MainCanvas clock\n"
-                     "call AppToOrvo obtainBleData 20,5,1.2,70,0,0,0,3725,0,0\nget MainCanvas clock\nquit\n");
-    auto gets = r.texts("get");
-    ASSERT_EQ(gets.size(), 4u);
-    EXPECT_EQ(gets[0], "MainCanvas clock 00:00 59");
-    EXPECT_EQ(gets[1], "MainCanvas clock 00:01 00");
-    EXPECT_EQ(gets[2], "MainCanvas clock 01:00 00");
-    EXPECT_EQ(gets[3], "MainCanvas clock 01:02 05");
+    test::runSteps({
+        {"call AppToOrvo obtainUserInfo 777,Ann,http://127.0.0.1:1/a.jpg"},
+        {"call AppToOrvo obtainSceneType 1"},
+        {"wait host gameBegin 20"},
+        {"advance 59"},
+        {"get MainCanvas clock", "00:00 59"},
+        {"advance 1"},
+        {"get MainCanvas clock", "00:01 00"},
+        {"advance 3540"},
+        {"get MainCanvas clock", "01:00 00"},
+        {"call AppToOrvo obtainBleData 20,5,1.2,70,0,0,0,3725,0,0"},
+        {"get MainCanvas clock", "01:02 05"},   // the machine's clock takes over
+    });
 
     std::string feed = startRace("1");
     const char* lines[] = {"21,5,1.2,71,0,0,0,9,0,0", "22,5,1.2,72,0,0,0,10,0,0", "23,5,1.2,73,0,0,0,10,0,0",
@@ -151,10 +155,9 @@ TEST(RaceScreen, RankingRowsViewToggleTipsAndAverageSpeed) {
     EXPECT_EQ(r.get("MainCanvas endRecordPanel"), "true");
     EXPECT_EQ(r.get("MainCanvas cameraType"), "1");
     EXPECT_EQ(r.get("movePlayer cameraTag"), "MainCamera");
-    auto gets = r.texts("get");
-    EXPECT_EQ(gets[5], "MainCanvas TipsContent 设备已连接");
-    EXPECT_EQ(gets[6], "MainCanvas TipsContent ");
-    EXPECT_EQ(gets[7], "MainCanvas TipsContent 正在连接设备");
+    EXPECT_EQ(r.get("MainCanvas TipsContent", 0), "设备已连接");
+    EXPECT_EQ(r.get("MainCanvas TipsContent", 1), "");
+    EXPECT_EQ(r.get("MainCanvas TipsContent", 2), "正在连接设备");
     auto host = r.texts("host");
     EXPECT_EQ(std::count(host.begin(), host.end(), "connectToBle"), 1);
     // Before the start the view toggle does nothing; with no time ridden the average is 0.

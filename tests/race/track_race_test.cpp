@@ -49,43 +49,39 @@ TEST(TrackRace, CountdownEndsNineSecondsAfterTheSceneOpensAndEarlyReadingsChange
 }
 
 TEST(TrackRace, ReadingsSetTheOwnRiderAtOnceAndFillTheScreen) {
-    auto r = runRide(
-        "call AppToOrvo obtainSceneType 7\nwait host gameBegin 20\n"
-        "call AppToOrvo obtainBleData 20,5,0.3,60,120,0,7,0,14,10\n"
-        "get movePlayer selfSpeed\nget movePlayer selfAnimSpeed\nget MainCanvas playerSpeed\nget MainCanvas kmUnit\n"
-        "get MainCanvas Turns\nget countsPanel\nget MusicManager dragValue\n"
-        "call AppToOrvo obtainBleData 0,5,0.3,60,120,0,7,0,14,10\n"
-        "get movePlayer selfSpeed\n"
-        "call AppToOrvo obtainBleData not-a-speed,5,0.3,60,120,0,7,0,14,10\n"
-        "call AppToOrvo obtainBleData 20,5,0.3\n"
-        "get movePlayer selfAnimSpeed\nquit\n");
-    auto gets = r.texts("get");
-    ASSERT_EQ(gets.size(), 9u);
-    EXPECT_EQ(gets[0], "movePlayer selfSpeed 9");
-    EXPECT_EQ(gets[1], "movePlayer selfAnimSpeed 9");
-    EXPECT_EQ(gets[2], "MainCanvas playerSpeed 20");
-    EXPECT_EQ(gets[3], "MainCanvas kmUnit Km");
-    EXPECT_EQ(gets[4], "MainCanvas Turns 7");
-    EXPECT_EQ(gets[5], "countsPanel active");   // a boat race shows its strokes
-    EXPECT_EQ(gets[6], "MusicManager dragValue 10");
-    EXPECT_EQ(gets[7], "movePlayer selfSpeed 0");
-    EXPECT_EQ(gets[8], "movePlayer selfAnimSpeed 0");
+    auto r = test::runSteps({
+        {"call AppToOrvo obtainSceneType 7"},
+        {"wait host gameBegin 20"},
+        {"call AppToOrvo obtainBleData 20,5,0.3,60,120,0,7,0,14,10"},
+        {"get movePlayer selfSpeed", "9"},
+        {"get movePlayer selfAnimSpeed", "9"},
+        {"get MainCanvas playerSpeed", "20"},
+        {"get MainCanvas kmUnit", "Km"},
+        {"get MainCanvas Turns", "7"},
+        {"get countsPanel", "active"},   // a boat race shows its strokes
+        {"get MusicManager dragValue", "10"},
+        {"call AppToOrvo obtainBleData 0,5,0.3,60,120,0,7,0,14,10"},
+        {"get movePlayer selfSpeed", "0"},
+        {"call AppToOrvo obtainBleData not-a-speed,5,0.3,60,120,0,7,0,14,10"},   // malformed: ignored
+        {"call AppToOrvo obtainBleData 20,5,0.3"},
+        {"get movePlayer selfAnimSpeed", "0"},
+    });
+    EXPECT_EQ(r.texts("get").size(), 9u);
 }
 
 TEST(TrackRace, AHeldResistanceButtonKeepsTheLevelThatReadingsReport) {
-    auto r = runRide(
-        "call AppToOrvo obtainSceneType 1\nwait host gameBegin 20\n"
-        "call AppToOrvo obtainBleData 20,5,0.3,60,120,0,0,0,14,10\n"
-        "call plus pointerDown\nadvance 0.3\n"
-        "call AppToOrvo obtainBleData 20,5,0.3,60,120,0,0,0,14,40\n"
-        "get MusicManager dragValue\n"
-        "call plus pointerUp\n"
-        "call AppToOrvo obtainBleData 20,5,0.3,60,120,0,0,0,14,40\n"
-        "get MusicManager dragValue\nquit\n");
-    auto gets = r.texts("get");
-    ASSERT_EQ(gets.size(), 2u);
-    EXPECT_EQ(gets[0], "MusicManager dragValue 13");
-    EXPECT_EQ(gets[1], "MusicManager dragValue 40");
+    auto r = test::runSteps({
+        {"call AppToOrvo obtainSceneType 1"},
+        {"wait host gameBegin 20"},
+        {"call AppToOrvo obtainBleData 20,5,0.3,60,120,0,0,0,14,10"},
+        {"call plus pointerDown"},
+        {"advance 0.3"},
+        {"call AppToOrvo obtainBleData 20,5,0.3,60,120,0,0,0,14,40"},
+        {"get MusicManager dragValue", "13"},   // held: the reading does not overwrite it
+        {"call plus pointerUp"},
+        {"call AppToOrvo obtainBleData 20,5,0.3,60,120,0,0,0,14,40"},
+        {"get MusicManager dragValue", "40"},
+    });
     EXPECT_EQ(r.texts("host").back(), "changeDrag@14");
 }
 

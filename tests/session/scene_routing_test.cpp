@@ -72,29 +72,26 @@ TEST(SceneRouting, AnUnknownCodeReloadsTheLoadingScreenAndIsNotRetaken) {
 }
 
 TEST(HostBridge, UserInfoAndMachineStateFollowTheHost) {
-    auto r = runRide(
-        "get ConfigP accountId\n"
-        "get ConfigP nickName\n"
-        "call AppToOrvo obtainUserInfo 42,Ann,http://img/a.jpg,extra\n"
-        "call AppToOrvo obtainUserInfo 43,Bo\n"
-        "get ConfigP accountId\nget ConfigP nickName\nget ConfigP avatar\n"
-        "call AppToOrvo obtainBleState  TRUE \nget AppToOrvo bleConnectedState\n"
-        "call AppToOrvo obtainCurruntBleSate false\nget AppToOrvo bleConnectedState\n"
-        "call AppToOrvo obtainBleState true\ncall AppToOrvo obtainBleState 1\nget AppToOrvo bleConnectedState\n"
-        "call AppToOrvo obtainSceneId anything\n"
-        "call AppToOrvo noSuchThing x\n"
-        "call Nobody obtainUserInfo x\n"
-        "quit\n");
-    auto gets = r.texts("get");
-    ASSERT_EQ(gets.size(), 8u);
-    EXPECT_EQ(gets[0], "ConfigP accountId 5666");
-    EXPECT_EQ(gets[1], "ConfigP nickName 兑换成功v");
-    EXPECT_EQ(gets[2], "ConfigP accountId 43");
-    EXPECT_EQ(gets[3], "ConfigP nickName Bo");
-    EXPECT_EQ(gets[4], "ConfigP avatar http://img/a.jpg");
-    EXPECT_EQ(gets[5], "AppToOrvo bleConnectedState true");
-    EXPECT_EQ(gets[6], "AppToOrvo bleConnectedState false");
-    EXPECT_EQ(gets[7], "AppToOrvo bleConnectedState true");
+    auto r = test::runSteps({
+        {"get ConfigP accountId", "5666"},
+        {"get ConfigP nickName", "兑换成功v"},
+        {"call AppToOrvo obtainUserInfo 42,Ann,http://img/a.jpg,extra"},
+        {"call AppToOrvo obtainUserInfo 43,Bo"},
+        {"get ConfigP accountId", "43"},
+        {"get ConfigP nickName", "Bo"},
+        {"get ConfigP avatar", "http://img/a.jpg"},   // a shorter text leaves the third field alone
+        {"call AppToOrvo obtainBleState  TRUE "},
+        {"get AppToOrvo bleConnectedState", "true"},
+        {"call AppToOrvo obtainCurruntBleSate false"},
+        {"get AppToOrvo bleConnectedState", "false"},
+        {"call AppToOrvo obtainBleState true"},
+        {"call AppToOrvo obtainBleState 1"},           // not a boolean: ignored
+        {"get AppToOrvo bleConnectedState", "true"},
+        {"call AppToOrvo obtainSceneId anything"},
+        {"call AppToOrvo noSuchThing x"},
+        {"call Nobody obtainUserInfo x"},
+    });
+    EXPECT_EQ(r.texts("get").size(), 8u);
     EXPECT_EQ(r.of("error").size(), 2u);
 }
 

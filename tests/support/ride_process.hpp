@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,11 +35,19 @@ struct RideOutput {
         for (auto& l : of(kind)) out.push_back(l.substr(l.find(' ') + 1));
         return out;
     }
-    std::string get(const std::string& target) const {
+    // The answer to the first `get <target>`, or to the nth (from 0) when the script asks again.
+    std::string get(const std::string& target, std::size_t nth = 0) const {
         for (auto& t : texts("get"))
-            if (t.rfind(target + " ", 0) == 0) return t.substr(target.size() + 1);
+            if (t.rfind(target + " ", 0) == 0 && nth-- == 0) return t.substr(target.size() + 1);
         return "<none>";
     }
+};
+
+// One line of a host script and, for a `get`, the answer it must give, so that each expectation
+// stands next to its query.
+struct Step {
+    std::string command;
+    std::optional<std::string> expect = std::nullopt;
 };
 
 inline std::filesystem::path scratchDir(const std::string& name) {
@@ -58,6 +68,25 @@ inline RideOutput runRide(const std::string& script, const std::string& args = "
     r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     std::ifstream f(out);
     for (std::string l; std::getline(f, l);) r.lines.push_back(l);
+    return r;
+}
+
+// Runs the steps, then "quit", and checks every expected answer against the answer to its own
+// query (the nth `get` of a target is matched with the nth answer for it), naming the step.
+inline RideOutput runSteps(const std::vector<Step>& steps, const std::string& args = "--headless --virtual-time --seed 7") {
+    std::string script;
+    for (const Step& s : steps) script += s.command + "\n";
+    RideOutput r = runRide(script + "quit\n", args);
+    std::map<std::string, std::size_t> asked;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        if (s.command.rfind("get ", 0) != 0) continue;
+        const std::string target = s.command.substr(4);
+        const std::size_t nth = asked[target]++;
+        if (s.expect) {
+            EXPECT_EQ(r.get(target, nth), *s.expect) << "step " << i + 1 << ": " << s.command;
+        }
+    }
     return r;
 }
 

@@ -205,6 +205,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, SportRecordAnswer, testing::Values(
     Answer{"serverError", 500, R"({"code":500})", false}),
     [](const auto& test) { return test.param.name; });
 
+TEST_F(SportRecordUpload, ARedirectIsAFailureAndTheFormGoesNowhereElse) {
+    test_support::Reply moved;
+    moved.status = 302;
+    moved.body = "moved";
+    moved.headers = {{"Location", "/elsewhere"}};
+    server.route(savePath, moved);
+    server.route("/elsewhere", 200, "here");
+    ASSERT_TRUE(web::postSportData(world(), record()));
+    ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
+    EXPECT_EQ(countExactly("上传成功"), 0u);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged[0].text.rfind("sport record upload failed: HTTP 302", 0), 0u) << logged[0].text;
+    EXPECT_TRUE(server.requests("/elsewhere").empty());
+}
+
+TEST_F(SportRecordUpload, AHugeAnswerIsCappedAndNoLogLineHoldsIt) {
+    server.route(savePath, 200, std::string(3 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(web::postSportData(world(), record()));
+    ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
+    EXPECT_EQ(countExactly("上传成功"), 0u);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged[0].text.rfind("sport record upload failed: response over 1048576 bytes", 0), 0u) << logged[0].text;
+    for (auto& l : logged) EXPECT_LE(l.text.size(), engine::Log::kMaxLineBytes + 64);
+}
+
 TEST_F(SportRecordUpload, UnreachableServiceStillCallsBackAndLogsAnEmptyBody) {
     session::Config::saveUserSportData = "http://127.0.0.1:" + std::to_string(web_test::closedPort()) + "/save";
     ASSERT_TRUE(web::postSportData(world(), record()));

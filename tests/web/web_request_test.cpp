@@ -187,6 +187,17 @@ INSTANTIATE_TEST_SUITE_P(Formats, PictureArrives, testing::Values(
     Picture{"png", web_test::pngPicture(10, 6), "image/png"}),
     [](const auto& test) { return test.param.name; });
 
+TEST_F(WebRequestTest, ALargePictureReachesTheMainThreadDecodedAndScaledToTheSideItIsDrawnAt) {
+    auto big = test::encodeJpeg({.width = 4096, .height = 4096, .progressive = true});
+    server.route("/avatar", Reply{200, std::string(big.begin(), big.end()), "image/jpeg"});
+    getTexture(server.url("/avatar"));
+    ASSERT_TRUE(stepUntil([&] { return !textures.empty(); }));
+    ASSERT_TRUE(textures[0]);
+    EXPECT_EQ(textures[0]->width, 256);    // the drawn side
+    EXPECT_EQ(textures[0]->height, 256);
+    EXPECT_TRUE(logged.empty());
+}
+
 struct Refused {
     friend void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
     std::string name;

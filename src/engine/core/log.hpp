@@ -22,7 +22,11 @@ public:
     int addReceiver(Receiver r);
     void removeReceiver(int id);
 
+    // Longer lines are cut to this and say their full size: a 400 MB answer is no log line.
+    static constexpr std::size_t kMaxLineBytes = 4096;
+
 private:
+    static std::string cut(std::string_view text);
     void emit(std::string_view text, LogLevel level, std::string_view detail);
     struct Entry { int id; Receiver fn; };
     std::vector<Entry> receivers_;

@@ -17,6 +17,41 @@ ImageFormat detectFormat(std::span<const std::uint8_t> bytes) {
     return ImageFormat::Unknown;
 }
 
+namespace {
+
+// Halves a picture, each output pixel the mean of a 2x2 block (an odd last row or column
+// stands alone).
+Texture halved(const Texture& in) {
+    Texture out;
+    out.width = (in.width + 1) / 2;
+    out.height = (in.height + 1) / 2;
+    out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                unsigned sum = 0, n = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        int sx = 2 * x + dx, sy = 2 * y + dy;
+                        if (sx >= in.width || sy >= in.height) continue;
+                        sum += in.rgba[(std::size_t(sy) * std::size_t(in.width) + std::size_t(sx)) * 4 + std::size_t(c)];
+                        ++n;
+                    }
+                out.rgba[(std::size_t(y) * std::size_t(out.width) + std::size_t(x)) * 4 + std::size_t(c)] =
+                    std::uint8_t((sum + n / 2) / n);
+            }
+    return out;
+}
+
+// What the decoder could not scale itself comes down here, to no less than the drawn side.
+std::optional<Texture> fitted(std::optional<Texture> t, int drawSide) {
+    if (!t || drawSide <= 0) return t;
+    while (std::max(t->width, t->height) / 2 >= drawSide) t = halved(*t);
+    return t;
+}
+
+} // namespace
+
 std::optional<Texture> decodeImage(std::span<const std::uint8_t> bytes, std::string& error,
                                    const DecodeLimits& limits) {
     if (bytes.size() > limits.maxInputBytes) {
@@ -26,8 +61,8 @@ std::optional<Texture> decodeImage(std::span<const std::uint8_t> bytes, std::str
     }
     try {
         switch (detectFormat(bytes)) {
-        case ImageFormat::Jpeg: return decodeJpeg(bytes, error, limits);
-        case ImageFormat::Png: return decodePng(bytes, error, limits);
+        case ImageFormat::Jpeg: return fitted(decodeJpeg(bytes, error, limits), limits.drawSide);
+        case ImageFormat::Png: return fitted(decodePng(bytes, error, limits), limits.drawSide);
         case ImageFormat::Unknown: break;
         }
     } catch (const std::bad_alloc&) {

@@ -15,6 +15,9 @@ namespace engine::image {
 struct DecodeLimits {
     std::size_t maxInputBytes = 5 * 1024 * 1024;
     int maxSide = 4096; // width and height each
+    // The largest side the picture will be drawn at; 0: keep the full size. A larger picture
+    // comes out scaled down by a power of two (never below this side), a JPEG while decoding.
+    int drawSide = 0;
 };
 
 enum class ImageFormat { Unknown, Jpeg, Png };

@@ -1,5 +1,6 @@
 #include "engine/image/jpeg_decoder.hpp"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
@@ -80,6 +81,18 @@ bool decode(Decompressor& d, std::span<const std::uint8_t> bytes, const DecodeLi
         return false;
     }
     cinfo->out_color_space = JCS_EXT_RGBA;
+    if (limits.drawSide > 0) {
+        // The library scales by 1/2, 1/4 or 1/8 in the transform itself, far cheaper than a
+        // full-size decode; take the smallest that still covers the side it will be drawn at.
+        const JDIMENSION side = std::max(cinfo->image_width, cinfo->image_height);
+        for (unsigned denom : {8u, 4u, 2u}) {
+            if ((side + denom - 1) / denom >= static_cast<JDIMENSION>(limits.drawSide)) {
+                cinfo->scale_num = 1;
+                cinfo->scale_denom = denom;
+                break;
+            }
+        }
+    }
     jpeg_start_decompress(cinfo);
     if (cinfo->output_components != 4) {
         error = "JPEG colour conversion to RGBA failed";

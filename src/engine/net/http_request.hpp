@@ -34,8 +34,10 @@ struct HttpResponse {
     std::string error; // why, for a network error or an HTTP error; empty on success
     long status = 0;   // 0 when no response line arrived
     std::string body;  // empty when the body went to a file
+    // A request with a body got a 3xx: redirects are not followed for it, so it was not carried out.
+    bool unfollowedRedirect = false;
 
-    bool httpError() const { return !networkError && status >= 400; }
+    bool httpError() const { return !networkError && (status >= 400 || unfollowedRedirect); }
     bool success() const { return !networkError && !httpError(); }
 };
 

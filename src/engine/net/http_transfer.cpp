@@ -75,7 +75,13 @@ bool HttpTransfer::prepare(std::string& error) {
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::onData);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, credential ? 0L : 1L);
+    // A request with a body is sent once and only to the address given: libcurl would re-send it
+    // by itself on a kept-alive connection that died before the answer (the service would get
+    // the record twice), and a redirect would turn it into a GET that never carries the form.
+    hasBody_ = hasBody;
+    follows_ = !credential && !hasBody;
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, follows_ ? 1L : 0L);
+    if (hasBody) curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
     if (r.connectTimeoutMs > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, r.connectTimeoutMs);
     if (r.timeoutMs > 0) curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, r.timeoutMs);
@@ -130,7 +136,9 @@ HttpResponse HttpTransfer::finish(CURLcode result) {
             out.error = curlError_[0] ? curlError_ : curl_easy_strerror(result);
     } else {
         out.body = std::move(body_);
-        if (out.status >= 400) out.error = "HTTP " + std::to_string(out.status);
+        // A redirect not followed for a request with a body means the request was not carried out.
+        out.unfollowedRedirect = hasBody_ && out.status >= 300 && out.status < 400;
+        if (out.status >= 400 || out.unfollowedRedirect) out.error = "HTTP " + std::to_string(out.status);
     }
     closeFile(out.success());
     return out;

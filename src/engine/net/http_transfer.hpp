@@ -40,6 +40,8 @@ private:
     std::string body_;
     std::size_t received_ = 0;
     bool overCap_ = false;
+    bool hasBody_ = false;
+    bool follows_ = false;   // redirects are followed (never for a request with a body)
     std::string writeError_;
     char curlError_[CURL_ERROR_SIZE] = {};
 };

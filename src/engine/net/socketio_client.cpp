@@ -30,6 +30,7 @@ namespace {
 struct Delivery {
     Log* log = nullptr;
     bool alive = true;
+    std::atomic<std::size_t> queuedEvents{0};   // posted server events not yet run
     std::uint64_t generation = 0;
     std::unordered_map<std::string, SocketIoClient::Handler> handlers;
 
@@ -60,6 +61,8 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
 
     std::atomic<bool> isConnected{false};
     std::atomic<std::uint64_t> dropped{0};
+    std::atomic<std::uint64_t> droppedEvents{0};
+    bool overflowing = false;   // io thread: said once per stretch of dropped events
 
     std::optional<asio::ssl::context> tls;
     asio::io_context ioc{1};
@@ -135,7 +138,20 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
 
     void event(SocketIoConnection& c, std::string name, json payload) override {
         if (&c != conn.get()) return;
-        postEvent(std::move(name), std::move(payload));
+        if (delivery->queuedEvents.load() >= options.maxQueuedEvents) {
+            ++droppedEvents;
+            if (!overflowing)
+                logLine("socket.io: " + std::to_string(options.maxQueuedEvents) +
+                            " events wait for the main thread; later ones are dropped until it catches up", true);
+            overflowing = true;
+            return;
+        }
+        overflowing = false;
+        ++delivery->queuedEvents;
+        queue.post([d = delivery, gen = ioGeneration, name = std::move(name), payload = std::move(payload)]() mutable {
+            --d->queuedEvents;
+            d->deliver(gen, name, payload);
+        });
     }
 
     void countDropped() override { ++dropped; }
@@ -272,6 +288,8 @@ void SocketIoClient::close() {
 }
 
 bool SocketIoClient::connected() const { return impl_->isConnected.load(); }
+
+std::uint64_t SocketIoClient::droppedEvents() const { return impl_->droppedEvents.load(); }
 
 std::uint64_t SocketIoClient::droppedEmits() const { return impl_->dropped.load(); }
 

@@ -29,6 +29,9 @@ struct SocketIoOptions {
     std::chrono::milliseconds openTimeout{20000};
     // Largest incoming message; bigger ones are skipped (and logged), the connection stays up.
     std::size_t maxPayload = 1'000'000;
+    // Room events waiting for the main thread at most; more are dropped and counted, so a flood
+    // while no frames run (a host that does not step) cannot grow memory without bound.
+    std::size_t maxQueuedEvents = 10'000;
     // Extra trust anchor (PEM file) for wss, on top of the system's; empty for none.
     std::string caFile;
 };
@@ -69,6 +72,8 @@ public:
     // True while the namespace is joined (the io thread's view: it decides whether an emit goes out).
     bool connected() const;
     std::uint64_t droppedEmits() const;
+    // Server events dropped because maxQueuedEvents were already waiting.
+    std::uint64_t droppedEvents() const;
 
 private:
     void emitFrame(std::string_view event, const std::function<std::string()>& makeFrame);

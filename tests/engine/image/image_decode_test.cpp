@@ -290,6 +290,28 @@ TEST(ImageDecode, AcceptsTheLargestAllowedSide) {
     EXPECT_EQ(tex->width, 4096);
 }
 
+TEST(ImageDecode, APictureLargerThanItIsDrawnComesOutScaledDownButNeverBelowTheDrawnSide) {
+    struct Case { const char* name; Bytes bytes; int drawSide; int width, height; };
+    Bytes grey(2000 * 1000 * 4, 0x80);
+    const Case cases[] = {
+        {"jpeg 1/16", encodeJpeg({.width = 4096, .height = 2048, .progressive = true}), 256, 256, 128},
+        {"jpeg 1/2", encodeJpeg({.width = 600, .height = 400}), 256, 300, 200},
+        {"jpeg small", encodeJpeg({.width = 100, .height = 60}), 256, 100, 60},
+        {"jpeg full", encodeJpeg({.width = 600, .height = 400}), 0, 600, 400},
+        {"png 1/4", encodePng({.width = 2000, .height = 1000, .raw = grey}), 256, 500, 250},
+    };
+    for (const Case& c : cases) {
+        engine::image::DecodeLimits limits;
+        limits.drawSide = c.drawSide;
+        std::string error;
+        auto tex = decodeImage(c.bytes, error, limits);
+        ASSERT_TRUE(tex) << c.name << ": " << error;
+        EXPECT_EQ(tex->width, c.width) << c.name;
+        EXPECT_EQ(tex->height, c.height) << c.name;
+        EXPECT_EQ(tex->rgba.size(), std::size_t(c.width) * std::size_t(c.height) * 4) << c.name;
+    }
+}
+
 // Random damage to valid pictures must never crash, hang or give a texture of the wrong shape.
 TEST(ImageDecode, SurvivesRandomDamage) {
     const std::vector<Bytes> seeds = {encodeJpeg({.width = 24, .height = 16}),

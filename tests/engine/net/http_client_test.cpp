@@ -10,7 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 using engine::MainQueue;
 using engine::net::HttpClient;
@@ -419,4 +424,121 @@ TEST_F(HttpClientTest, FollowsRedirectsUnlessTheRequestCarriesACredential) {
     EXPECT_EQ(r.status, 302);
     EXPECT_TRUE(r.success());
     EXPECT_EQ(server.requests("/new").size(), 1u);
+}
+
+namespace {
+
+// A server that answers the first request of every connection and then, on a connection kept
+// alive, reads the next request and hangs up without answering: what a peer that dies
+// mid-request looks like to a client that reuses connections.
+class HangUpServer {
+public:
+    HangUpServer() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+        port_ = acceptor_.local_endpoint().port();
+        thread_ = std::thread([this] { acceptLoop(); });
+    }
+    ~HangUpServer() {
+        stop_ = true;
+        boost::system::error_code ec;
+        boost::asio::ip::tcp::socket poke(io_);
+        poke.connect(acceptor_.local_endpoint(), ec);   // wakes the accept
+        thread_.join();
+        {
+            std::lock_guard lock(mu_);
+            for (int fd : open_) ::shutdown(fd, SHUT_RDWR);   // wakes the reads
+        }
+        for (auto& t : sessions_) t.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int posts() const { return posts_.load(); }
+
+private:
+    void acceptLoop() {
+        while (!stop_) {
+            boost::system::error_code ec;
+            boost::asio::ip::tcp::socket s(io_);
+            acceptor_.accept(s, ec);
+            if (ec || stop_) return;
+            sessions_.emplace_back([this, s = std::move(s)]() mutable { serve(std::move(s)); });
+        }
+    }
+    void serve(boost::asio::ip::tcp::socket s) {
+        {
+            std::lock_guard lock(mu_);
+            open_.push_back(s.native_handle());
+        }
+        talk(s);
+        std::lock_guard lock(mu_);
+        std::erase(open_, s.native_handle());
+    }
+    void talk(boost::asio::ip::tcp::socket& s) {
+        std::string in;
+        for (int n = 0;; ++n) {
+            std::size_t end;
+            while ((end = in.find("\r\n\r\n")) == std::string::npos) {
+                char buf[4096];
+                boost::system::error_code ec;
+                std::size_t got = s.read_some(boost::asio::buffer(buf), ec);
+                if (ec) return;
+                in.append(buf, got);
+            }
+            std::string head = in.substr(0, end);
+            std::size_t length = 0;
+            if (auto cl = head.find("Content-Length: "); cl != std::string::npos) length = std::stoul(head.substr(cl + 16));
+            while (in.size() < end + 4 + length) {
+                char buf[4096];
+                boost::system::error_code ec;
+                std::size_t got = s.read_some(boost::asio::buffer(buf), ec);
+                if (ec) return;
+                in.append(buf, got);
+            }
+            in.erase(0, end + 4 + length);
+            if (head.rfind("POST", 0) == 0) ++posts_;
+            if (n > 0) return;   // the connection dies before the answer
+            std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nsaved";
+            boost::system::error_code ec;
+            boost::asio::write(s, boost::asio::buffer(answer), ec);
+        }
+    }
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    unsigned short port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> posts_{0};
+    std::thread thread_;
+    std::vector<std::thread> sessions_;
+    std::mutex mu_;
+    std::vector<int> open_;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, APostIsNeverSentTwiceOnItsOwnWhenAKeptAliveConnectionDies) {
+    HangUpServer peer;
+    EXPECT_TRUE(fetch(get(peer.url("/warm"))).success());   // leaves a kept-alive connection
+    HttpRequest post;
+    post.method = "POST";
+    post.url = peer.url("/save");
+    post.body = "a=1";
+    HttpResponse r = fetch(post);
+    EXPECT_EQ(peer.posts(), 1);
+    EXPECT_TRUE(r.success()) << r.error;   // on a connection of its own, answered at once
+    EXPECT_EQ(r.body, "saved");
+}
+
+TEST_F(HttpClientTest, ARequestWithABodyFollowsNoRedirectAndA3xxIsAFailure) {
+    Reply moved;
+    moved.status = 302;
+    moved.headers = {{"Location", "/new"}};
+    server.route("/old", moved);
+    server.route("/new", 200, "here");
+    HttpRequest post;
+    post.method = "POST";
+    post.url = server.url("/old");
+    post.body = "a=1";
+    HttpResponse r = fetch(post);
+    EXPECT_EQ(r.status, 302);
+    EXPECT_FALSE(r.success());
+    EXPECT_EQ(r.error, "HTTP 302");
+    EXPECT_TRUE(server.requests("/new").empty());
 }

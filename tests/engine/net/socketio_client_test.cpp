@@ -69,6 +69,28 @@ TEST_F(SocketIoClientTest, EventsArriveInOrderOnTheMainThread) {
     }
 }
 
+TEST_F(SocketIoClientTest, AFloodWhileNoFramesRunIsBoundedAndTheDroppedEventsAreCounted) {
+    startServer();
+    auto options = quickOptions();
+    options.maxQueuedEvents = 1000;
+    SocketIoClient client(queue, log, options);
+    connectClient(client, url(), {"tick", "flooded"});
+    client.emit("floodRaw", {{"count", 5000}});
+    // Nobody drains: the events wait, up to the bound.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client.droppedEvents() < 4001 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(client.droppedEvents(), 4001u);   // the ticks past the bound and the closing "flooded"
+    EXPECT_LE(queue.size(), 1000u + 2);          // the events and the one line that says so
+    queue.drain();
+    EXPECT_EQ(count("tick"), 1000u);
+    EXPECT_TRUE(logged("1000 events wait for the main thread"));
+    // Caught up, the link carries on.
+    record(client, {"echo"});
+    client.emit("echo", {{"n", 1}});
+    ASSERT_TRUE(pumpUntil([&] { return count("echo") == 1; }));
+}
+
 TEST_F(SocketIoClientTest, ConnectAndDisconnectWaitForTheQueueToBeDrained) {
     startServer();
     SocketIoClient client(queue, log, quickOptions());
