@@ -5,6 +5,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { Pool } = require('pg');
+const { summarize } = require('./ride-summary');
 
 const MIGRATIONS_DIR = path.join(__dirname, '..', 'migrations', 'postgres');
 // Any fixed number: the key of the lock that serialises migrations between nodes.
@@ -24,6 +25,43 @@ function migrationFiles() {
   return fs.readdirSync(MIGRATIONS_DIR).filter((f) => /^\d+-[a-z0-9-]+\.sql$/.test(f)).sort();
 }
 
+const ADD_WEEK = `INSERT INTO week_totals (scope, week, rides, distance_km, duration_s, calorie)
+  VALUES ($1, $2, 1, $3, $4, $5)
+  ON CONFLICT (scope, week) DO UPDATE SET rides = week_totals.rides + 1,
+    distance_km = week_totals.distance_km + EXCLUDED.distance_km,
+    duration_s = week_totals.duration_s + EXCLUDED.duration_s, calorie = week_totals.calorie + EXCLUDED.calorie`;
+
+/** Add a ride to its week's totals, its account's and everyone's. */
+async function addWeek(client, accountId, s, durationS) {
+  for (const scope of [accountId, '']) await client.query(ADD_WEEK, [scope, s.week, s.distanceKm, durationS, s.calorie]);
+}
+
+/** Steps of a migration that SQL alone cannot take, run in its transaction right after its file. */
+const AFTER_MIGRATION = {
+  // The rows stored one sample a row get their lists, chart series, week and week totals; then the samples go.
+  async '003-ride-summaries'(client) {
+    const { rows } = await client.query(`SELECT r.id, r.account_id, r.start_time, r.sum_mileage, r.sum_duration,
+      r.sum_calorie,
+      COALESCE((SELECT array_agg(s.value ORDER BY s.idx) FROM samples s WHERE s.record_id = r.id AND s.kind = 'pace'),
+               '{}') AS pace_list,
+      COALESCE((SELECT array_agg(s.value ORDER BY s.idx) FROM samples s WHERE s.record_id = r.id AND s.kind = 'rpm'),
+               '{}') AS rpm_list
+      FROM records r ORDER BY r.id`);
+    for (const row of rows) {
+      const rec = {
+        startTime: row.start_time, sumMileage: row.sum_mileage, sumCalorie: row.sum_calorie,
+        paceList: row.pace_list, rpmList: row.rpm_list,
+      };
+      const s = summarize(rec);
+      await client.query(`UPDATE records SET pace_list = $2, rpm_list = $3, pace_chart = $4, rpm_chart = $5, week = $6
+        WHERE id = $1`, [row.id, JSON.stringify(rec.paceList), JSON.stringify(rec.rpmList),
+        JSON.stringify(s.paceChart), JSON.stringify(s.rpmChart), s.week]);
+      await addWeek(client, row.account_id, s, Number(row.sum_duration));
+    }
+    await client.query('DROP TABLE samples');
+  },
+};
+
 async function migrate(pool) {
   const client = await pool.connect();
   try {
@@ -37,6 +75,7 @@ async function migrate(pool) {
       const version = file.replace(/\.sql$/, '');
       if (done.has(version)) continue;
       await client.query(fs.readFileSync(path.join(MIGRATIONS_DIR, file), 'utf8'));
+      if (AFTER_MIGRATION[version]) await AFTER_MIGRATION[version](client);
       await client.query('INSERT INTO schema_migrations (version) VALUES ($1)', [version]);
       applied.push(version);
     }
@@ -50,15 +89,13 @@ async function migrate(pool) {
   }
 }
 
-const LIST_SQL = `
-SELECT r.*,
-  COALESCE((SELECT array_agg(s.value ORDER BY s.idx) FROM samples s WHERE s.record_id = r.id AND s.kind = 'pace'),
-           '{}') AS pace_list,
-  COALESCE((SELECT array_agg(s.value ORDER BY s.idx) FROM samples s WHERE s.record_id = r.id AND s.kind = 'rpm'),
-           '{}') AS rpm_list
-FROM records r`;
+const BASE_COLUMNS = 'id, account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at';
+const FULL_COLUMNS = `${BASE_COLUMNS}, pace_list, rpm_list`;
+const SUMMARY_COLUMNS = `${BASE_COLUMNS}, pace_chart, rpm_chart, week`;
+// Ids are positive: below this is every record.
+const ANY_ID = Number.MAX_SAFE_INTEGER;
 
-function toRecord(row) {
+function base(row) {
   return {
     id: Number(row.id),
     accountId: row.account_id,
@@ -68,9 +105,26 @@ function toRecord(row) {
     sumCalorie: row.sum_calorie,
     deviceType: row.device_type,
     turns: Number(row.turns),
-    paceList: row.pace_list,
-    rpmList: row.rpm_list,
-    receivedAt: row.received_at,
+  };
+}
+
+function toRecord(row) {
+  return {
+    ...base(row), paceList: JSON.parse(row.pace_list), rpmList: JSON.parse(row.rpm_list), receivedAt: row.received_at,
+  };
+}
+
+function toSummary(row) {
+  return {
+    ...base(row), receivedAt: row.received_at, week: row.week,
+    paceChart: JSON.parse(row.pace_chart), rpmChart: JSON.parse(row.rpm_chart),
+  };
+}
+
+function toWeek(row) {
+  return {
+    week: row.week, rides: Number(row.rides), distanceKm: row.distance_km, durationS: Number(row.duration_s),
+    calorie: row.calorie,
   };
 }
 
@@ -93,6 +147,15 @@ async function openPostgresStorage(url, { log = () => {} } = {}) {
     throw new Error(`postgres ${describeDatabase(url)}: ${err.message}`);
   }
 
+  const older = async (columns, { accountId, before, limit }) => (accountId === undefined
+    ? await pool.query(`SELECT ${columns} FROM records WHERE id < $1 ORDER BY id DESC LIMIT $2`, [before, limit])
+    : await pool.query(`SELECT ${columns} FROM records WHERE account_id = $1 AND id < $2 ORDER BY id DESC LIMIT $3`,
+      [accountId, before, limit])).rows;
+  const newer = async (columns, { accountId, after, limit }) => (accountId === undefined
+    ? await pool.query(`SELECT ${columns} FROM records WHERE id > $1 ORDER BY id ASC LIMIT $2`, [after, limit])
+    : await pool.query(`SELECT ${columns} FROM records WHERE account_id = $1 AND id > $2 ORDER BY id ASC LIMIT $3`,
+      [accountId, after, limit])).rows;
+
   let closed = false;
   return {
     kind: 'postgres',
@@ -101,17 +164,19 @@ async function openPostgresStorage(url, { log = () => {} } = {}) {
      * earlier record carries (on any node), nothing is stored and that record's id comes back with duplicate true.
      */
     async saveRecord(rec, key) {
+      const s = summarize(rec);
       const client = await pool.connect();
       try {
         await client.query('BEGIN');
         const { rows } = await client.query(
           `INSERT INTO records
              (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at,
-              idempotency_key)
-           VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)
+              idempotency_key, pace_list, rpm_list, pace_chart, rpm_chart, week)
+           VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)
            ON CONFLICT (idempotency_key) WHERE idempotency_key IS NOT NULL DO NOTHING RETURNING id`,
           [rec.accountId, rec.startTime, rec.sumMileage, rec.sumDuration, rec.sumCalorie, rec.deviceType, rec.turns,
-            new Date().toISOString(), key === undefined ? null : key],
+            new Date().toISOString(), key === undefined ? null : key, JSON.stringify(rec.paceList),
+            JSON.stringify(rec.rpmList), JSON.stringify(s.paceChart), JSON.stringify(s.rpmChart), s.week],
         );
         if (rows.length === 0) {
           // Two nodes racing with one key: the unique index let one of them in; this is the other.
@@ -120,23 +185,7 @@ async function openPostgresStorage(url, { log = () => {} } = {}) {
           return { id: Number(earlier.rows[0].id), duplicate: true };
         }
         const id = rows[0].id;
-        const kinds = [];
-        const idxs = [];
-        const values = [];
-        for (const [kind, list] of [['pace', rec.paceList], ['rpm', rec.rpmList]]) {
-          list.forEach((v, i) => {
-            kinds.push(kind);
-            idxs.push(i);
-            values.push(v);
-          });
-        }
-        if (values.length) {
-          await client.query(
-            `INSERT INTO samples (record_id, kind, idx, value)
-             SELECT $1, k, i, v FROM unnest($2::text[], $3::int[], $4::text[]) AS t(k, i, v)`,
-            [id, kinds, idxs, values],
-          );
-        }
+        await addWeek(client, rec.accountId, s, rec.sumDuration);
         await client.query('COMMIT');
         return { id: Number(id), duplicate: false };
       } catch (err) {
@@ -146,12 +195,38 @@ async function openPostgresStorage(url, { log = () => {} } = {}) {
         client.release();
       }
     },
-    /** Newest first, optionally one account's only. */
-    async listRecords({ accountId, limit = 100 } = {}) {
-      const { rows } = accountId === undefined
-        ? await pool.query(`${LIST_SQL} ORDER BY r.id DESC LIMIT $1`, [limit])
-        : await pool.query(`${LIST_SQL} WHERE r.account_id = $1 ORDER BY r.id DESC LIMIT $2`, [accountId, limit]);
-      return rows.map(toRecord);
+    /** Whole records (sample lists included), newest first, below the id `before`; optionally one account's. */
+    async listRecords({ accountId, before = ANY_ID, limit = 100 } = {}) {
+      return (await older(FULL_COLUMNS, { accountId, before, limit })).map(toRecord);
+    },
+    /** The same records, each as its JSON text, built around the stored list texts. */
+    async listRecordTexts({ accountId, before = ANY_ID, limit = 100 } = {}) {
+      return (await older(FULL_COLUMNS, { accountId, before, limit })).map((row) => ({
+        id: Number(row.id),
+        json: `${JSON.stringify(base(row)).slice(0, -1)},"paceList":${row.pace_list},"rpmList":${row.rpm_list},`
+          + `"receivedAt":${JSON.stringify(row.received_at)}}`,
+      }));
+    },
+    /** One page of the records page, as in the SQLite store. */
+    async ridesPage({ accountId, before, after, limit = 10 } = {}) {
+      const rows = after !== undefined
+        ? (await newer(SUMMARY_COLUMNS, { accountId, after, limit })).reverse()
+        : await older(SUMMARY_COLUMNS, { accountId, before: before === undefined ? ANY_ID : before, limit });
+      const rides = rows.map(toSummary);
+      const top = rides.length ? rides[0].id : after;
+      const bottom = rides.length ? rides[rides.length - 1].id : before;
+      const hasNewer = top !== undefined && (await newer('1', { accountId, after: top, limit: 1 })).length > 0;
+      const hasOlder = bottom !== undefined && (await older('1', { accountId, before: bottom, limit: 1 })).length > 0;
+      return { rides, newer: hasNewer, older: hasOlder };
+    },
+    /** Week totals, latest week first: of the named `weeks` (Mondays), or else of the `limit` latest weeks. */
+    async weekTotals({ accountId, weeks, limit = 12 } = {}) {
+      const scope = accountId === undefined ? '' : accountId;
+      const { rows } = weeks !== undefined
+        ? await pool.query('SELECT * FROM week_totals WHERE scope = $1 AND week = ANY($2::text[]) ORDER BY week DESC',
+          [scope, [...new Set(weeks)]])
+        : await pool.query('SELECT * FROM week_totals WHERE scope = $1 ORDER BY week DESC LIMIT $2', [scope, limit]);
+      return rows.map(toWeek);
     },
     /** Resolves when the database answers. */
     async ping() {

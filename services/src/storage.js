@@ -1,8 +1,11 @@
 'use strict';
-// Sport records in SQLite (WAL): one row per ride and one row per ten-second sample.
+// Sport records in SQLite (WAL): one row per ride holding its sample lists, the records page's share of it
+// (chart series and week) and a running total per week, so that neither a page nor a list grows with the
+// length of the rides.
 const fs = require('node:fs');
 const path = require('node:path');
 const Database = require('better-sqlite3');
+const { summarize } = require('./ride-summary');
 
 const SCHEMA = `
 CREATE TABLE IF NOT EXISTS records (
@@ -18,14 +21,75 @@ CREATE TABLE IF NOT EXISTS records (
   idempotency_key TEXT
 );
 CREATE INDEX IF NOT EXISTS records_by_account ON records(account_id, id);
-CREATE TABLE IF NOT EXISTS samples (
-  record_id INTEGER NOT NULL REFERENCES records(id) ON DELETE CASCADE,
-  kind TEXT NOT NULL CHECK (kind IN ('pace', 'rpm')),
-  idx INTEGER NOT NULL,
-  value TEXT NOT NULL,
-  PRIMARY KEY (record_id, kind, idx)
+-- Totals of the rides started in each week (its Monday), per account and, under the scope '', of everyone
+-- (an account id is never empty).
+CREATE TABLE IF NOT EXISTS week_totals (
+  scope TEXT NOT NULL,
+  week TEXT NOT NULL,
+  rides INTEGER NOT NULL,
+  distance_km REAL NOT NULL,
+  duration_s INTEGER NOT NULL,
+  calorie REAL NOT NULL,
+  PRIMARY KEY (scope, week)
 ) WITHOUT ROWID;
 `;
+
+// Columns added after the first version; a database made before gets them, filled from its sample rows.
+const ADDED_COLUMNS = {
+  pace_list: "TEXT NOT NULL DEFAULT '[]'", // JSON array of the samples as sent
+  rpm_list: "TEXT NOT NULL DEFAULT '[]'",
+  pace_chart: "TEXT NOT NULL DEFAULT '{\"count\":0,\"points\":[]}'", // JSON { count, points }
+  rpm_chart: "TEXT NOT NULL DEFAULT '{\"count\":0,\"points\":[]}'",
+  week: "TEXT NOT NULL DEFAULT ''",
+};
+
+const SUMMARY_COLUMNS = 'id, account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, '
+  + 'received_at, pace_chart, rpm_chart, week';
+const FULL_COLUMNS = 'id, account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, '
+  + 'received_at, pace_list, rpm_list';
+
+function addWeek(addTotal, scope, s, durationS) {
+  addTotal.run({ scope, week: s.week, distanceKm: s.distanceKm, durationS, calorie: s.calorie });
+}
+
+/** Bring a database of the first version (samples one per row) to this one, in one transaction. */
+function migrate(db, addTotal) {
+  const have = new Set(db.prepare('PRAGMA table_info(records)').all().map((c) => c.name));
+  const missing = Object.keys(ADDED_COLUMNS).filter((c) => !have.has(c));
+  const hasSampleRows = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'samples'").get();
+  if (missing.length === 0 && !hasSampleRows) return;
+  db.transaction(() => {
+    for (const c of missing) db.exec(`ALTER TABLE records ADD COLUMN ${c} ${ADDED_COLUMNS[c]}`);
+    const samples = hasSampleRows
+      ? db.prepare('SELECT kind, value FROM samples WHERE record_id = ? ORDER BY kind, idx')
+      : null;
+    const update = db.prepare(`UPDATE records SET pace_list = @paceList, rpm_list = @rpmList,
+      pace_chart = @paceChart, rpm_chart = @rpmChart, week = @week WHERE id = @id`);
+    db.exec('DELETE FROM week_totals');
+    for (const row of db.prepare('SELECT * FROM records').all()) {
+      const rec = { startTime: row.start_time, sumMileage: row.sum_mileage, sumCalorie: row.sum_calorie };
+      rec.paceList = [];
+      rec.rpmList = [];
+      if (samples) for (const s of samples.all(row.id)) (s.kind === 'pace' ? rec.paceList : rec.rpmList).push(s.value);
+      else {
+        rec.paceList = JSON.parse(row.pace_list);
+        rec.rpmList = JSON.parse(row.rpm_list);
+      }
+      const s = summarize(rec);
+      update.run({
+        id: row.id,
+        paceList: JSON.stringify(rec.paceList),
+        rpmList: JSON.stringify(rec.rpmList),
+        paceChart: JSON.stringify(s.paceChart),
+        rpmChart: JSON.stringify(s.rpmChart),
+        week: s.week,
+      });
+      addWeek(addTotal, row.account_id, s, row.sum_duration);
+      addWeek(addTotal, '', s, row.sum_duration);
+    }
+    if (hasSampleRows) db.exec('DROP TABLE samples');
+  })();
+}
 
 function openStorage(dataDir) {
   fs.mkdirSync(dataDir, { recursive: true });
@@ -39,21 +103,44 @@ function openStorage(dataDir) {
     db.exec('ALTER TABLE records ADD COLUMN idempotency_key TEXT');
   }
   db.exec('CREATE UNIQUE INDEX IF NOT EXISTS records_by_key ON records(idempotency_key) WHERE idempotency_key IS NOT NULL');
+  const addTotal = db.prepare(`INSERT INTO week_totals (scope, week, rides, distance_km, duration_s, calorie)
+    VALUES (@scope, @week, 1, @distanceKm, @durationS, @calorie)
+    ON CONFLICT (scope, week) DO UPDATE SET rides = rides + 1, distance_km = distance_km + excluded.distance_km,
+      duration_s = duration_s + excluded.duration_s, calorie = calorie + excluded.calorie`);
+  migrate(db, addTotal);
 
   const insertRecord = db.prepare(`INSERT INTO records
-    (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at, idempotency_key)
-    VALUES (@accountId, @startTime, @sumMileage, @sumDuration, @sumCalorie, @deviceType, @turns, @receivedAt, @key)`);
+    (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at,
+     idempotency_key, pace_list, rpm_list, pace_chart, rpm_chart, week)
+    VALUES (@accountId, @startTime, @sumMileage, @sumDuration, @sumCalorie, @deviceType, @turns, @receivedAt,
+     @key, @paceList, @rpmList, @paceChart, @rpmChart, @week)`);
   const selectByKey = db.prepare('SELECT id FROM records WHERE idempotency_key = ?');
-  const insertSample = db.prepare('INSERT INTO samples (record_id, kind, idx, value) VALUES (?, ?, ?, ?)');
-  const selectAll = db.prepare('SELECT * FROM records ORDER BY id DESC LIMIT ?');
-  const selectByAccount = db.prepare('SELECT * FROM records WHERE account_id = ? ORDER BY id DESC LIMIT ?');
-  const selectSamples = db.prepare('SELECT kind, value FROM samples WHERE record_id = ? ORDER BY kind, idx');
+
+  // Newest first below a cursor (ids are never 0 or less, so "below infinity" is every record).
+  const byScope = (columns, order, cmp) => ({
+    all: db.prepare(`SELECT ${columns} FROM records WHERE id ${cmp} @cursor ORDER BY id ${order} LIMIT @limit`),
+    one: db.prepare(`SELECT ${columns} FROM records WHERE account_id = @accountId AND id ${cmp} @cursor
+      ORDER BY id ${order} LIMIT @limit`),
+  });
+  const query = {
+    fullOlder: byScope(FULL_COLUMNS, 'DESC', '<'),
+    older: byScope(SUMMARY_COLUMNS, 'DESC', '<'),
+    newer: byScope(SUMMARY_COLUMNS, 'ASC', '>'),
+    anyOlder: byScope('1', 'DESC', '<'),
+    anyNewer: byScope('1', 'ASC', '>'),
+  };
+  const run = (q, { accountId, cursor, limit }) => (accountId === undefined
+    ? q.all.all({ cursor, limit })
+    : q.one.all({ accountId, cursor, limit }));
+  const oneWeek = db.prepare('SELECT * FROM week_totals WHERE scope = @scope AND week = @week');
+  const latestWeeks = db.prepare('SELECT * FROM week_totals WHERE scope = @scope ORDER BY week DESC LIMIT @limit');
 
   const save = db.transaction((rec, key) => {
     if (key !== undefined) {
       const earlier = selectByKey.get(key);
       if (earlier) return { id: earlier.id, duplicate: true };
     }
+    const s = summarize(rec);
     const { lastInsertRowid } = insertRecord.run({
       accountId: rec.accountId,
       startTime: rec.startTime,
@@ -64,31 +151,37 @@ function openStorage(dataDir) {
       turns: rec.turns,
       receivedAt: new Date().toISOString(),
       key: key === undefined ? null : key,
+      paceList: JSON.stringify(rec.paceList),
+      rpmList: JSON.stringify(rec.rpmList),
+      paceChart: JSON.stringify(s.paceChart),
+      rpmChart: JSON.stringify(s.rpmChart),
+      week: s.week,
     });
-    const id = Number(lastInsertRowid);
-    rec.paceList.forEach((v, i) => insertSample.run(id, 'pace', i, v));
-    rec.rpmList.forEach((v, i) => insertSample.run(id, 'rpm', i, v));
-    return { id, duplicate: false };
+    addWeek(addTotal, rec.accountId, s, rec.sumDuration);
+    addWeek(addTotal, '', s, rec.sumDuration);
+    return { id: Number(lastInsertRowid), duplicate: false };
   });
 
-  function toRecord(row) {
-    const paceList = [];
-    const rpmList = [];
-    for (const s of selectSamples.all(row.id)) (s.kind === 'pace' ? paceList : rpmList).push(s.value);
-    return {
-      id: row.id,
-      accountId: row.account_id,
-      startTime: row.start_time,
-      sumMileage: row.sum_mileage,
-      sumDuration: row.sum_duration,
-      sumCalorie: row.sum_calorie,
-      deviceType: row.device_type,
-      turns: row.turns,
-      paceList,
-      rpmList,
-      receivedAt: row.received_at,
-    };
-  }
+  const base = (row) => ({
+    id: row.id,
+    accountId: row.account_id,
+    startTime: row.start_time,
+    sumMileage: row.sum_mileage,
+    sumDuration: row.sum_duration,
+    sumCalorie: row.sum_calorie,
+    deviceType: row.device_type,
+    turns: row.turns,
+  });
+  const toRecord = (row) => ({
+    ...base(row), paceList: JSON.parse(row.pace_list), rpmList: JSON.parse(row.rpm_list), receivedAt: row.received_at,
+  });
+  const toSummary = (row) => ({
+    ...base(row), receivedAt: row.received_at, week: row.week,
+    paceChart: JSON.parse(row.pace_chart), rpmChart: JSON.parse(row.rpm_chart),
+  });
+  const toWeek = (row) => ({
+    week: row.week, rides: row.rides, distanceKm: row.distance_km, durationS: row.duration_s, calorie: row.calorie,
+  });
 
   return {
     kind: 'sqlite',
@@ -99,10 +192,43 @@ function openStorage(dataDir) {
     saveRecord(rec, key) {
       return save(rec, key);
     },
-    /** Newest first, optionally one account's only. */
-    listRecords({ accountId, limit = 100 } = {}) {
-      const rows = accountId === undefined ? selectAll.all(limit) : selectByAccount.all(accountId, limit);
-      return rows.map(toRecord);
+    /** Whole records (sample lists included), newest first, below the id `before`; optionally one account's. */
+    listRecords({ accountId, before = Infinity, limit = 100 } = {}) {
+      return run(query.fullOlder, { accountId, cursor: before, limit }).map(toRecord);
+    },
+    /**
+     * The same records as listRecords, each as its JSON text, built around the stored list texts so that
+     * long lists are neither parsed nor written again.
+     */
+    listRecordTexts({ accountId, before = Infinity, limit = 100 } = {}) {
+      return run(query.fullOlder, { accountId, cursor: before, limit }).map((row) => ({
+        id: row.id,
+        json: `${JSON.stringify(base(row)).slice(0, -1)},"paceList":${row.pace_list},"rpmList":${row.rpm_list},`
+          + `"receivedAt":${JSON.stringify(row.received_at)}}`,
+      }));
+    },
+    /**
+     * One page of the records page, newest first: the rides below `before` or, given `after`, the rides just
+     * above it. Each ride carries its chart series instead of its lists. Returns { rides, newer, older }: whether
+     * rides exist above and below the page.
+     */
+    ridesPage({ accountId, before, after, limit = 10 } = {}) {
+      let rows;
+      if (after !== undefined) rows = run(query.newer, { accountId, cursor: after, limit }).reverse();
+      else rows = run(query.older, { accountId, cursor: before === undefined ? Infinity : before, limit });
+      const rides = rows.map(toSummary);
+      const top = rides.length ? rides[0].id : after;
+      const bottom = rides.length ? rides[rides.length - 1].id : before;
+      const exists = (q, cursor) => cursor !== undefined && run(q, { accountId, cursor, limit: 1 }).length > 0;
+      return { rides, newer: exists(query.anyNewer, top), older: exists(query.anyOlder, bottom) };
+    },
+    /** Week totals, latest week first: of the named `weeks` (Mondays), or else of the `limit` latest weeks. */
+    weekTotals({ accountId, weeks, limit = 12 } = {}) {
+      const scope = accountId === undefined ? '' : accountId;
+      const rows = weeks !== undefined
+        ? [...new Set(weeks)].sort().reverse().map((week) => oneWeek.get({ scope, week })).filter(Boolean)
+        : latestWeeks.all({ scope, limit });
+      return rows.map(toWeek);
     },
     ping() {},
     close() {

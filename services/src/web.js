@@ -3,6 +3,7 @@
 const { parseSportForm } = require('./form');
 const { recordsPage } = require('./page');
 const { avatarJpeg, avatarIndexFromPath } = require('./avatars');
+const { createWorkQueue } = require('./work-queue');
 
 const MAX_BODY = 256 * 1024;
 // A client's key for one record, so that a retry after a lost answer stores nothing twice.
@@ -20,8 +21,8 @@ function send(res, status, type, body, extra = {}) {
   res.end(res.req.method === 'HEAD' ? undefined : buf);
 }
 
-function json(res, status, obj) {
-  send(res, status, 'application/json; charset=utf-8', JSON.stringify(obj));
+function json(res, status, obj, extra) {
+  send(res, status, 'application/json; charset=utf-8', JSON.stringify(obj), extra);
 }
 
 const DRAIN_LIMIT = 4 * 1024 * 1024;
@@ -53,7 +54,72 @@ function accountFilter(url) {
   return a === null || a === '' ? undefined : a;
 }
 
+const PAGE_RIDES = 10;
+const LIST_CHUNK = 10; // records serialized between two turns of the event loop
+const MAX_LIST_LIMIT = 100;
+
+/** A record id given in the query ("before", "after"), undefined when absent; null when malformed. */
+function cursorParam(url, name) {
+  const v = url.searchParams.get(name);
+  if (v === null || v === '') return undefined;
+  return /^\d{1,15}$/.test(v) && Number(v) > 0 ? Number(v) : null;
+}
+
+const turn = () => new Promise((r) => setImmediate(r));
+
+/** Until the response can take more, or has gone away. */
+function drained(res) {
+  return new Promise((resolve) => {
+    const done = () => {
+      res.off('drain', done);
+      res.off('close', done);
+      resolve();
+    };
+    res.on('drain', done);
+    res.on('close', done);
+  });
+}
+
+/**
+ * The records list as JSON, written a few records at a time with a turn of the event loop between, so that a
+ * long list never holds up the room traffic; a client that stops reading is waited for, one that goes away
+ * ends it.
+ */
+async function streamRecords(res, storage, { accountId, before, limit }) {
+  res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8', 'X-Content-Type-Options': 'nosniff' });
+  if (res.req.method === 'HEAD') return res.end();
+  res.write('{"records":[');
+  let cursor = before;
+  let sent = 0;
+  let last;
+  // Stores that keep each record's JSON text hand it over as it is.
+  const texts = storage.listRecordTexts
+    ? (q) => storage.listRecordTexts(q)
+    : async (q) => (await storage.listRecords(q)).map((r) => ({ id: r.id, json: JSON.stringify(r) }));
+  while (sent < limit) {
+    const chunk = await texts({ accountId, before: cursor, limit: Math.min(LIST_CHUNK, limit - sent) });
+    if (res.destroyed) return undefined;
+    const text = chunk.map((r) => r.json).join(',');
+    if (text) {
+      const ok = res.write(`${sent > 0 ? ',' : ''}${text}`);
+      sent += chunk.length;
+      last = chunk[chunk.length - 1].id;
+      cursor = last;
+      if (!ok) await drained(res);
+    }
+    if (chunk.length < LIST_CHUNK || res.destroyed) break;
+    await turn();
+  }
+  if (res.destroyed) return undefined;
+  const more = sent === limit && last !== undefined
+    && (await storage.listRecords({ accountId, before: last, limit: 1 })).length > 0;
+  return res.end(`]${more ? `,"nextBefore":${last}` : ''}}`);
+}
+
 function createWebHandler({ storage, log, health = async () => ({ ok: true }) }) {
+  // Records pages and lists share the event loop with the room traffic: two at a time, a few records a step.
+  const recordsWork = createWorkQueue({ active: 2, waiting: 200 });
+
   async function saveSportData(req, res) {
     const key = req.headers['idempotency-key'];
     if (key !== undefined && !IDEMPOTENCY_KEY.test(key)) {
@@ -108,12 +174,32 @@ function createWebHandler({ storage, log, health = async () => ({ ok: true }) })
     }
     if (p === `${API}/records`) {
       if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
-      return json(res, 200, { records: await storage.listRecords({ accountId: accountFilter(url) }) });
+      const before = cursorParam(url, 'before');
+      const limitText = url.searchParams.get('limit');
+      const limit = limitText === null ? MAX_LIST_LIMIT : Number(limitText);
+      if (before === null || !(Number.isInteger(limit) && limit >= 1 && limit <= MAX_LIST_LIMIT && /^\d+$/.test(limitText ?? '1'))) {
+        return json(res, 400, { ok: false, error: 'bad query' });
+      }
+      return recordsWork.run(() => streamRecords(res, storage, { accountId: accountFilter(url), before, limit }));
     }
     if (p === '/' || p === '/index.html') {
       if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
       const accountId = accountFilter(url);
-      const html = recordsPage(await storage.listRecords({ accountId }), { accountId });
+      const before = cursorParam(url, 'before');
+      const after = cursorParam(url, 'after');
+      const units = url.searchParams.get('units') || 'km';
+      if (before === null || after === null || (before !== undefined && after !== undefined) || !['km', 'mi'].includes(units)) {
+        return send(res, 400, 'text/plain; charset=utf-8', 'bad page address');
+      }
+      const html = await recordsWork.run(async () => {
+        if (res.destroyed) return null;
+        const page = await storage.ridesPage({ accountId, before, after, limit: PAGE_RIDES });
+        const weeks = await storage.weekTotals({ accountId, weeks: page.rides.map((r) => r.week) });
+        const latestWeeks = await storage.weekTotals({ accountId, limit: 12 });
+        const position = after !== undefined ? { after } : before !== undefined ? { before } : {};
+        return recordsPage({ page, weeks, latestWeeks, accountId, units, position }, { pause: turn });
+      });
+      if (html === null || res.destroyed) return undefined;
       return send(res, 200, 'text/html; charset=utf-8', html, {
         'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'",
       });
@@ -138,6 +224,10 @@ function createWebHandler({ storage, log, health = async () => ({ ok: true }) })
     Promise.resolve()
       .then(() => handle(req, res))
       .catch((err) => {
+        if (err && err.status === 503) {
+          if (!res.headersSent) json(res, 503, { ok: false, error: 'busy, try again' }, { 'Retry-After': '1' });
+          return;
+        }
         log(`request ${req.method} ${req.url} failed: ${err && err.stack ? err.stack : err}`);
         if (!res.headersSent) json(res, 500, { ok: false, error: 'internal error' });
         else res.destroy();

@@ -77,6 +77,22 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
     }
   });
 
+  await t.test('the records page and the paged list come from the shared store on every node', async () => {
+    for (const n of cluster.nodes) {
+      const res = await fetch(`http://127.0.0.1:${n.port}/?accountId=cluster-rider`);
+      assert.equal(res.status, 200);
+      const html = await res.text();
+      assert.match(html, /Week of 2026-03-02 <span class="total">3 rides · 9\.75 km · 0:30:00 · 123 kcal/);
+      assert.match(html, /aria-label="speed \(km\/h\)"/);
+      const first = await getJson(n.port, '/velto/api/records?accountId=cluster-rider&limit=2');
+      assert.equal(first.body.records.length, 2);
+      const rest = await getJson(n.port, `/velto/api/records?accountId=cluster-rider&before=${first.body.nextBefore}`);
+      assert.equal(rest.body.records.length, 1);
+      assert.equal(rest.body.nextBefore, undefined);
+      assert.deepEqual(rest.body.records[0].rpmList, ['70', '72']);
+    }
+  });
+
   await t.test('one idempotency key stores one record, whichever nodes it reaches, even at once', async () => {
     const headers = { 'Content-Type': 'application/x-www-form-urlencoded', 'Idempotency-Key': 'cluster-key-1' };
     const answers = await Promise.all([...cluster.nodes, ...cluster.nodes].map(async (n) => {

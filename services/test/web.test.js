@@ -146,13 +146,67 @@ test('the records page draws each ride\'s speed and cadence as inline SVG, witho
   assert.equal(res.status, 200);
   assert.match(res.headers.get('content-type'), /^text\/html/);
   const html = await res.text();
-  assert.match(html, /<svg[^>]*aria-label="speed"/);
-  assert.match(html, /<svg[^>]*aria-label="cadence"/);
-  assert.match(html, /<polyline /);
+  assert.match(html, /<svg[^>]*aria-label="speed \(km\/h\)"/);
+  assert.match(html, /<svg[^>]*aria-label="cadence \(rpm\)"/);
+  assert.match(html, /<path class="series"[^>]* d="M[\d.]+ [\d.]+L/);
   assert.doesNotMatch(html, /<script/i);
   assert.doesNotMatch(html, /<b>bold<\/b>/);
   assert.match(html, /&lt;b&gt;bold&lt;\/b&gt;/);
   assert.match(res.headers.get('content-security-policy'), /default-src 'none'/);
+});
+
+test('the records list comes in pages: limit, before and nextBefore; bad queries are 400', async () => {
+  const ids = [];
+  for (let i = 0; i < 5; i++) ids.push((await (await post(srv.url, { ...GOOD, accountId: 'pager', turns: String(i) })).json()).id);
+  const res = await fetch(`${srv.url}/velto/api/records?accountId=pager&limit=2`);
+  const first = await res.json();
+  assert.deepEqual(first.records.map((r) => r.id), [ids[4], ids[3]]);
+  assert.equal(first.nextBefore, ids[3]);
+  assert.deepEqual(first.records[0].paceList, ['20.5', '25', '30.25']);
+  const rest = await (await fetch(`${srv.url}/velto/api/records?accountId=pager&before=${first.nextBefore}`)).json();
+  assert.deepEqual(rest, { records: [ids[2], ids[1], ids[0]].map((id) => rest.records.find((r) => r.id === id)) });
+  assert.equal(rest.records.length, 3);
+  for (const q of ['limit=0', 'limit=101', 'limit=x', 'before=-1', 'before=1.5', 'before=abc']) {
+    assert.equal((await fetch(`${srv.url}/velto/api/records?${q}`)).status, 400, q);
+  }
+  for (const q of ['units=furlongs', 'before=0', 'after=x', 'before=2&after=1']) {
+    assert.equal((await fetch(`${srv.url}/?${q}`)).status, 400, q);
+  }
+});
+
+test('a database of the first version, one row per sample, is carried over whole when opened', async () => {
+  const Database = require('better-sqlite3');
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ride-backend-old-'));
+  const db = new Database(path.join(dir, 'records.sqlite'));
+  db.exec(`CREATE TABLE records (id INTEGER PRIMARY KEY AUTOINCREMENT, account_id TEXT NOT NULL, start_time TEXT NOT NULL,
+    sum_mileage TEXT NOT NULL, sum_duration INTEGER NOT NULL, sum_calorie TEXT NOT NULL, device_type INTEGER NOT NULL,
+    turns INTEGER NOT NULL, received_at TEXT NOT NULL);
+  CREATE TABLE samples (record_id INTEGER NOT NULL REFERENCES records(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL CHECK (kind IN ('pace', 'rpm')), idx INTEGER NOT NULL, value TEXT NOT NULL,
+    PRIMARY KEY (record_id, kind, idx)) WITHOUT ROWID;
+  INSERT INTO records VALUES (1, 'old', '2023-12-31 23:00:00', '3.25', 600, '50.5', 2, 40, '2024-01-01T00:00:00Z');
+  INSERT INTO records VALUES (2, 'old', '2024-01-01 08:00:00', '1.00', 60, '5', 1, 0, '2024-01-01T09:00:00Z');
+  INSERT INTO samples VALUES (1, 'pace', 1, '11.5'), (1, 'pace', 0, '10'), (1, 'rpm', 0, '22');`);
+  db.close();
+  const old = await startTestServer({ dataDir: dir });
+  try {
+    const records = await list(old.url, '?accountId=old');
+    assert.deepEqual(records.map((r) => [r.id, r.paceList, r.rpmList, r.receivedAt]), [
+      [2, [], [], '2024-01-01T09:00:00Z'], [1, ['10', '11.5'], ['22'], '2024-01-01T00:00:00Z']]);
+    const html = await (await fetch(`${old.url}/?accountId=old`)).text();
+    assert.match(html, /Week of 2023-12-25 <span class="total">1 ride · 3\.25 km · 0:10:00 · 50\.5 kcal/);
+    assert.match(html, /Week of 2024-01-01 <span class="total">1 ride · 1\.00 km/);
+    assert.match(html, /aria-label="stroke rate \(strokes\/min\)"/);
+    const check = new Database(path.join(dir, 'records.sqlite'), { readonly: true });
+    assert.equal(check.prepare("SELECT count(*) AS n FROM sqlite_master WHERE name = 'samples'").get().n, 0);
+    check.close();
+  } finally {
+    await old.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 function jpegInfo(buf) {

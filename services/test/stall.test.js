@@ -1,0 +1,134 @@
+'use strict';
+// The records page must not hold up the room server: two riders' speed round trips stay under 50 ms at p99
+// while 20 clients load records pages of long rides over and over. The server runs as its own process.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { io } = require('socket.io-client');
+const { openStorage } = require('../src/storage');
+
+const SERVER = path.join(__dirname, '..', 'bin', 'server.js');
+const LOADER = path.join(__dirname, 'support', 'page-loader.js');
+const RIDES = 120;
+const SAMPLES = 5000; // the most a record may hold: almost 14 hours of riding
+
+function longRide(i) {
+  return {
+    accountId: `rider-${i % 3}`,
+    startTime: `2024-0${1 + (i % 9)}-1${i % 10} 06:00:00`,
+    sumMileage: '250.00',
+    sumDuration: SAMPLES * 10,
+    sumCalorie: '9000',
+    deviceType: 1 + (i % 2),
+    turns: 0,
+    paceList: Array.from({ length: SAMPLES }, (_, k) => (20 + (k % 17) / 3).toFixed(2)),
+    rpmList: Array.from({ length: SAMPLES }, (_, k) => String(60 + (k % 23))),
+  };
+}
+
+function startChild(dataDir) {
+  const child = spawn(process.execPath, [SERVER, '--port', '0', '--data', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  child.stderr.resume();
+  return new Promise((resolve, reject) => {
+    let out = '';
+    const t = setTimeout(() => reject(new Error(`no listening line: ${out}`)), 20000);
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /^listening (http:\/\/127\.0\.0\.1:\d+)\n/.exec(out);
+      if (m) {
+        clearTimeout(t);
+        resolve({ child, url: m[1] });
+      }
+    });
+    child.once('exit', (code) => reject(new Error(`server exited ${code}: ${out}`)));
+  });
+}
+
+function connect(url) {
+  const s = io(`${url}/sprite/PKRoom`, { transports: ['websocket'], forceNew: true, reconnection: false });
+  return new Promise((resolve, reject) => {
+    s.once('connect', () => resolve(s));
+    s.once('connect_error', reject);
+  });
+}
+
+function once(s, event, pred = () => true, ms = 5000) {
+  return new Promise((resolve, reject) => {
+    const t = setTimeout(() => { s.off(event, h); reject(new Error(`no ${event}`)); }, ms);
+    function h(p) {
+      if (!pred(p)) return;
+      clearTimeout(t);
+      s.off(event, h);
+      resolve(p);
+    }
+    s.on(event, h);
+  });
+}
+
+async function join(s, name) {
+  const can = once(s, 'pkCanJoin');
+  s.emit('isCanjoinRoom', { roomName: 'room1', avatar: '', accountId: `acc-${name}`, nickName: name });
+  assert.equal((await can).canJoin, 'true');
+}
+
+/** Ride for `ms`: one speed report every 40 ms, timing each until its "changeNpcSpeed" comes back. */
+async function rideAndTime(s, until) {
+  const times = [];
+  let seq = 0;
+  while (Date.now() < until) {
+    const speed = String(seq++ % 1000);
+    const t = process.hrtime.bigint();
+    const back = once(s, 'changeNpcSpeed', (p) => p.socketId === s.id && p.speed === speed, 10000);
+    s.emit('npcSpeed', { socketId: s.id, accountId: 'x', speed, roomName: 'room1', isNpc: 'false' });
+    await back;
+    times.push(Number(process.hrtime.bigint() - t) / 1e6);
+    await new Promise((r) => setTimeout(r, 40));
+  }
+  return times;
+}
+
+test('room round trips stay under 50 ms at p99 while 20 clients load records pages of long rides', { timeout: 120000 }, async (t) => {
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ride-backend-stall-'));
+  const storage = openStorage(dataDir);
+  for (let i = 0; i < RIDES; i++) storage.saveRecord(longRide(i));
+  storage.close();
+  const { child, url } = await startChild(dataDir);
+  const sockets = [];
+  try {
+    const a = await connect(url);
+    const b = await connect(url);
+    sockets.push(a, b);
+    await join(a, 'Ann');
+    await join(b, 'Bob');
+    const started = once(b, 'goToPk');
+    a.emit('goPkScene', { roomName: 'room1' });
+    await started;
+
+    const loadMs = 4000;
+    const loader = spawn(process.execPath, [LOADER, url, '20', String(loadMs), '4000',
+      '/', '/?accountId=rider-1', '/?before=60', '/?after=30&units=mi', '/velto/api/records?limit=20'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+    let report = '';
+    loader.stdout.on('data', (d) => { report += d; });
+    const loaded = new Promise((resolve) => loader.once('exit', resolve));
+    await new Promise((r) => setTimeout(r, 200)); // the loads are under way
+    const until = Date.now() + loadMs - 400;
+    const times = (await Promise.all([rideAndTime(a, until), rideAndTime(b, until)])).flat().sort((x, y) => x - y);
+    await loaded;
+    const { loads, failures, slowestMs } = JSON.parse(report);
+    const p99 = times[Math.min(times.length - 1, Math.ceil(times.length * 0.99) - 1)];
+    t.diagnostic(`${times.length} round trips, p50 ${times[times.length >> 1].toFixed(1)} ms, p99 ${p99.toFixed(1)} ms; `
+      + `${loads} page loads (${failures} failed), slowest ${slowestMs} ms`);
+    assert.equal(failures, 0);
+    assert.ok(loads >= 40, `only ${loads} page loads ran`);
+    assert.ok(times.length >= 40, `only ${times.length} round trips`);
+    assert.ok(p99 < 50, `p99 round trip ${p99.toFixed(1)} ms`);
+  } finally {
+    sockets.forEach((s) => s.close());
+    child.kill('SIGKILL');
+    fs.rmSync(dataDir, { recursive: true, force: true });
+  }
+});
