@@ -1,11 +1,14 @@
 #include "audio/music_manager.hpp"
 
+#include "audio/button_pressed.hpp"
 #include "engine/anim/tween.hpp"
 #include "engine/ui/published_fields.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "session/app_to_orvo.hpp"
+
+#include <vector>
 
 namespace audio {
 
@@ -120,6 +123,13 @@ void MusicManager::applyResistanceReading(const std::string& mode, const std::st
 }
 
 void MusicManager::hideResistancePanel() {
+    // A hidden button never hears its release: let go of whatever is held, or the next ride
+    // would climb by itself and ignore the machine's readings.
+    std::vector<ButtonPressed*> buttons;
+    if (dragPanel) dragPanel->getAllInChildren<ButtonPressed>(buttons);
+    for (ButtonPressed* b : buttons)
+        if (b->isDown) b->pointerExit();
+    isDragCtrl = false;
     if (dragPanel) dragPanel->setActive(false);
     if (dragCtrlPanel) dragCtrlPanel->setActive(false);
 }

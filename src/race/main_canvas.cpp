@@ -128,7 +128,12 @@ void MainCanvas::gameEndRank(const std::vector<session::RankingClass*>& list) {
     }
 }
 
-void MainCanvas::showGameEndPank() { setActive(endPanelRank, true); }
+void MainCanvas::showGameEndPank() {
+    // One end panel at a time: after a confirmed exit the record panel stays alone, even when the
+    // rider rolls over the line later.
+    if (endRecordPanel && endRecordPanel->activeSelf()) return;
+    setActive(endPanelRank, true);
+}
 
 void MainCanvas::hideAllElements() {
     setActive(UIElements, false);
@@ -143,10 +148,20 @@ void MainCanvas::showSignalToast() {
 
 // ---------------------------------------------------------------- record panel
 
-float MainCanvas::distanceValue() const {
-    auto v = distance ? engine::text::parseFloat(engine::text::trim(distance->text)) : std::nullopt;
-    if (!v) throw std::runtime_error("the distance label '" + (distance ? distance->text : std::string()) + "' is not a number");
-    return *v;
+std::optional<float> MainCanvas::distanceValue() const {
+    return distance ? engine::text::parseFloat(engine::text::trim(distance->text)) : std::nullopt;
+}
+
+// A distance label that holds no number (a machine that sent none) means no record can be formed;
+// leaving and the way back to the host must still work.
+bool MainCanvas::recordPossible() const {
+    auto d = distanceValue();
+    return d && *d >= 0.5f;
+}
+
+void MainCanvas::logNoRecord() const {
+    world().log().error("no sport record: the distance label '" + (distance ? distance->text : std::string()) +
+                        "' is not a number");
 }
 
 void MainCanvas::fillRecordLabels() {
@@ -154,7 +169,8 @@ void MainCanvas::fillRecordLabels() {
     setText(recordDistance, distance ? distance->text : "");
     setText(recordCalorie, calorie ? calorie->text : "");
     setText(recordTime, time ? time->text : "");
-    setText(recordSpeed, averageSpeedText(distanceValue(), MinPart, SecondPart));
+    auto d = distanceValue();
+    setText(recordSpeed, d ? averageSpeedText(*d, MinPart, SecondPart) : "0");
 }
 
 void MainCanvas::showRecordPanal() {
@@ -163,6 +179,7 @@ void MainCanvas::showRecordPanal() {
     fillRecordLabels();
     setActive(endRecordPanel, true);
     setActive(endPanelRank, false);
+    if (!distanceValue()) return logNoRecord();
     uploadRecord();
 }
 
@@ -174,7 +191,7 @@ void MainCanvas::coachShowRecordPanal() {
 // ---------------------------------------------------------------- exit and return
 
 void MainCanvas::showExitGame() {
-    setText(toastTitle, distanceValue() < 0.5f ? "不足500M，不保存当前记录" : "是否退出当前训练");
+    setText(toastTitle, recordPossible() ? "是否退出当前训练" : "不足500M，不保存当前记录");
     arrows(false);
     setActive(exitGameToast, true);
 }
@@ -185,7 +202,8 @@ void MainCanvas::hideExitGame() {
 }
 
 void MainCanvas::exitScence() {
-    if (distanceValue() < 0.5f) {
+    if (!recordPossible()) {
+        if (!distanceValue()) logNoRecord();
         goBackToApp();
         return;
     }

@@ -6,6 +6,7 @@
 #include "web/ride_journal.hpp"
 #include "web/sport_record.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,9 @@ public:
 
 private:
     void fillRecordLabels();
-    float distanceValue() const;
+    std::optional<float> distanceValue() const;   // the distance label, when it holds a number
+    bool recordPossible() const;
+    void logNoRecord() const;
     void coverPlayerCamera();
     void uploadRecord();
     web::SportRecord sportRecord() const;   // what the screen would upload now

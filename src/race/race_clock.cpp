@@ -14,7 +14,9 @@ ClockText clockText(long long t) {
 std::string averageSpeedText(float distance, int minutes, int seconds) {
     float hours = float(minutes * 60 + seconds) / 3600.0f;
     if (hours <= 0) return "0";   // no time has passed: there is no finite average
-    return engine::text::roundHundredths(distance / hours);
+    const float kmh = distance / hours;
+    if (!std::isfinite(kmh)) return "0";   // a distance past float range: no text like "i.nf"
+    return engine::text::roundHundredths(kmh);
 }
 
 } // namespace race

@@ -64,6 +64,7 @@ const RecordField kFields[] = {
 };
 
 template <class... F> struct Overload : F... { using F::operator()...; };
+template <class... F> Overload(F...) -> Overload<F...>;   // clang 14 deduces no aggregate without it
 
 void reset(const RecordField& f, const Deployment& d) {
     std::visit(Overload{

@@ -120,6 +120,7 @@ static std::string hundredthsText(double hundredths) {
 }
 
 std::string roundHundredths(float v) {
+    if (!std::isfinite(v)) return "0";   // never "n.an" or "i.nf" on a label
     // A float times 100 is exact in a double (24 + 7 bits), so the default rounding mode
     // (to nearest, ties to even) decides true halves exactly.
     double hundredths = std::nearbyint(double(v) * 100.0);
