@@ -48,6 +48,28 @@ std::optional<std::string> Runtime::call(std::string_view target, std::string_vi
     return err;
 }
 
+std::optional<std::string> Runtime::type(std::string_view target, std::string_view text) {
+    engine::World& w = *world_;
+    engine::Object* obj = w.find(target);
+    if (!obj) obj = w.findByName(target);
+    auto* field = obj ? obj->get<engine::InputField>() : nullptr;
+    if (!field) return "no input field named '" + std::string(target) + "'";
+    std::string typed(text);
+    if (field->characterLimit > 0) {
+        // Count characters, not bytes, and never cut one in two.
+        int chars = 0;
+        std::size_t i = 0;
+        for (; i < typed.size(); ++i) {
+            if ((static_cast<unsigned char>(typed[i]) & 0xC0) == 0x80) continue;
+            if (chars == field->characterLimit) break;
+            ++chars;
+        }
+        typed.resize(i);
+    }
+    field->text = std::move(typed);
+    return std::nullopt;
+}
+
 static std::optional<std::string> objectField(const engine::Object& o, std::string_view field) {
     for (auto& c : o.components())
         if (auto* f = c->findField(field)) return f->read(*c);

@@ -27,6 +27,11 @@ public:
     // logged by the module and is not an error here.
     std::optional<std::string> call(std::string_view target, std::string_view op, std::string_view arg);
 
+    // Text typed into the input field of the scene object `target`, replacing what it held (as a
+    // user's typing would, cut at the field's character limit). Returns an error text when
+    // there is no such field.
+    std::optional<std::string> type(std::string_view target, std::string_view text);
+
     // Reads a published field of a process-wide record, a controller or a scene object.
     std::optional<std::string> get(std::string_view target, std::string_view field, std::string* error);
 

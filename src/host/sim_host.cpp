@@ -90,7 +90,8 @@ public:
         w.flush();  // the loading screen opens at time 0
         deliver("AppToOrvo", "obtainUserInfo", o_.account + "," + o_.nick + "," + avatar());
         while (!rt_.quitRequested && !backToApp_) {
-            frame(!virtual_);
+            // A free ride starts only when the room answers: wall time, even in virtual time.
+            frame(!virtual_ || (view_.freeRide && rideStart_ < 0));
             afterFrame();
             if (gaveUp_) break;
         }
@@ -249,6 +250,7 @@ private:
             giveUp("the ride did not end within " + clockText((long long)o_.rideWithin) + " of module time");
             return;
         }
+        if (view_.freeRide) return freeRidePilot(t);
         if (finishedAt_ < 0) return;
         if (panelAt_ < 0) {
             if (t < finishedAt_ + o_.recordPanelAfter) return;
@@ -264,6 +266,30 @@ private:
             event("tap: back to the host app (MainCanvas goBackToApp)");
             deliver("MainCanvas", "goBackToApp", "");
         }
+    }
+
+    // A free ride has no finish: the rider leaves when the speed profile is over, confirms the
+    // exit question, looks at the end record panel, and goes back.
+    void freeRidePilot(double t) {
+        if (finishedAt_ < 0) {
+            if (t - rideStart_ < freeRideSeconds() || exitAsked_) return;
+            exitAsked_ = true;
+            event("tap: leave the free ride (FreeMotionUICtrl showExitGame, then exitRace)");
+            deliver("FreeMotionUICtrl", "showExitGame", "");
+            deliver("FreeMotionUICtrl", "exitRace", "");
+            return;
+        }
+        if (!left_ && t >= finishedAt_ + o_.backAfter) {
+            settleNetwork("for the record upload");
+            look();
+            left_ = true;
+            event("tap: back to the host app (FreeMotionUICtrl goBackToLobby)");
+            deliver("FreeMotionUICtrl", "goBackToLobby", "");
+        }
+    }
+    double freeRideSeconds() const {
+        if (replay_) return replay_->finished() ? 0 : 1e18;
+        return model_ ? model_->settings().profile.totalSeconds() : 0;
     }
 
     void giveUp(const std::string& why) {
@@ -298,7 +324,7 @@ private:
     }
 
     std::string uploadOutcome() const {
-        return host::uploadOutcome({race_.complete, race_.uploads, uploadErrors_, networkTimedOut_, o_.networkWait});
+        return host::uploadOutcome({race_.complete, race_.uploads, uploadErrors_, networkTimedOut_, o_.networkWait, race_.freeRide});
     }
 
     // --- what the person at the terminal sees
@@ -345,6 +371,7 @@ private:
     RaceView view_, race_;   // the latest look, and the latest look at a race
     double codeSent_ = -1, rideStart_ = -1, nextReading_ = 0, nextLook_ = 0;
     double finishedAt_ = -1, panelAt_ = -1;
+    bool exitAsked_ = false;
     bool left_ = false, backToApp_ = false, replayEnded_ = false, gaveUp_ = false, networkTimedOut_ = false;
     bool progressShown_ = false;
     std::string gaveUpWhy_;

@@ -31,7 +31,27 @@ int markedPlace(const std::string& rows, std::vector<std::string>* names) {
     return place;
 }
 
+// A free ride: the ranking of everybody in the room and the ride's own clock.
+static RaceView readFreeRide(Runtime& rt) {
+    RaceView v;
+    v.inRace = v.freeRide = true;
+    v.started = !rt.get("FreeMotionInit", "ownRider", nullptr).value_or("").empty();
+    v.complete = rt.get("FreeMotionUICtrl", "gameIsOver", nullptr).value_or("") == "true";
+    v.rank = intOf(rt.get("FreeMotionInit", "selfRank", nullptr));
+    v.riders = intOf(rt.get("FreeMotionInit", "rankCount", nullptr));
+    const std::string names = rt.get("FreeMotionInit", "rankNames", nullptr).value_or("");
+    for (auto n : engine::text::split(names, ','))
+        if (!n.empty()) v.ranking.emplace_back(n);
+    v.distance = rt.get("FreeMotionUICtrl", "distance", nullptr).value_or("");
+    v.distanceUnit = rt.get("FreeMotionUICtrl", "kmUnit", nullptr).value_or("");
+    v.seconds = intOf(rt.get("FreeMotionUICtrl", "timeSpend", nullptr));
+    v.turns = rt.get("FreeMotionUICtrl", "Turns", nullptr).value_or("");
+    v.uploads = intOf(rt.get("FreeMotionUICtrl", "uploads", nullptr));
+    return v;
+}
+
 RaceView readRace(Runtime& rt) {
+    if (rt.get("FreeMotionUICtrl", "uploads", nullptr)) return readFreeRide(rt);
     RaceView v;
     auto started = rt.get("movePlayer", "isStart", nullptr);
     if (!started || !rt.get("MainCanvas", "uploads", nullptr)) return v;
@@ -65,6 +85,13 @@ std::string clockText(long long s) {
 std::string progressText(const RaceView& v, const std::string& lastLine, double rideSeconds) {
     std::ostringstream o;
     if (!v.inRace) return "waiting for the ride to open";
+    if (v.freeRide) {
+        if (!v.started) return "waiting for the room";
+        o << "free ride  rank " << (v.rank ? std::to_string(v.rank) : "-") << "/" << v.riders << "  " << speedOf(lastLine) << "  "
+          << clockText((long long)rideSeconds);
+        if (!v.distance.empty()) o << "  " << v.distance << " " << engine::text::lower(v.distanceUnit);
+        return o.str();
+    }
     if (!v.started && !v.complete) return "countdown";
     int lap = v.crossingsNeeded ? std::min(v.crossings + 1, v.crossingsNeeded) : v.crossings + 1;
     o << "lap " << lap;
@@ -77,6 +104,7 @@ std::string progressText(const RaceView& v, const std::string& lastLine, double 
 }
 
 std::string uploadOutcome(const UploadFacts& f) {
+    if (f.uploads == 0 && f.freeRide) return f.raceComplete ? "none (under half a unit: not saved)" : "none (the ride was not left)";
     if (f.uploads == 0) return f.raceComplete ? "none (the record panel was not opened)" : "none (the race did not finish)";
     std::string n = std::to_string(f.uploads) + " record" + (f.uploads == 1 ? "" : "s");
     if (!f.errors.empty()) {

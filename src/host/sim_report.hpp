@@ -10,7 +10,8 @@
 namespace host {
 
 struct RaceView {
-    bool inRace = false;             // a track race's controllers are up
+    bool inRace = false;             // a track race's or a free ride's controllers are up
+    bool freeRide = false;           // a shared free ride: it ends when the rider leaves it
     bool started = false, complete = false;
     int crossings = 0, crossingsNeeded = 0;
     int rank = 0, riders = 0;        // the user's place in the live (or final) ranking; 0: none yet
@@ -45,6 +46,7 @@ struct UploadFacts {
     std::vector<std::string> errors;     // errors the module logged after the finish
     bool networkTimedOut = false;        // requests were still pending when the sim left
     double networkWait = 0;
+    bool freeRide = false;               // a free ride saves nothing under half a unit
 };
 std::string uploadOutcome(const UploadFacts& f);
 

@@ -65,6 +65,9 @@ public:
         case Command::Verb::Wait: doWait(std::string(c.text), c.seconds); return true;
         case Command::Verb::Settle: doSettle(c.seconds); return true;
         case Command::Verb::Get: doGet(c.text); return true;
+        case Command::Verb::Type:
+            if (auto err = rt_.type(c.target, c.text)) error(*err);
+            return true;
         case Command::Verb::Step: doStep(c.ticks, c.count); return true;
         }
         return true;

@@ -134,6 +134,16 @@ Command parseCommand(std::string_view l) {
         if (c.text.empty()) return bad("get needs a target");
         return c;
     }
+    if (verb == "type") {
+        // type <object> <text>: the text is the rest of the line, spaces included.
+        Command c;
+        c.verb = Command::Verb::Type;
+        auto a = rest.find(' ');
+        c.target = rest.substr(0, a);
+        c.text = a == std::string_view::npos ? std::string_view{} : rest.substr(a + 1);
+        if (c.target.empty()) return bad("type needs an object and a text");
+        return c;
+    }
     std::string shown(verb.substr(0, 80));
     return bad("unknown command '" + shown + (verb.size() > 80 ? "...'" : "'"));
 }

@@ -15,7 +15,10 @@ namespace {
 const engine::Animator* animatorNear(const engine::Object& o) {
     if (auto* a = o.get<engine::Animator>()) return a;
     if (auto* a = o.getInChildren<engine::Animator>()) return a;
-    return o.parent() ? o.parent()->get<engine::Animator>() : nullptr;
+    // A model deep inside a rider ("Character/Cyclist_Mesh/Cyclist_body") moves with the rider's animator.
+    for (const engine::Object* p = o.parent(); p; p = p->parent())
+        if (auto* a = p->get<engine::Animator>()) return a;
+    return nullptr;
 }
 
 void walk(const engine::Object& o, SceneItems& s) {
@@ -23,7 +26,8 @@ void walk(const engine::Object& o, SceneItems& s) {
     for (auto& c : o.components()) {
         if (!c->enabled) continue;
         engine::Behaviour* b = c.get();
-        if (auto* mv = dynamic_cast<engine::ModelView*>(b)) s.models.push_back({&o, mv, animatorNear(o)});
+        if (auto* mv = dynamic_cast<engine::ModelView*>(b)) s.models.push_back({&o, mv, animatorNear(o), o.get<engine::MeshRenderer>()});
+        else if (auto* sp = dynamic_cast<engine::SpriteRenderer*>(b)) { if (sp->sprite) s.sprites.push_back(sp); }
         else if (auto* mr = dynamic_cast<engine::MeshRenderer*>(b)) {
             auto* mf = o.get<engine::MeshFilter>();
             if (mf && mf->sharedMesh) s.meshes.push_back({&o, mf, mr});
@@ -46,7 +50,7 @@ void walk(const engine::Object& o, SceneItems& s) {
 } // namespace
 
 void SceneItems::collect(engine::World& w) {
-    models.clear(); meshes.clear(); tracks.clear(); worldLabels.clear(); canvases.clear(); startLines.clear(); markers.clear();
+    models.clear(); meshes.clear(); tracks.clear(); worldLabels.clear(); sprites.clear(); canvases.clear(); startLines.clear(); markers.clear();
     look = nullptr; camera = nullptr; cameraView = nullptr;
     for (std::size_t i = 0; i < w.rootCount(); ++i) walk(*w.root(i), *this);
     std::stable_sort(canvases.begin(), canvases.end(), [](const engine::Object* a, const engine::Object* b) {

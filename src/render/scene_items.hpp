@@ -7,13 +7,18 @@
 
 namespace engine {
 class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label;
-class Canvas; class TriggerVolume; class Animator; class MinimapMarker; class MeshFilter; class MeshRenderer;
+class Canvas; class TriggerVolume; class Animator; class MinimapMarker; class MeshFilter; class MeshRenderer; class SpriteRenderer;
 }
 
 namespace render {
 
 struct SceneItems {
-    struct Model { const engine::Object* obj; const engine::ModelView* view; const engine::Animator* animator; };
+    struct Model {
+        const engine::Object* obj;
+        const engine::ModelView* view;
+        const engine::Animator* animator;
+        const engine::MeshRenderer* materials;   // the outfit, when the model wears one
+    };
     struct Track { const engine::Object* obj; const engine::TrackView* view; const engine::Path* path; };
     // An object's mesh, drawn when its renderer is on.
     struct MeshItem { const engine::Object* obj; const engine::MeshFilter* filter; const engine::MeshRenderer* renderer; };
@@ -21,6 +26,7 @@ struct SceneItems {
     std::vector<MeshItem> meshes;
     std::vector<Track> tracks;
     std::vector<const engine::Object*> worldLabels;   // objects with a WorldLabel and a Label
+    std::vector<const engine::SpriteRenderer*> sprites;   // floating pictures that have one
     std::vector<const engine::Object*> canvases;      // ordered by sort order, then scene order
     std::vector<const engine::Object*> startLines;    // trigger volumes named "beginPoint"
     std::vector<const engine::MinimapMarker*> markers; // shown ones, with an icon

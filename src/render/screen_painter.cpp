@@ -6,6 +6,7 @@
 #include "render/sprites.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace render {
 
@@ -16,6 +17,7 @@ Color times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 void ScreenPainter::paint(const SceneItems& items, const CameraView& cam, const engine::Widget* pressed,
                           const std::deque<std::string>& errorLines) {
+    paintSprites(items, cam);
     paintNameTags(items, cam);
     for (const engine::Object* c : items.canvases) paintTree(items, *c, pressed);
     float y = engine::kScreenHeight - 34;
@@ -64,10 +66,25 @@ void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, 
             p_.roundedRect(r, std::min(12.f, r.h * 0.3f), c);
         }
     }
+    const bool list = o.get<engine::ListLayout>() != nullptr;
     for (std::size_t i = 0; i < o.childCount(); ++i) {
         const engine::Object& ch = *o.child(i);
         if (ch.get<engine::Canvas>()) continue;   // a canvas of its own is drawn in its turn
+        if (list && engine::layoutRect(ch).y < r.y - 0.5f) break;   // the rest of the list does not fit
         paintTree(items, ch, pressed);
+    }
+}
+
+void ScreenPainter::paintSprites(const SceneItems& items, const CameraView& cam) {
+    for (const engine::SpriteRenderer* sp : items.sprites) {
+        const engine::Object& o = sp->object();
+        float x, y, d;
+        if (!cam.project(o.position(), x, y, d) || d < cam.nearZ || d > 200 || std::abs(x) > 1.2f || std::abs(y) > 1.2f) continue;
+        // World size to screen size at that depth: the projection's scale is 1 / (tan(fov/2) * depth).
+        float unitsToPx = engine::kScreenHeight / 2 / (std::tan(cam.fovY * 3.14159265f / 360) * d);
+        float w = sp->width * unitsToPx, h = sp->height * unitsToPx;
+        float cx = (x + 1) / 2 * engine::kScreenWidth, cy = (y + 1) / 2 * engine::kScreenHeight;
+        p_.texture(sp->sprite, {cx, cy, w, h}, Color{1, 1, 1, 1}, 0);
     }
 }
 

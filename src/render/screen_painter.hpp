@@ -22,6 +22,7 @@ public:
 private:
     void paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed);
     void paintNameTags(const SceneItems& items, const CameraView& cam);
+    void paintSprites(const SceneItems& items, const CameraView& cam);
     Painter2D& p_;
     std::vector<std::pair<float, const engine::Object*>> tags_;
 };

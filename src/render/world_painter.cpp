@@ -112,6 +112,23 @@ CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
 
 void WorldPainter::setModel(const Mat4& m) { gl_.UniformMatrix4fv(uModel_, 1, GL_FALSE, m.m); }
 
+// An outfit texture dresses the model: its first pixel is the colour, its second the accent.
+static void outfitColours(const SceneItems::Model& m, Color& body, Color& accent) {
+    body = m.view->color;
+    accent = m.view->accent;
+    if (!m.materials) return;
+    const engine::image::Texture* tex = nullptr;
+    for (const auto& mat : m.materials->sharedMaterials)
+        if (mat && mat->mainTexture) { tex = mat->mainTexture.get(); break; }
+    if (!tex || tex->rgba.size() < 4) return;
+    auto px = [&](std::size_t i) {
+        const std::uint8_t* p = &tex->rgba[i * 4];
+        return Color{float(p[0]) / 255.f, float(p[1]) / 255.f, float(p[2]) / 255.f, 1};
+    };
+    body = px(0);
+    if (tex->rgba.size() >= 8) accent = px(1);
+}
+
 void WorldPainter::setTint(Color c) { gl_.Uniform4f(uTint_, c.r, c.g, c.b, c.a); }
 
 WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
@@ -155,14 +172,16 @@ WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     auto& c = models_[m.obj->id()];
     const auto& v = *m.view;
     const scenes::Model kind = scenes::modelOf(v);
-    if (c.parts.empty() || c.kind != kind || !(c.color == v.color) || !(c.accent == v.accent)) {
+    Color body, accent;
+    outfitColours(m, body, accent);
+    if (c.parts.empty() || c.kind != kind || !(c.color == body) || !(c.accent == accent)) {
         c.parts.clear();
-        c.kind = kind; c.color = v.color; c.accent = v.accent;
+        c.kind = kind; c.color = body; c.accent = accent;
         if (isRider(kind)) {
-            RiderModel r = buildRider(kind, v.color, v.accent);
+            RiderModel r = buildRider(kind, body, accent);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
         } else {
-            c.parts.push_back(std::make_unique<GpuMesh>(gl_, scenes::buildScenery(kind, v.color, v.accent)));
+            c.parts.push_back(std::make_unique<GpuMesh>(gl_, scenes::buildScenery(kind, body, accent)));
         }
     }
     c.seen = frame_;

@@ -87,11 +87,12 @@ void RaceSocketCtrl::OnAddEvemt() {
         stopRequestTimer();
     });
     io.on("socketId", [](J p) { ConfigP::socketId = memberText(p, "socketId"); });
-    io.on("otherInRoomModel_0", [](J p) {
+    io.on("otherInRoomModel_0", [&log](J p) {
         auto* fr = FreeRideTarget::Instance;
         if (!fr) return;
         std::string id = memberText(p, "socketId");
         if (fr->knows(id)) return;
+        if (auto why = fr->unusableRecord(p); !why.empty()) return log.error("otherInRoomModel_0 of '" + id + "' dropped: " + why);
         fr->PlayerSocketId.push_back(id);
         fr->InstantiationRealPlayer(p);
     });
@@ -179,13 +180,19 @@ engine::Task RaceSocketCtrl::DelayInstantiate(nlohmann::json list) {
         if (id == RaceConfig::socketId) continue;   // the own rider costs no wait
         auto* fr = FreeRideTarget::Instance;
         if (fr && fr->knows(id)) {
-            if (auto* rank = RankTarget::Instance) {
+            if (auto why = fr->unusableReport(entry); !why.empty()) {
+                world().log().error("position report of '" + id + "' dropped: " + why);
+            } else if (auto* rank = RankTarget::Instance) {
                 rank->changeNetPlayerPosition(entry);
                 rank->changePlayerPanelInfo(entry);
             }
         } else if (fr) {
-            fr->PlayerSocketId.push_back(id);
-            fr->InstantiationRealPlayer(entry);
+            if (auto why = fr->unusableRecord(entry); !why.empty()) {
+                world().log().error("position report of '" + id + "' dropped: " + why);
+            } else {
+                fr->PlayerSocketId.push_back(id);
+                fr->InstantiationRealPlayer(entry);
+            }
         }
         co_await engine::wait(0.2);
     }

@@ -21,6 +21,11 @@ struct FreeRideTarget {
     virtual void gameModelStart() = 0;
     virtual void InstantiationRealPlayer(const Json& rider) = 0;
     virtual void destroyRealPlayers(const std::string& socketId) = 0;   // riders in realPlayerBox with that id
+    // Why a rider record cannot make a rider, or a report of a known rider cannot be used;
+    // empty when it can. Checked before the id joins PlayerSocketId, so that a rider whose
+    // record was refused is created by its next good one.
+    virtual std::string unusableRecord(const Json& rider) const = 0;
+    virtual std::string unusableReport(const Json& report) const = 0;
     bool knows(const std::string& id) const;
 };
 

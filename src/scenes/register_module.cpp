@@ -3,10 +3,16 @@
 #include "audio/music_manager.hpp"
 #include "diag/logout.hpp"
 #include "engine/world/world.hpp"
+#include "scenes/free_ride_scenes.hpp"
 #include "scenes/holder_templates.hpp"
 #include "scenes/loading_scenes.hpp"
 #include "scenes/placeholder_scenes.hpp"
 #include "scenes/track_scenes.hpp"
+#include "freeride/barrage_input_ctrl.hpp"
+#include "freeride/broad_message.hpp"
+#include "freeride/free_motion_init.hpp"
+#include "freeride/free_motion_move_player.hpp"
+#include "freeride/free_motion_ui_ctrl.hpp"
 #include "race/main_canvas.hpp"
 #include "race/move_player.hpp"
 #include "race/race_init.hpp"
@@ -34,6 +40,11 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     w.addInstance("movePlayer", [] { return race::movePlayer::instance; });
     w.addInstance("Init", [] { return race::Init::Instance; });
     w.addInstance("MainCanvas", [] { return race::MainCanvas::Instance; });
+    w.addInstance("FreeMotionInit", [] { return freeride::FreeMotionInit::Instance; });
+    w.addInstance("FreeMotionMovePlayer", [] { return freeride::FreeMotionMovePlayer::Instance; });
+    w.addInstance("FreeMotionUICtrl", [] { return freeride::FreeMotionUICtrl::Instance; });
+    w.addInstance("BroadMessage", [] { return freeride::BroadMessage::Instance; });
+    w.addInstance("BarrageInputCtrl", [] { return freeride::BarrageInputCtrl::Instance; });
     // The room link is made on first use; the host and tests may reach it before any lobby.
     w.addInstance("RaceSocketCtrl", [&w]() -> engine::Behaviour* { return &room::RaceSocketCtrl::ensure(w); });
 
@@ -45,6 +56,7 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     w.scenes().add("loading", buildLoading);
     w.scenes().add("loadingScene", buildLoadingScene);
     addTrackScenes(w);
+    addFreeRideScenes(w);
     addPlaceholderScenes(w);   // the scenes that have no content of their own yet
 
     // The outbox starts with the module: what the last run left is sent without waiting for a ride.

@@ -161,3 +161,18 @@ TEST(SimHost, QuitAfterEndsTheRideEarlyWithASummary) {
     EXPECT_EQ(r.row("rank"), "not final (the race did not finish)");
     EXPECT_NE(r.row("strokes"), "<none>");   // the model rows in a boat scene
 }
+
+TEST(SimHost, AFreeRideRidesUntilTheProfileIsOverThenLeavesAndUploads) {
+    test::Backend backend("sim-free-ride");
+    auto r = runSim("--scene 6 --seed 3 --profile 30:18-26,60:26", &backend);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.row("ended"), "backToApp");
+    EXPECT_EQ(r.row("scene"), "bikeRoom (code 6)");
+    EXPECT_EQ(r.row("upload"), "1 record sent, no failure logged") << r.out;
+    EXPECT_NE(r.row("ranking").find("Demo Rider"), std::string::npos) << r.out;
+    auto at = [&](const std::string& s) { return r.out.find(s); };
+    EXPECT_LT(at("gameBegin"), at("FreeMotionUICtrl showExitGame"));
+    EXPECT_LT(at("showExitGame"), at("FreeMotionUICtrl goBackToLobby"));
+    EXPECT_LT(at("goBackToLobby"), at("module: backToApp"));
+    EXPECT_EQ(r.out.find("module error"), std::string::npos) << r.out;
+}

@@ -200,6 +200,9 @@ struct RecordingFreeRide : room::FreeRideTarget, room::RankTarget, room::FreeRid
     void gameModelStart() override { note("start"); }
     void InstantiationRealPlayer(const room::Json& p) override { note("create " + engine::net::memberText(p, "socketId")); }
     void destroyRealPlayers(const std::string& id) override { note("destroy " + id); }
+    // Records that name a rider "bad" are refused, so the link's check can be seen.
+    std::string unusableRecord(const room::Json& p) const override { return p.contains("socketId") && p["socketId"] == "bad" ? "bad rider" : ""; }
+    std::string unusableReport(const room::Json& p) const override { return p.contains("speed") && p["speed"] == "NaN" ? "bad speed" : ""; }
     void destroyPlayer(const std::string& id) override { note("unrank " + id); }
     void changeNetPlayerPosition(const room::Json& e) override { note("move " + engine::net::memberText(e, "socketId")); }
     void changePlayerPanelInfo(const room::Json& e) override { note("panel " + engine::net::memberText(e, "distance")); }

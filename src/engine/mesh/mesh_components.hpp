@@ -2,15 +2,19 @@
 // Components that give an object a mesh: the holder of its mesh, the renderer that draws it
 // with one material per sub-mesh, and a collision mesh. Meshes and materials are shared, so
 // copies of a template draw the same data.
+#include "engine/image/texture.hpp"
 #include "engine/mesh/mesh.hpp"
 #include "engine/world/behaviour.hpp"
 
 namespace engine {
 
-// A tint multiplied into the vertex colours of the sub-mesh drawn with it.
+// A tint multiplied into the vertex colours of the sub-mesh drawn with it. A main texture, where
+// one is set, dresses a model built in code (a rider's outfit): its first pixel is the colour,
+// its second the accent.
 struct Material {
     std::string name;
     Color color;
+    std::shared_ptr<const image::Texture> mainTexture;
 };
 
 class MeshFilter : public Cloneable<MeshFilter> {

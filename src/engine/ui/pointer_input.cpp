@@ -26,6 +26,7 @@ void PointerInput::press(float x, float y) {
     Widget* w = hit(x, y);
     pressedObject_ = w ? w->object().id() : 0;
     inside_ = w != nullptr;
+    if (!w) ++screenPresses_;
     if (w) world_.guarded("pointer press", [&] { w->onPointer(PointerKind::Press); });
 }
 

@@ -4,6 +4,7 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/world/object.hpp"
 
+#include <cstdint>
 #include <functional>
 
 namespace engine {
@@ -18,12 +19,15 @@ public:
     void release(float x, float y);
     std::function<void(float, float)> onScreenTap;
     Widget* pressed() const;
+    // Presses that landed on no control so far; a screen that reacts to taps compares it each frame.
+    std::uint64_t screenPresses() const { return screenPresses_; }
 
 private:
     Widget* hit(float x, float y) const;
     World& world_;
     ObjectId pressedObject_ = 0;
     bool inside_ = false;
+    std::uint64_t screenPresses_ = 0;
 };
 
 } // namespace engine

@@ -27,6 +27,15 @@ Rect layoutRect(const Object& obj) {
     // The local position moves a widget from its laid-out place (tweens slide panels so).
     float ax = parent.x + parent.w * w->anchorX + w->offsetX + obj.localPosition().x;
     float ay = parent.y + parent.h * w->anchorY + w->offsetY + obj.localPosition().y;
+    if (const Object* list = obj.parent(); list && list->get<ListLayout>()) {
+        // In a list: below every earlier sibling, from the list's top edge.
+        float above = 0;
+        const float gap = list->get<ListLayout>()->spacing;
+        for (std::size_t i = 0; i < list->childCount() && list->child(i) != &obj; ++i)
+            if (const Widget* sw = list->child(i)->get<Widget>(); sw && list->child(i)->activeSelf())
+                above += sw->height * list->child(i)->localScale().y + gap;
+        ay = parent.y + parent.h - above - r.h * (1 - w->pivotY) + obj.localPosition().y;
+    }
     r.x = ax - r.w * w->pivotX;
     r.y = ay - r.h * w->pivotY;
     return r;

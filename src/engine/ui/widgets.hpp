@@ -105,6 +105,15 @@ public:
     std::string_view typeName() const override { return "Slider"; }
 };
 
+// Stacks the widgets below its object from the top down in sibling order, `spacing` apart (a
+// ranking); the screen shows only the ones that fit inside the object's rectangle.
+class ListLayout : public Cloneable<ListLayout> {
+public:
+    float spacing = 4;
+    std::string_view typeName() const override { return "ListLayout"; }
+    bool wantsUpdate() const override { return false; }
+};
+
 // The rectangle of a widget's object in reference pixels, from its widget chain up to the screen.
 Rect layoutRect(const Object& obj);
 inline constexpr float kScreenWidth = 1920, kScreenHeight = 1080;

@@ -28,6 +28,19 @@ std::string number(float v) { return shortest(v); }
 std::string number(double v) { return shortest(v); }
 std::string number(long long v) { return std::to_string(v); }
 
+std::string number7(float v) {
+    if (!std::isfinite(v)) return shortest(v);
+    if (v == 0) return "0";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
+    std::string out(buf, r.ptr);
+    // The general form switches to an exponent from 1e7 and below 1e-4; write those plainly.
+    if (out.find('e') == std::string::npos) return out;
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return shortest(d);
+}
+
 template <class T> static std::optional<T> parseWhole(std::string_view s) {
     if (s.empty()) return std::nullopt;
     const char* b = s.data();

@@ -11,6 +11,8 @@ namespace engine::text {
 std::string number(float v);     // shortest text that reads back as the same float: 9, 13.5
 std::string number(double v);
 std::string number(long long v);
+// At most 7 significant digits, no trailing zeros: 25.50 -> "25.5", 30.0 -> "30", 25.1234567 -> "25.12346".
+std::string number7(float v);
 
 // The whole text must be a finite decimal number: "nan", "inf" and values out of range are not.
 [[nodiscard]] std::optional<float> parseFloat(std::string_view s);

@@ -1,10 +1,13 @@
 #pragma once
 // What the renderer needs to know to draw the world. The module's scene content attaches these;
 // nothing in the game logic reads them.
+#include "engine/image/texture.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/world/behaviour.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -32,6 +35,16 @@ public:
     // about every frame.
     float yawOffset = 0;
     std::string_view typeName() const override { return "ModelView"; }
+    bool wantsUpdate() const override { return false; }
+};
+
+// A picture that floats in the world (a rider's avatar), `width` x `height` world units with its
+// pivot at the lower-left corner. Drawn facing the camera; nothing without a sprite.
+class SpriteRenderer : public Cloneable<SpriteRenderer> {
+public:
+    std::shared_ptr<const image::Texture> sprite;
+    float width = 0.3f, height = 0.3f;
+    std::string_view typeName() const override { return "SpriteRenderer"; }
     bool wantsUpdate() const override { return false; }
 };
 

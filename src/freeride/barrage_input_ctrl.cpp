@@ -1,0 +1,85 @@
+#include "freeride/barrage_input_ctrl.hpp"
+
+#include "engine/ui/widgets.hpp"
+#include "engine/world/world.hpp"
+#include "freeride/barrage_item.hpp"
+#include "freeride/blocked_words.hpp"
+#include "freeride/free_motion_ui_ctrl.hpp"
+#include "room/race_socket_ctrl.hpp"
+#include "session/process_records.hpp"
+
+namespace freeride {
+
+using session::ConfigP;
+using session::RaceConfig;
+
+void BarrageInputCtrl::start() {
+    Instance = this;
+    ChatTarget::Instance = this;
+    inputField = object().get<engine::InputField>();
+}
+
+void BarrageInputCtrl::onDestroy() {
+    if (Instance == this) Instance = nullptr;
+    if (ChatTarget::Instance == this) ChatTarget::Instance = nullptr;
+}
+
+void BarrageInputCtrl::OnSumbit() {
+    if (auto* ui = FreeMotionUICtrl::Instance; ui && ui->dmIsClosed()) return;
+    if (!inputField || inputField->text.empty()) return;
+    if (holdsBlockedWord(inputField->text)) return;
+    CreateItem(inputField->text);
+    if (auto* link = room::RaceSocketCtrl::Instance) {
+        nlohmann::ordered_json p;
+        p["socketId"] = RaceConfig::socketId;
+        p["nickName"] = ConfigP::nickName;
+        p["room"] = RaceConfig::roomName;
+        p["message"] = inputField->text;
+        link->emit("raceChat", p);
+        ++sent;
+    }
+    inputField->text.clear();
+}
+
+void BarrageInputCtrl::CreateItem(const std::string& text) {
+    if (!item || !parent) return;
+    engine::Object& copy = world().instantiate(*item, parent);
+    if (auto* b = copy.get<BarrageItem>()) b->text = text;
+}
+
+std::string BarrageInputCtrl::shown() const {
+    std::string out;
+    if (!parent) return out;
+    for (std::size_t i = 0; i < parent->childCount(); ++i) {
+        const engine::Object* o = parent->child(i);
+        auto* b = o->get<BarrageItem>();
+        if (!b || o->destroyed()) continue;
+        if (!out.empty()) out += " | ";
+        out += b->text;
+    }
+    return out;
+}
+
+std::span<const engine::Operation> BarrageInputCtrl::operations() const {
+    using engine::op;
+    static constexpr engine::Operation ops[] = {
+        op<&BarrageInputCtrl::OnSumbit>("OnSumbit"),
+        op<&BarrageInputCtrl::createItemText>("CreateItem"),
+    };
+    return ops;
+}
+
+std::span<const engine::Field> BarrageInputCtrl::fields() const {
+    using engine::field;
+    static constexpr engine::Field fs[] = {
+        {"shown", [](const engine::Behaviour& b) { return static_cast<const BarrageInputCtrl&>(b).shown(); }},
+        field<&BarrageInputCtrl::sent>("sent"),
+        {"input", [](const engine::Behaviour& b) {
+             auto* f = static_cast<const BarrageInputCtrl&>(b).inputField;
+             return f ? f->text : std::string();
+         }},
+    };
+    return fs;
+}
+
+} // namespace freeride

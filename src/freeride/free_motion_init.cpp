@@ -1,0 +1,222 @@
+#include "freeride/free_motion_init.hpp"
+
+#include "audio/music_manager.hpp"
+#include "engine/path/path_follower.hpp"
+#include "engine/ui/minimap.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/util/text.hpp"
+#include "engine/view/view_hints.hpp"
+#include "engine/world/world.hpp"
+#include "freeride/free_motion_player_ctrl.hpp"
+#include "freeride/free_motion_ui_ctrl.hpp"
+#include "freeride/outfit.hpp"
+#include "freeride/player_race_result.hpp"
+#include "race/race_init.hpp"
+#include "race/rider_tag.hpp"
+#include "room/race_socket_ctrl.hpp"
+#include "session/app_to_orvo.hpp"
+#include "session/process_records.hpp"
+#include "session/scene_facts.hpp"
+
+#include <cmath>
+
+namespace freeride {
+
+using session::ConfigP;
+using session::RaceConfig;
+
+namespace {
+const engine::Color kWhite{1, 1, 1, 1};
+const engine::Color kBlack{0, 0, 0, 1};
+}
+
+void FreeMotionInit::awake() {
+    RaceConfig::roomName = session::sceneFacts(ConfigP::loadSceneName).boat ? "boatRoom" : "bikeRoom1";
+    room::RaceSocketCtrl::ensure(world()).ConnectSocket();
+    RaceConfig::raceIsStart = true;
+    session::ConfigP fresh;
+    NpcName = std::move(fresh.NetNPCNames);
+    NpcAvatar = std::move(fresh.NetNPCAvatar);
+    rng_ = world().makeRng("FreeMotionInit@" + std::to_string(world().frameCount()));
+}
+
+void FreeMotionInit::start() {
+    Instance = this;
+    FreeRideTarget::Instance = this;
+    if (auto* mm = audio::MusicManager::Instance) {
+        mm->setArrowActive(true);
+        mm->playBgMusic();
+    }
+    beginCreateNpc(rng_.range(10, 22), 25.8f);
+}
+
+void FreeMotionInit::onDestroy() {
+    if (Instance == this) Instance = nullptr;
+    if (FreeRideTarget::Instance == this) FreeRideTarget::Instance = nullptr;
+}
+
+void FreeMotionInit::fixedUpdate() {
+    if (!Mycharacter || !RaceConfig::raceIsStart) return;
+    // Upright whatever the route's slope.
+    engine::Vec3 e = engine::toEuler(Mycharacter->rotation());
+    Mycharacter->setRotation(engine::fromEuler({0, e.y, 0}));
+}
+
+void FreeMotionInit::gameModelStart() {
+    if (RaceConfig::RaceModel != 0) return;
+    if (Mycharacter) {
+        // A reconnect: the room gave a new id. The ride goes on with the same rider and tasks;
+        // the own entry takes the new id and the rider is announced again under it.
+        if (PlayerRaceResult* mine = entryOf(ownSocketId_)) mine->socketId = RaceConfig::socketId;
+        world().log().log("room id changed from " + ownSocketId_ + " to " + RaceConfig::socketId + "; announcing again");
+        ownSocketId_ = RaceConfig::socketId;
+        announce();
+        return;
+    }
+    if (auto* b = session::AppToOrvo::Instance) b->tellBegin();
+    createOwnRider();
+    if (auto* ui = FreeMotionUICtrl::Instance) {
+        ui->beginTimeing();
+        ui->StartTime = race::Init::obtainDateNow();
+    }
+    if (RankPanelParent) RankPanelParent->setActive(true);
+    repeat(2, 1.2, [this] { sendMyPositon(); });
+    repeat(2, 1, [this] { RankInfoUpdate(); });
+    repeat(30, 60, [this] { ClearSpeedZeroPlayer(); });
+}
+
+void FreeMotionInit::createOwnRider() {
+    const int a = rng_.range(0, 4);
+    RaceConfig::coatsIndex = a;
+    const int model = RaceConfig::GameModel;
+    const std::size_t t = model == 0 ? 0 : model == 1 ? 1 : 2;
+    if (!PlayerTemplates[t]) throw std::runtime_error("the free ride has no rider template " + std::to_string(t));
+    if (std::size_t(a) >= Paths.size() || std::size_t(a) >= Coats.size()) throw std::runtime_error("the free ride lacks route or outfit " + std::to_string(a));
+    if (waitingCamera) waitingCamera->setActive(false);
+    engine::Object& me = world().instantiate(*PlayerTemplates[t]);
+    me.setLocalPosition({});
+    me.setLocalRotation({});
+    Mycharacter = &me;
+    dress(me, Coats[std::size_t(a)]);
+    if (auto* f = me.get<engine::PathFollower>()) {
+        f->path = Paths[std::size_t(a)];
+        f->startPoint = 0;
+    }
+    auto* pc = me.get<FreeMotionPlayerCtrl>();
+    if (pc) {
+        pc->isPlayer = true;
+        pc->setSpeed(0);   // the user has not pedalled yet
+    }
+    race::setNameTag(me, ConfigP::nickName);
+    if (engine::Object* cam = me.findChild("Camera")) {
+        cam->setActive(true);
+        cam->tag = "MainCamera";
+    }
+    if (auto* m = me.get<engine::MinimapMarker>()) {
+        m->kind = 1;
+        m->on = true;
+    }
+    ownSocketId_ = RaceConfig::socketId;
+    InstantiationOfMyRankItem(RaceConfig::socketId, ConfigP::nickName, ConfigP::avatar, ConfigP::watchType, "0");
+    announce();
+    createPlayerAvator(Mycharacter, ConfigP::avatar);
+}
+
+void FreeMotionInit::announce() {
+    auto* link = room::RaceSocketCtrl::Instance;
+    if (!link) return;
+    nlohmann::ordered_json p;
+    p["currentPoint"] = "0";
+    p["playerPath"] = std::to_string(RaceConfig::coatsIndex);
+    p["socketId"] = RaceConfig::socketId;
+    p["nickName"] = ConfigP::nickName;
+    p["avator"] = ConfigP::avatar;
+    p["room"] = RaceConfig::roomName;
+    p["watchType"] = ConfigP::watchType;
+    p["gameModel"] = std::to_string(RaceConfig::GameModel);
+    link->emit("otherInRoomModel_0", p);
+}
+
+engine::Object& FreeMotionInit::makeRankEntry() {
+    if (!RankItem || !RankContent) throw std::runtime_error("the free ride has no rank entry template");
+    engine::Object& e = world().instantiate(*RankItem, RankContent);
+    e.setAsLastSibling();
+    return e;
+}
+
+void FreeMotionInit::InstantiationOfMyRankItem(const std::string& socketId, const std::string& nickName,
+                                               const std::string& avator, const std::string& watchType, const std::string& dis) {
+    engine::Object& o = makeRankEntry();
+    auto* e = o.get<PlayerRaceResult>();
+    if (!e) throw std::runtime_error("the rank entry template has no PlayerRaceResult");
+    if (e->background) e->background->color = kWhite;
+    e->socketId = socketId;
+    e->watchType = watchType;
+    if (e->nickName) {
+        e->nickName->text = nickName;
+        e->nickName->color = kBlack;
+    }
+    if (e->userDistance) {
+        e->userDistance->color = kBlack;
+        e->userDistance->text = dis;
+    }
+    if (e->index) e->index->color = kBlack;
+    createRankPlayerAvator(e, avator);
+}
+
+PlayerRaceResult* FreeMotionInit::entryOf(const std::string& socketId) const {
+    if (!RankContent) return nullptr;
+    for (std::size_t i = 0; i < RankContent->childCount(); ++i)
+        if (auto* e = RankContent->child(i)->get<PlayerRaceResult>(); e && e->socketId == socketId && !RankContent->child(i)->destroyed())
+            return e;
+    return nullptr;
+}
+
+} // namespace freeride
+
+namespace freeride {
+
+void FreeMotionInit::beginCreateNpcText(std::string_view args) {
+    // "<count>,<largest start distance>"
+    auto f = engine::text::split(args, ',');
+    auto n = engine::text::parseInt(engine::text::trim(f[0]));
+    auto d = f.size() > 1 ? engine::text::parseFloat(engine::text::trim(f[1])) : std::optional<float>(0);
+    if (!n || *n < 0 || *n > 100 || !d || !std::isfinite(*d) || *d < 0)
+        throw std::invalid_argument("beginCreateNpc takes '<count 0 to 100>,<distance>', not '" + std::string(args) + "'");
+    beginCreateNpc(int(*n), *d);
+}
+
+std::span<const engine::Operation> FreeMotionInit::operations() const {
+    using engine::op;
+    static constexpr engine::Operation ops[] = {
+        op<&FreeMotionInit::gameModelStart>("gameModelStart"),
+        op<&FreeMotionInit::beginCreateNpcText>("beginCreateNpc"),
+        op<&FreeMotionInit::ClearSpeedZeroPlayer>("ClearSpeedZeroPlayer"),
+        op<&FreeMotionInit::InstantiationOfNpc>("InstantiationOfNpc"),
+        op<&FreeMotionInit::sendMyPositon>("sendMyPositon"),
+        op<&FreeMotionInit::RankInfoUpdate>("RankInfoUpdate"),
+    };
+    return ops;
+}
+
+std::span<const engine::Field> FreeMotionInit::fields() const {
+    using engine::field;
+    using B = const engine::Behaviour&;
+    static constexpr engine::Field fs[] = {
+        field<&FreeMotionInit::selfRank>("selfRank"),
+        field<&FreeMotionInit::rankCount>("rankCount"),
+        field<&FreeMotionInit::realPlayerCount>("realPlayerCount"),
+        {"PlayerSocketId", [](B b) { return engine::text::join(static_cast<const FreeMotionInit&>(b).PlayerSocketId); }},
+        {"rankNames", [](B b) { return static_cast<const FreeMotionInit&>(b).rankNames(); }},
+        {"remoteSpeeds", [](B b) { return static_cast<const FreeMotionInit&>(b).remoteSpeeds(); }},
+        {"identitiesLeft", [](B b) { return engine::fieldText(unsigned(static_cast<const FreeMotionInit&>(b).NpcAvatar.size())); }},
+        {"riders", [](B b) {
+             auto* box = static_cast<const FreeMotionInit&>(b).realPlayerBox;
+             return engine::fieldText(unsigned(box ? box->childCount() : 0));
+         }},
+        {"ownRider", [](B b) { auto* m = static_cast<const FreeMotionInit&>(b).Mycharacter; return m ? m->name : std::string(); }},
+    };
+    return fs;
+}
+
+} // namespace freeride

@@ -1,0 +1,320 @@
+#include "freeride/free_motion_ui_ctrl.hpp"
+
+#include "audio/music_manager.hpp"
+#include "engine/ui/pointer_input.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/util/text.hpp"
+#include "engine/world/world.hpp"
+#include "freeride/free_motion_init.hpp"
+#include "race/race_clock.hpp"
+#include "room/race_socket_ctrl.hpp"
+#include "session/app_to_orvo.hpp"
+#include "session/process_records.hpp"
+
+namespace freeride {
+
+using session::ConfigP;
+using session::RaceConfig;
+
+namespace {
+void setActive(engine::Object* o, bool on) { if (o) o->setActive(on); }
+void setText(engine::Label* l, const std::string& t) { if (l) l->text = t; }
+void arrows(bool on) { if (auto* mm = audio::MusicManager::Instance) mm->setArrowActive(on); }
+void closeRoom() { if (auto* link = room::RaceSocketCtrl::Instance) link->close(); }
+}
+
+void FreeMotionUICtrl::awake() {
+    Instance = this;
+    FreeRideScreenTarget::Instance = this;
+}
+
+void FreeMotionUICtrl::onDestroy() {
+    if (Instance == this) Instance = nullptr;
+    if (FreeRideScreenTarget::Instance == this) FreeRideScreenTarget::Instance = nullptr;
+}
+
+void FreeMotionUICtrl::start() {
+    pressesSeen_ = world().service<engine::PointerInput>().screenPresses();
+    if (auto* b = session::AppToOrvo::Instance) b->tellMeBleState();
+}
+
+void FreeMotionUICtrl::update(float) {
+    bool connected = session::AppToOrvo::Instance && session::AppToOrvo::Instance->bleConnectedState;
+    setActive(abdle, connected);
+    setActive(disble, !connected);
+    std::uint64_t presses = world().service<engine::PointerInput>().screenPresses();
+    if (presses != pressesSeen_) {
+        pressesSeen_ = presses;
+        tapScreen();
+    }
+}
+
+void FreeMotionUICtrl::tapScreen() {
+    setActive(rankPanel, rankPanelIsOut);
+    setActive(bleStateBtn, rankPanelIsOut);
+    setActive(changeAngleBtn, rankPanelIsOut);
+    arrows(rankPanelIsOut);
+    rankPanelIsOut = !rankPanelIsOut;
+}
+
+// ---------------------------------------------------------------- clocks, samples, pace riders
+
+void FreeMotionUICtrl::beginTimeing() {
+    if (timeBegin) return;
+    timeBegin = true;
+    clockTimer_ = repeat(0.1, 1, [this] { tick(); });
+}
+
+void FreeMotionUICtrl::cancelTime() {
+    if (clockTimer_) cancelTimer(clockTimer_);
+    clockTimer_ = 0;
+}
+
+void FreeMotionUICtrl::tick() {
+    ++timeSpend;
+    ++second;
+    sample(timeSpend);
+    if (second == 60) {
+        second = 0;
+        ++minute;
+        if (minute == 60) {
+            minute = 0;
+            ++hour;
+        }
+    }
+    setText(secondTime, engine::text::twoDigits(second));
+    minPart = engine::text::twoDigits(minute);
+    hourPart = engine::text::twoDigits(hour);
+    setText(time, hourPart + ":" + minPart);
+    paceRiderMoment(timeSpend);
+}
+
+void FreeMotionUICtrl::formatTime(std::string_view s) {
+    auto v = engine::text::parseInt(s);
+    if (!v || *v < 0 || *v > 100LL * 365 * 24 * 3600)
+        throw std::invalid_argument("machine seconds '" + std::string(s) + "' are not a whole number of a ride");
+    timeSpend = int(*v);
+    sample(timeSpend);
+    hour = timeSpend / 3600;
+    minute = (timeSpend % 3600) / 60;
+    second = timeSpend % 60;
+    setText(secondTime, engine::text::twoDigits(second));
+    minPart = engine::text::twoDigits(minute);
+    hourPart = engine::text::twoDigits(hour);
+    setText(time, hourPart + ":" + minPart);
+    paceRiderMoment(timeSpend);
+}
+
+void FreeMotionUICtrl::sample(int t) {
+    if (t % 10 != 0) {
+        tenSecondFlag = false;
+        return;
+    }
+    if (tenSecondFlag) return;
+    tenSecondFlag = true;
+    PaceList.push_back(playerSpeed ? playerSpeed->text : "");
+    RpmList.push_back(Cadence ? Cadence->text : "");
+}
+
+void FreeMotionUICtrl::paceRiderMoment(int t) {
+    auto* init = FreeMotionInit::Instance;
+    if (!init) return;
+    if (t == 15) init->beginCreateNpc(2, 0);
+    else if (t == 354 || t == 612 || t == 920 || t == 931) init->beginCreateNpc(3, 0);
+}
+
+// ---------------------------------------------------------------- view, music, chat, connection
+
+void FreeMotionUICtrl::changeAngle() {
+    auto* init = FreeMotionInit::Instance;
+    engine::Object* cam = init && init->Mycharacter ? init->Mycharacter->findChild("Camera") : nullptr;
+    if (!cam) return;
+    struct View { engine::Vec3 pos; float yaw; };
+    const bool near = cameraType == "0";
+    View v;
+    switch (RaceConfig::GameModel) {
+    case 0: v = near ? View{{0, 1.46f, -1}, 180} : View{{-0.05f, 2.18f, 4.77f}, 180}; break;
+    case 1: v = near ? View{{-0.031f, 0.48f, 0.04f}, 0} : View{{0, 0.989f, 5.83f}, 180}; break;
+    case 2: v = near ? View{{-0.08f, 1.46f, 0.73f}, 0} : View{{0, 2.8f, -5.8f}, 0}; break;
+    default: return;
+    }
+    cam->setLocalPosition(v.pos);
+    cam->setLocalRotation(engine::fromEuler({0, v.yaw, 0}));
+    cameraType = near ? "1" : "0";
+}
+
+void FreeMotionUICtrl::bgMusicMute() {
+    auto* mm = audio::MusicManager::Instance;
+    if (!mm || !mm->player) return;
+    auto& p = *mm->player;
+    if (p.isPlaying() && !p.isInterrupted()) {
+        p.pause();
+        setActive(mute, true);
+        setActive(unMute, false);
+    } else if (!p.isPlaying() && p.isInterrupted()) {
+        p.play();
+        setActive(mute, false);
+        setActive(unMute, true);
+    }
+}
+
+void FreeMotionUICtrl::tagDmBtn() {
+    dmIsClosedFlag = !dmIsClosedFlag;
+    setActive(dmCloseSprite, dmIsClosedFlag);
+    setActive(dmOpenSprite, !dmIsClosedFlag);
+}
+
+void FreeMotionUICtrl::connectToBle() {
+    auto* b = session::AppToOrvo::Instance;
+    if (b && b->bleConnectedState) {
+        startTask(notice("设备已连接"));
+    } else {
+        startTask(notice("正在连接设备"));
+        if (b) b->tellAppConnectToBle();
+    }
+}
+
+engine::Task FreeMotionUICtrl::notice(std::string text) {
+    setActive(Tips, true);
+    setText(TipsContent, text);
+    co_await engine::wait(2);
+    setActive(Tips, false);
+    setText(TipsContent, "");
+}
+
+// ---------------------------------------------------------------- exit, record, way back
+
+float FreeMotionUICtrl::distanceValue() const {
+    auto v = distance ? engine::text::parseFloat(engine::text::trim(distance->text)) : std::nullopt;
+    if (!v || !std::isfinite(*v)) {
+        // Nothing sensible can be saved from it: the ride counts as too short.
+        world().log().error("the distance label '" + (distance ? distance->text : std::string()) + "' is not a number");
+        return 0;
+    }
+    return *v;
+}
+
+void FreeMotionUICtrl::showExitGame() {
+    setText(toastTitle, distanceValue() < 0.5f ? "不足500M，不保存当前记录" : "是否退出当前训练");
+    arrows(false);
+    setActive(exitGameToast, true);
+}
+
+void FreeMotionUICtrl::hideExitGame() {
+    setActive(exitGameToast, false);
+    arrows(true);
+}
+
+void FreeMotionUICtrl::exitRace() {
+    // A second confirmation (a double tap, a repeated host call) must not upload the ride twice.
+    if (ended_) return;
+    ended_ = true;
+    setActive(UiPanel, false);
+    setActive(exitGameToast, false);
+    arrows(false);
+    if (auto* mm = audio::MusicManager::Instance) mm->hideResistancePanel();
+    setActive(endRecordPanel, true);
+    timeBegin = false;
+    setText(recordDistance, distance ? distance->text : "");
+    setText(recordCalorie, calorie ? calorie->text : "");
+    setText(recordTime, time ? time->text : "");
+    setText(recordNickName, ConfigP::nickName);
+    loadRecordAvatar();
+    float d = distanceValue();
+    setText(recordSpeed, race::averageSpeedText(d, hour * 60 + minute, second));
+    gameIsOver = true;
+    closeRoom();
+    if (d < 0.5f) return;
+    uploadRecord(d);
+}
+
+void FreeMotionUICtrl::goBackToLobby() {
+    arrows(false);
+    if (auto* mm = audio::MusicManager::Instance) mm->stopPlayMusic();
+    closeRoom();
+    if (auto* b = session::AppToOrvo::Instance) b->tellAppBack();
+}
+
+// ---------------------------------------------------------------- names
+
+std::span<const engine::Operation> FreeMotionUICtrl::operations() const {
+    using engine::op;
+    static constexpr engine::Operation ops[] = {
+        op<&FreeMotionUICtrl::beginTimeing>("beginTimeing"),
+        op<&FreeMotionUICtrl::cancelTime>("cancelTime"),
+        op<&FreeMotionUICtrl::formatTime>("formatTime"),
+        op<&FreeMotionUICtrl::changeAngle>("changeAngle"),
+        op<&FreeMotionUICtrl::bgMusicMute>("bgMusicMute"),
+        op<&FreeMotionUICtrl::tagDmBtn>("tagDmBtn"),
+        op<&FreeMotionUICtrl::connectToBle>("connectToBle"),
+        op<&FreeMotionUICtrl::showExitGame>("showExitGame"),
+        op<&FreeMotionUICtrl::hideExitGame>("hideExitGame"),
+        op<&FreeMotionUICtrl::showEndRecord>("showEndRecord"),
+        op<&FreeMotionUICtrl::exitRace>("exitRace"),
+        op<&FreeMotionUICtrl::goBackToLobby>("goBackToLobby"),
+        op<&FreeMotionUICtrl::tapScreen>("tapScreen"),
+    };
+    return ops;
+}
+
+namespace {
+std::string labelText(const engine::Label* l) { return l ? l->text : ""; }
+std::string shown(const engine::Object* o) { return engine::fieldText(o && o->activeInHierarchy()); }
+using B = const engine::Behaviour&;
+const FreeMotionUICtrl& ui(B b) { return static_cast<const FreeMotionUICtrl&>(b); }
+}
+
+std::span<const engine::Field> FreeMotionUICtrl::fields() const {
+    using engine::field;
+    static constexpr engine::Field fs[] = {
+        field<&FreeMotionUICtrl::StartTime>("StartTime"),
+        field<&FreeMotionUICtrl::timeBegin>("timeBegin"),
+        field<&FreeMotionUICtrl::timeSpend>("timeSpend"),
+        field<&FreeMotionUICtrl::hour>("hour"),
+        field<&FreeMotionUICtrl::minute>("minute"),
+        field<&FreeMotionUICtrl::second>("second"),
+        field<&FreeMotionUICtrl::Turns>("Turns"),
+        field<&FreeMotionUICtrl::cameraType>("cameraType"),
+        field<&FreeMotionUICtrl::dmIsClosedFlag>("dmIsClosed"),
+        field<&FreeMotionUICtrl::rankPanelIsOut>("rankPanelIsOut"),
+        field<&FreeMotionUICtrl::gameIsOver>("gameIsOver"),
+        field<&FreeMotionUICtrl::uploads>("uploads"),
+        {"PaceList", [](B b) { return engine::text::join(ui(b).PaceList); }},
+        {"RpmList", [](B b) { return engine::text::join(ui(b).RpmList); }},
+        {"time", [](B b) { return labelText(ui(b).time); }},
+        {"secondTime", [](B b) { return labelText(ui(b).secondTime); }},
+        {"playerSpeed", [](B b) { return labelText(ui(b).playerSpeed); }},
+        {"calorie", [](B b) { return labelText(ui(b).calorie); }},
+        {"distance", [](B b) { return labelText(ui(b).distance); }},
+        {"Cadence", [](B b) { return labelText(ui(b).Cadence); }},
+        {"heartRateValue", [](B b) { return labelText(ui(b).heartRateValue); }},
+        {"heartRate", [](B b) { return shown(ui(b).heartRate); }},
+        {"kmhUnit", [](B b) { return labelText(ui(b).kmhUnit); }},
+        {"kmUnit", [](B b) { return labelText(ui(b).kmUnit); }},
+        {"endKmhUnit", [](B b) { return labelText(ui(b).endKmhUnit); }},
+        {"endKmUnit", [](B b) { return labelText(ui(b).endKmUnit); }},
+        {"countsPanel", [](B b) { return shown(ui(b).countsPanel); }},
+        {"countsText", [](B b) { return labelText(ui(b).countsText); }},
+        {"racePlayerCount", [](B b) { return labelText(ui(b).racePlayerCount); }},
+        {"UiPanel", [](B b) { return shown(ui(b).UiPanel); }},
+        {"rankPanel", [](B b) { return shown(ui(b).rankPanel); }},
+        {"bleStateBtn", [](B b) { return shown(ui(b).bleStateBtn); }},
+        {"abdle", [](B b) { return shown(ui(b).abdle); }},
+        {"changeAngleBtn", [](B b) { return shown(ui(b).changeAngleBtn); }},
+        {"mute", [](B b) { return shown(ui(b).mute); }},
+        {"dmCloseSprite", [](B b) { return shown(ui(b).dmCloseSprite); }},
+        {"Tips", [](B b) { return shown(ui(b).Tips); }},
+        {"TipsContent", [](B b) { return labelText(ui(b).TipsContent); }},
+        {"exitGameToast", [](B b) { return shown(ui(b).exitGameToast); }},
+        {"toastTitle", [](B b) { return labelText(ui(b).toastTitle); }},
+        {"endRecordPanel", [](B b) { return shown(ui(b).endRecordPanel); }},
+        {"recordTime", [](B b) { return labelText(ui(b).recordTime); }},
+        {"recordSpeed", [](B b) { return labelText(ui(b).recordSpeed); }},
+        {"recordCalorie", [](B b) { return labelText(ui(b).recordCalorie); }},
+        {"recordDistance", [](B b) { return labelText(ui(b).recordDistance); }},
+        {"recordNickName", [](B b) { return labelText(ui(b).recordNickName); }},
+    };
+    return fs;
+}
+
+} // namespace freeride

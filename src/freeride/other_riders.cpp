@@ -1,0 +1,174 @@
+#include "freeride/free_motion_init.hpp"
+
+#include "engine/net/json_text.hpp"
+#include "engine/path/path_follower.hpp"
+#include "engine/ui/minimap.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/util/text.hpp"
+#include "engine/world/world.hpp"
+#include "freeride/broad_message.hpp"
+#include "freeride/free_motion_player_ctrl.hpp"
+#include "freeride/outfit.hpp"
+#include "freeride/player_race_result.hpp"
+#include "freeride/rider_record.hpp"
+#include "race/rider_tag.hpp"
+#include "session/process_records.hpp"
+
+#include <algorithm>
+
+namespace freeride {
+
+using engine::net::memberText;
+using session::RaceConfig;
+
+namespace {
+const engine::Color kWhite{1, 1, 1, 1};
+const engine::Color kBlack{0, 0, 0, 1};
+
+// An entry of another rider: white labels on black.
+void styleOther(PlayerRaceResult& e, const std::string& socketId, const std::string& name, const std::string& watchType) {
+    e.socketId = socketId;
+    e.watchType = watchType;
+    if (e.nickName) {
+        e.nickName->text = name;
+        e.nickName->color = kWhite;
+    }
+    if (e.userDistance) {
+        e.userDistance->text = "00.00";
+        e.userDistance->color = kWhite;
+    }
+    if (e.index) e.index->color = kWhite;
+    if (e.avator) e.avator->color = kWhite;
+    if (e.background) e.background->color = kBlack;
+}
+
+void place(engine::Object& rider, engine::Path* route, int startPoint) {
+    if (auto* m = rider.get<engine::MinimapMarker>()) {
+        m->kind = 2;
+        m->on = true;
+    }
+    if (auto* f = rider.get<engine::PathFollower>()) {
+        f->path = route;
+        f->startPoint = startPoint;
+    }
+}
+} // namespace
+
+std::string FreeMotionInit::unusableRecord(const room::Json& rider) const {
+    return unusableRiderRecord(rider, Paths.size(), Coats.size(), [this](std::size_t route) {
+        return Paths[route] ? Paths[route]->points.size() : std::size_t(0);
+    });
+}
+
+std::string FreeMotionInit::unusableReport(const room::Json& report) const { return unusablePositionReport(report); }
+
+void FreeMotionInit::InstantiationRealPlayer(const room::Json& data) {
+    if (!realPlayerBox) return;
+    const std::string model = memberText(data, "gameModel");
+    const std::size_t t = model == "0" ? 0 : model == "1" ? 1 : 2;
+    const auto p = std::size_t(engine::net::memberInt(data, "playerPath"));
+    const std::size_t coat = t == 2 ? p + 5 : p;
+    if (!PlayerTemplates[t] || p >= Paths.size() || coat >= Coats.size())
+        throw std::runtime_error("no template, route or outfit for a rider of kind " + model + " on route " + std::to_string(p));
+    engine::Object& rider = world().instantiate(*PlayerTemplates[t], realPlayerBox);
+    dress(rider, Coats[coat]);
+    place(rider, Paths[p], int(engine::net::memberInt(data, "currentPoint")));
+    const std::string id = memberText(data, "socketId");
+    const std::string name = memberText(data, "nickName");
+    if (auto* pc = rider.get<FreeMotionPlayerCtrl>()) pc->socketId = id;
+    race::setNameTag(rider, name);
+
+    engine::Object& entry = makeRankEntry();
+    auto* e = entry.get<PlayerRaceResult>();
+    if (!e) throw std::runtime_error("the rank entry template has no PlayerRaceResult");
+    styleOther(*e, id, name, memberText(data, "watchType"));
+    e->distance = 0;
+    createRankPlayerAvator(e, memberText(data, "avator"));
+    rider.setActive(true);
+}
+
+void FreeMotionInit::destroyRealPlayers(const std::string& socketId) {
+    if (!realPlayerBox) return;
+    for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i)
+        if (auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>(); pc && pc->socketId == socketId)
+            world().destroy(realPlayerBox->child(i));
+}
+
+void FreeMotionInit::beginCreateNpc(int index, float distance) {
+    for (int k = 0; k < index; ++k) InstantiationNPC(std::to_string(RaceConfig::GameModel), double(rng_.range(0.0f, distance)));
+}
+
+void FreeMotionInit::InstantiationNPC(std::string_view model, double distance) {
+    if (!realPlayerBox) return;
+    // Every identity is in use: no rider without a name of its own, and no entry without a rider.
+    if (NpcAvatar.empty() || NpcName.empty()) {
+        if (!identitiesUsedUp_) world().log().log("no pace-rider identity is left; no more pace riders are placed");
+        identitiesUsedUp_ = true;
+        return;
+    }
+    const std::size_t i = std::size_t(rng_.range(0, int(NpcAvatar.size())));
+    const int startPoint = rng_.range(0, 200);
+    const std::string id = std::to_string(rng_.range(1500, 80000));
+    const std::size_t b = std::size_t(rng_.range(0, 4));
+    const std::size_t t = model == "1" ? 1 : 0;
+    if (!PlayerTemplates[t] || b >= Paths.size() || b >= Coats.size()) throw std::runtime_error("no template, route or outfit for a pace rider");
+    engine::Object& rider = world().instantiate(*PlayerTemplates[t], realPlayerBox);
+    dress(rider, Coats[b]);
+    place(rider, Paths[b], startPoint);
+    const std::string name = i < NpcName.size() ? NpcName[i] : NpcName.front();
+    if (auto* pc = rider.get<FreeMotionPlayerCtrl>()) {
+        pc->socketId = id;
+        pc->isNpc = true;
+        pc->userSpeed = FreeMotionPlayerCtrl::kNpcSpeed;
+    }
+    race::setNameTag(rider, name);
+
+    engine::Object& entry = makeRankEntry();
+    auto* e = entry.get<PlayerRaceResult>();
+    if (!e) throw std::runtime_error("the rank entry template has no PlayerRaceResult");
+    styleOther(*e, id, name, "0");
+    e->distance = distance;
+    e->isNpc = true;
+    createRankPlayerAvator(e, NpcAvatar[i]);
+    rider.setActive(true);
+    NpcAvatar.erase(NpcAvatar.begin() + std::ptrdiff_t(i));
+    if (i < NpcName.size()) NpcName.erase(NpcName.begin() + std::ptrdiff_t(i));
+}
+
+void FreeMotionInit::ClearSpeedZeroPlayer() {
+    if (!realPlayerBox) return;
+    realPlayerCount = int(realPlayerBox->childCount());
+    // Removals take effect after the walk, so every rider present now is looked at once.
+    for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i) {
+        auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>();
+        if (!pc || pc->userSpeed != 0) continue;
+        world().destroy(realPlayerBox->child(i));
+        world().log().log("cleared stopped rider " + pc->socketId);
+        if (knows(pc->socketId)) {
+            if (auto* bm = BroadMessage::Instance) bm->destroyPlayer(pc->socketId);
+            std::erase(PlayerSocketId, pc->socketId);
+        }
+    }
+}
+
+void FreeMotionInit::InstantiationOfNpc() {
+    if (!NPCBox) return;
+    for (int k = 0; k < 60; ++k) {
+        const std::size_t route = std::size_t(rng_.range(0, 4));
+        const std::size_t coat = std::size_t(rng_.range(0, 4));
+        if (!PlayerTemplates[0] || route >= Paths.size() || coat >= Coats.size()) return;
+        engine::Object& rider = world().instantiate(*PlayerTemplates[0], NPCBox);
+        rider.setLocalPosition({});
+        dress(rider, Coats[coat]);
+        place(rider, Paths[route], rng_.range(0, 150));
+        auto* pc = rider.get<FreeMotionPlayerCtrl>();
+        if (pc) {
+            pc->isNpc = true;
+            pc->userSpeed = FreeMotionPlayerCtrl::kNpcSpeed;
+        }
+        float v = world().random().range(6.0f, 14.0f);
+        if (pc) pc->setSpeed(v);
+    }
+}
+
+} // namespace freeride

@@ -1,0 +1,72 @@
+#include "freeride/free_motion_init.hpp"
+
+#include "engine/ui/widgets.hpp"
+#include "engine/util/text.hpp"
+#include "engine/world/world.hpp"
+#include "freeride/free_motion_player_ctrl.hpp"
+#include "freeride/free_motion_ui_ctrl.hpp"
+#include "freeride/player_race_result.hpp"
+#include "race/rider_tag.hpp"
+#include "session/process_records.hpp"
+
+namespace freeride {
+
+using session::RaceConfig;
+
+// One ranking step a second: number the entries as they stand, then one exchange pass from
+// the top, so an entry climbs at most one place a step and sinks as far as it must.
+
+void FreeMotionInit::RankInfoUpdate() {
+    if (!RankContent) return;
+    rankCount = int(RankContent->childCount());
+    auto* ui = FreeMotionUICtrl::Instance;
+    auto setCount = [ui](const std::string& t) { if (ui && ui->racePlayerCount) ui->racePlayerCount->text = t; };
+    if (rankCount < 2) {
+        setCount("1/1");
+        return;
+    }
+    for (int k = 0; k < rankCount; ++k) {
+        auto* e = RankContent->child(std::size_t(k))->get<PlayerRaceResult>();
+        if (!e) break;   // a failing entry ends the numbering for this step
+        if (e->index) e->index->text = std::to_string(k + 1);
+        if (e->socketId == RaceConfig::socketId) selfRank = k + 1;
+    }
+    for (int k = 0; k + 1 < rankCount; ++k) {
+        engine::Object* upper = RankContent->child(std::size_t(k));
+        engine::Object* lower = RankContent->child(std::size_t(k + 1));
+        auto* a = upper ? upper->get<PlayerRaceResult>() : nullptr;
+        auto* b = lower ? lower->get<PlayerRaceResult>() : nullptr;
+        if (!a || !b) {
+            world().log().error("ranking: position " + std::to_string(k) + " holds no rank entry");
+            continue;
+        }
+        if (a->distance <= b->distance) lower->setSiblingIndex(k);
+    }
+    setCount(std::to_string(selfRank) + "/" + std::to_string(rankCount));
+}
+
+std::string FreeMotionInit::rankNames() const {
+    std::string out;
+    if (!RankContent) return out;
+    for (std::size_t i = 0; i < RankContent->childCount(); ++i) {
+        auto* e = RankContent->child(i)->get<PlayerRaceResult>();
+        if (!e || RankContent->child(i)->destroyed()) continue;
+        if (!out.empty()) out += ",";
+        out += e->nickName ? e->nickName->text : "";
+    }
+    return out;
+}
+
+std::string FreeMotionInit::remoteSpeeds() const {
+    std::string out;
+    if (!realPlayerBox) return out;
+    for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i) {
+        auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>();
+        if (!pc || pc->isNpc || realPlayerBox->child(i)->destroyed()) continue;
+        if (!out.empty()) out += ",";
+        out += pc->socketId + "=" + engine::fieldText(pc->pathSpeed());
+    }
+    return out;
+}
+
+} // namespace freeride

@@ -1,0 +1,146 @@
+#include "scenes/free_ride_templates.hpp"
+
+#include "engine/anim/animator.hpp"
+#include "engine/mesh/mesh_components.hpp"
+#include "engine/path/path_follower.hpp"
+#include "engine/ui/minimap.hpp"
+#include "engine/view/view_hints.hpp"
+#include "engine/world/world.hpp"
+#include "freeride/barrage_item.hpp"
+#include "freeride/free_motion_player_ctrl.hpp"
+#include "freeride/player_race_result.hpp"
+#include "scenes/model_kinds.hpp"
+#include "scenes/screen_kit.hpp"
+
+namespace scenes {
+
+using engine::Color;
+using engine::Vec3;
+
+
+namespace {
+
+struct RiderLook {
+    const char* path;
+    Model model;
+    // The child that carries the model, its material names and which one the outfit dresses.
+    std::vector<const char*> bodyPath;
+    std::vector<const char*> materials;   // the outfit's is found by freeride::dress
+    Vec3 cameraPos;
+    float cameraYaw;
+    float tagHeight;
+};
+
+// Every free-ride rider is turned about by 180 degrees each frame, so the models face the
+// other way and the cameras sit behind them looking ahead.
+const RiderLook kRiders[] = {
+    {"Prefabs/FreeRide/Bike", Model::BikeRider, {"Character", "Cyclist_Mesh", "Cyclist_body"}, {"Jersey", "Skin", "Bike"},
+     {-0.05f, 2.18f, 4.77f}, 180, 2.5f},
+    {"Prefabs/FreeRide/Rower", Model::BoatRower, {"Male"}, {"Hull", "Oars", "Skin", "Shirt"}, {0, 0.989f, 5.83f}, 180, 1.9f},
+    {"Prefabs/FreeRide/Runner", Model::Runner, {"Male_01"}, {"Shirt", "Skin"}, {0, 2.8f, 5.8f}, 180, 2.3f},
+};
+
+// Body and accent of each outfit; 4 is a spare that nobody wears.
+const std::uint32_t kOutfits[9][2] = {
+    {0xe63b2e, 0x1c1c1c}, {0x2f7de1, 0xf2f2f2}, {0xf2b705, 0x1c1c1c}, {0x38b255, 0x163d1f}, {0x808080, 0x303030},
+    {0x9b4dca, 0xf2f2f2}, {0xff7a1a, 0x1c1c1c}, {0x14b8c4, 0x0d3b40}, {0xe84a8a, 0x3a0d20},
+};
+
+void buildRider(engine::World& w, engine::Object& root, const RiderLook& look) {
+    auto& follower = root.add<engine::PathFollower>();
+    follower.speed = 25 * 0.45f;   // a new copy rides at a steady 25 km/h until its rider reports
+    root.add<engine::Animator>().setFloat("Speed", follower.speed);
+    root.add<engine::MinimapMarker>().on = false;
+    auto& ctrl = root.add<freeride::FreeMotionPlayerCtrl>();
+
+    engine::Object* at = &root;
+    for (const char* part : look.bodyPath) at = &w.create(part, at);
+    auto& model = at->add<engine::ModelView>();
+    model.kind = kindOf(look.model);
+    model.yawOffset = 180;
+    // The model is built in code; its renderer holds the materials, one of them the outfit.
+    auto& renderer = at->add<engine::MeshRenderer>();
+    for (const char* m : look.materials) renderer.sharedMaterials.push_back(std::make_shared<engine::Material>(engine::Material{m, {}, nullptr}));
+
+    auto& tag = w.create("NickName", &root);
+    tag.setLocalPosition({0, look.tagHeight, 0});
+    auto& name = w.create("name", &tag);
+    auto& label = name.add<engine::Label>();
+    label.fontSize = 30;
+    name.add<engine::WorldLabel>();
+
+    auto& cam = w.create("Camera", &root);
+    cam.setLocalPosition(look.cameraPos);
+    cam.setLocalRotation(engine::fromEuler({0, look.cameraYaw, 0}));
+    cam.add<engine::Camera>().fieldOfView = 60;
+    cam.tag = "MainCamera";
+    cam.setActive(false);
+
+    auto& avatar = w.create("Avatar", &root);
+    avatar.add<engine::SpriteRenderer>();
+    ctrl.avator = &avatar;
+}
+
+void buildRankItem(engine::World& w, engine::Object& root) {
+    auto& hit = root.add<engine::Button>();
+    place(hit, {0.5f, 1, 0, 0, 440, 50, 0.5f, 1});
+    hit.color = Color{0, 0, 0, 0};
+    hit.operation = "showMe";
+    auto& e = root.add<freeride::PlayerRaceResult>();
+    e.background = &image(w, root, "Background", {0.5f, 0.5f, 0, 0, 440, 50}, "");
+    e.background->color = Color::rgb(0x000000);
+    e.index = &label(w, root, "Index", {0, 0.5f, 28, 0, 48, 44}, "", 26);
+    e.avator = &image(w, root, "Avatar", {0, 0.5f, 80, 0, 40, 40}, "avatar");
+    e.nickName = &label(w, root, "NickName", {0, 0.5f, 110, 0, 200, 44, 0, 0.5f}, "", 24);
+    e.nickName->align = engine::TextAlign::Left;
+    e.userDistance = &label(w, root, "Distance", {1, 0.5f, -16, 0, 110, 44, 1, 0.5f}, "00.00", 26);
+    e.userDistance->align = engine::TextAlign::Right;
+}
+
+void buildBarrageItem(engine::World& w, engine::Object& root) {
+    auto& bg = root.add<engine::Panel>();
+    // Anchored at the centre of the flying area, the item's left edge at its x: it enters
+    // from beyond the right edge.
+    place(bg, {0.5f, 0.5f, 0, 0, 100, 80, 0, 0.5f});
+    bg.color = Color::rgb(0x000000, 0.35f);
+    root.add<freeride::BarrageItem>();
+    label(w, root, "Text", {0.5f, 0.5f, 0, 0, 100, 60}, "", 40);
+}
+
+} // namespace
+
+void addFreeRideTemplates(engine::World& w) {
+    for (const RiderLook& look : kRiders)
+        w.addTemplate(look.path, [&look](engine::World& world, engine::Object& root) { buildRider(world, root, look); });
+    w.addTemplate("Prefabs/FreeRide/RankItem", buildRankItem);
+    w.addTemplate("Prefabs/FreeRide/BarrageItem", buildBarrageItem);
+}
+
+std::array<const engine::Object*, 3> freeRideRiderTemplates(engine::World& w) {
+    std::array<const engine::Object*, 3> out{};
+    for (std::size_t i = 0; i < 3; ++i) out[i] = w.loadTemplate(kRiders[i].path);
+    return out;
+}
+
+const engine::Object* freeRideRankItem(engine::World& w) { return w.loadTemplate("Prefabs/FreeRide/RankItem"); }
+const engine::Object* freeRideBarrageItem(engine::World& w) { return w.loadTemplate("Prefabs/FreeRide/BarrageItem"); }
+
+const std::vector<std::shared_ptr<const engine::image::Texture>>& freeRideCoats() {
+    static const auto coats = [] {
+        std::vector<std::shared_ptr<const engine::image::Texture>> out;
+        for (const auto& o : kOutfits) {
+            auto t = std::make_shared<engine::image::Texture>();
+            t->width = 2;
+            t->height = 1;
+            for (std::uint32_t c : o)
+                for (int shift : {16, 8, 0}) t->rgba.push_back(std::uint8_t((c >> shift) & 255));
+            // RGBA: put the alpha after each colour.
+            t->rgba = {t->rgba[0], t->rgba[1], t->rgba[2], 255, t->rgba[3], t->rgba[4], t->rgba[5], 255};
+            out.push_back(std::move(t));
+        }
+        return out;
+    }();
+    return coats;
+}
+
+} // namespace scenes

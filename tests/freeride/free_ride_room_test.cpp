@@ -1,0 +1,121 @@
+// The free ride against a scripted room server: what it sends, and what it keeps of what the
+// room sends, whatever that is.
+#include "engine/net/node_peer.hpp"
+#include "engine/util/text.hpp"
+#include "free_ride_fixture.hpp"
+
+#include <chrono>
+#include <thread>
+
+using session::RaceConfig;
+using test::FreeRideFixture;
+
+namespace {
+
+struct FreeRideRoom : FreeRideFixture {
+    std::unique_ptr<ride_test::NodePeer> peer;
+    const std::string nsp = "/sprite/roadRaceRoom";
+
+    void SetUp() override {
+        peer = std::make_unique<ride_test::NodePeer>("sio_server.js", std::vector<std::string>{});
+        auto s = settings();
+        s.deployment.roomServerUrl = "ws://127.0.0.1:" + std::to_string(peer->port());
+        open("6", s);
+        ASSERT_TRUE(until([this] { return count("success") == 1; }));
+    }
+    // Frames until the condition holds; the network needs wall time.
+    bool until(const std::function<bool()>& done, double wallSeconds = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            m->frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    void emit(const std::string& event, const std::string& json) { peer->send("emit " + nsp + " " + event + " " + json); }
+    // The payload of the next event of that name the module sent.
+    std::string sent(const std::string& event) {
+        std::optional<std::string> line;
+        until([&] {
+            line = peer->readLine(std::chrono::milliseconds(5));
+            return line && line->rfind("event " + nsp + " " + event + " ", 0) == 0;
+        });
+        return line && line->rfind("event " + nsp + " " + event + " ", 0) == 0 ? line->substr(line->find('{')) : "<not sent>";
+    }
+};
+
+} // namespace
+
+TEST_F(FreeRideRoom, TheRideStartsOnTheRoomsIdAnnouncesItselfAndReportsEveryPointTwoSeconds) {
+    EXPECT_EQ(sent("requstStart"), R"({"nickName":"Ann"})") << engine::text::join(logs, std::string_view("\n"));
+    EXPECT_EQ(init().Mycharacter, nullptr);
+    emit("mySocketId", R"({"socketId":"me"})");
+    const std::string own = R"({"currentPoint":"0","playerPath":")" + std::string("X") + R"(","socketId":"me","nickName":"Ann",)"
+                            R"("avator":"http://127.0.0.1:9/ann.jpg","room":"bikeRoom1","watchType":"1","gameModel":"0"})";
+    std::string announced = sent("otherInRoomModel_0");
+    const double startedAt = m->world().time();
+    std::string expected = own;
+    expected.replace(expected.find('X'), 1, std::to_string(RaceConfig::coatsIndex));
+    EXPECT_EQ(announced, expected);
+    EXPECT_EQ(std::count(m->sent.begin(), m->sent.end(), "gameBegin"), 1);
+
+    m->call("AppToOrvo", "obtainBleData", "20,5,1.5,60,0,0,0,0,0,0");
+    std::string report = sent("sendPlayerTransform");
+    EXPECT_NEAR(m->world().time() - startedAt, 2, 0.1);
+    EXPECT_EQ(report.substr(0, report.find(",\"playerPath")), R"({"currentPoint":"0","speed":"20")");
+    EXPECT_NE(report.find(R"("distance":"1.5","room":"bikeRoom1","nickName":"Ann")"), std::string::npos) << report;
+    sent("sendPlayerTransform");
+    EXPECT_NEAR(m->world().time() - startedAt, 3.2, 0.1);
+
+    // A reconnect: the room names a new id; the rider is announced again under it, the host hears nothing.
+    emit("mySocketId", R"({"socketId":"me2"})");
+    expected.replace(expected.find("\"me\""), 4, "\"me2\"");
+    expected.replace(expected.find("\"watchType\":\"1\""), 15, "\"watchType\":\"0\"");   // the machine reads km now
+    EXPECT_EQ(sent("otherInRoomModel_0"), expected);
+    EXPECT_EQ(std::count(m->sent.begin(), m->sent.end(), "gameBegin"), 1);
+    EXPECT_EQ(RaceConfig::socketId, "me2");
+    ASSERT_NE(init().entryOf("me2"), nullptr);
+}
+
+TEST_F(FreeRideRoom, RecordsThatCannotMakeARiderAreDroppedBeforeTheirIdIsKept) {
+    emit("mySocketId", R"({"socketId":"me"})");
+    ASSERT_TRUE(until([this] { return init().Mycharacter != nullptr; }));
+    auto model = [](const std::string& id, const std::string& path, const std::string& point) {
+        return R"({"socketId":")" + id + R"(","gameModel":"0","currentPoint":)" + point + R"(,"playerPath":)" + path +
+               R"(,"nickName":"N","watchType":"0","avator":""})";
+    };
+    emit("otherInRoomModel_0", model("p", "\"7\"", "\"0\""));      // no such route
+    emit("otherInRoomModel_0", model("q", "\"1\"", "\"1.5\""));    // not a whole waypoint
+    emit("otherInRoomModel_0", model("r", "\"1\"", "\"600\""));    // past the route's end
+    emit("otherInRoomModel_0", R"({"socketId":"s","gameModel":"0"})");
+    emit("obtainPlayerTransform", R"({"raceDataList":[{"socketId":"t","speed":"nan","distance":"1","gameModel":"0",)"
+                                  R"("currentPoint":"3","playerPath":"2","nickName":"T","watchType":"0","avator":""}]})");
+    ASSERT_TRUE(until([this] { return count("otherInRoomModel_0 of") + count("position report of") >= 5; }));
+    EXPECT_EQ(count("otherInRoomModel_0 of 'p' dropped"), 1);
+    EXPECT_EQ(count("position report of 't' dropped"), 1);
+    EXPECT_EQ(get("FreeMotionInit", "PlayerSocketId"), "");
+    // Good records of the same riders still create them, once however often they come.
+    emit("otherInRoomModel_0", model("p", "\"3\"", "\"599\""));
+    emit("otherInRoomModel_0", model("p", "\"3\"", "\"599\""));
+    emit("obtainPlayerTransform", R"({"raceDataList":[{"socketId":"me","speed":"1","distance":"1"},{"socketId":"t","speed":"30",)"
+                                  R"("distance":"1","gameModel":"1","currentPoint":"3","playerPath":"2","nickName":"T","watchType":"0","avator":""}]})");
+    ASSERT_TRUE(until([this] { return rider("t") != nullptr && rider("p") != nullptr; }));
+    m->seconds(0.5);
+    EXPECT_EQ(get("FreeMotionInit", "PlayerSocketId"), "p,t");
+    EXPECT_EQ(rider("t")->object().name, "Rower(Clone)");
+    // A known rider's report with a speed that is not finite moves nothing.
+    emit("obtainPlayerTransform", R"({"raceDataList":[{"socketId":"t","speed":"inf","distance":"2"}]})");
+    ASSERT_TRUE(until([this] { return count("position report of 't' dropped") == 2; }));
+    EXPECT_EQ(rider("t")->userSpeed, 0);
+    // Whatever else comes, the frames go on: unknown ids, a record of a rider that left.
+    emit("whoLeaveRace", R"({"socketId":"nobody"})");
+    emit("whoLeaveRace", R"({"socketId":"p"})");
+    emit("obtainPlayerTransform", R"({"raceDataList":[{"socketId":"p","speed":"5","distance":"2"}]})");
+    emit("sendMessage", R"({"nickName":"Bo","message":"hi all"})");
+    ASSERT_TRUE(until([] { return freeride::BarrageInputCtrl::Instance->shown().find("Bo : hi all") != std::string::npos; }));
+    m->seconds(0.5);
+    EXPECT_EQ(rider("p"), nullptr);
+    EXPECT_EQ(init().entryOf("p"), nullptr);
+    EXPECT_NE(rider("t"), nullptr);
+}

@@ -1,0 +1,122 @@
+// Real `ride` processes in the rooms of the real reference backend, on the wall clock: two
+// riders of the bike room see each other, chat and stop; a rower rides alone in its own room.
+#include "support/backend.hpp"
+#include "support/ride_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string rider(const std::string& account, const std::string& nick, const test::Backend& b, const char* code) {
+    return "call AppToOrvo obtainUserInfo " + account + "," + nick + ",http://127.0.0.1:" + std::to_string(b.port()) +
+           "/avatars/3.jpg\ncall AppToOrvo obtainSceneType " + code + "\nwait host gameBegin 30\n";
+}
+
+// Records the backend holds for an account, as its records list shows them.
+std::string records(const test::Backend& b, const std::string& account) {
+    auto file = test::scratchDir("records") / ("r" + account + ".json");
+    std::string cmd = "curl -fsS 'http://127.0.0.1:" + std::to_string(b.port()) + "/velto/api/records?accountId=" + account + "' > " + file.string();
+    if (std::system(cmd.c_str()) != 0) return "<curl failed>";
+    std::ifstream f(file);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The value after "<target> " in the n-th get of that target.
+std::string nth(const test::RideOutput& r, const std::string& target, int n) {
+    for (auto& t : r.texts("get"))
+        if (t.rfind(target + " ", 0) == 0 && n-- == 0) return t.substr(target.size() + 1);
+    return "<none>";
+}
+
+bool lists(const std::string& ids, const std::string& id) { return !id.empty() && ids.find(id) != std::string::npos; }
+
+} // namespace
+
+TEST(SharedRoom, TwoRidersSeeEachOtherChatStopAndComeBackWhileTheRowerRidesAlone) {
+    test::Backend backend("shared-room", 1.2);
+    const std::string flags = "--headless --print-log --seed 11" + backend.flags();
+
+    // Ann rides a bike; she lists Bo within 3 s of both riding and sees his speed within 5 s.
+    const std::string ann = rider("501", "Ann", backend, "6") +
+        "call AppToOrvo obtainBleData 20,5,0.6,60,0,0,0,0,0,0\n"
+        "advance 4\nget RaceConfig socketId\nget FreeMotionInit PlayerSocketId\n"
+        "advance 2\nget FreeMotionInit remoteSpeeds\nget FreeMotionInit rankNames\n"
+        "type ChatInput hello from Ann\ncall BarrageInputCtrl OnSumbit\n"
+        "type ChatInput you jackasses\ncall BarrageInputCtrl OnSumbit\n"
+        "advance 2\nget BarrageInputCtrl shown\nget BarrageInputCtrl sent\n"
+        // Bo stops 9 s in; the clean-up 30 s after the start clears him, his next report brings him back.
+        "advance 20\nget FreeMotionInit PlayerSocketId\n"
+        "advance 5\nget FreeMotionInit PlayerSocketId\nget FreeMotionInit remoteSpeeds\n"
+        "call FreeMotionUICtrl showExitGame\ncall FreeMotionUICtrl exitRace\nsettle 5\nquit\n";
+    // Bo runs, in the same room, a second later.
+    const std::string bo = rider("502", "Bo", backend, "15") +
+        "call AppToOrvo obtainBleData 30,5,0.2,60,0,0,0,0,0,0\n"
+        "advance 3\nget RaceConfig socketId\nget FreeMotionInit PlayerSocketId\n"
+        "advance 2\nget FreeMotionInit remoteSpeeds\n"
+        "type ChatInput hi from Bo\ncall BarrageInputCtrl OnSumbit\n"
+        "advance 3\nget BarrageInputCtrl shown\n"
+        "advance 1\ncall AppToOrvo obtainBleData 0,5,0.2,60,0,0,0,0,0,0\n"
+        "advance 26\ncall FreeMotionUICtrl exitRace\nsettle 3\nquit\n";
+    // Cy rows, in the boat room.
+    const std::string cy = rider("503", "Cy", backend, "10") +
+        "call AppToOrvo obtainBleData 18,5,1.1,24,0,0,12,0,0,0\n"
+        "advance 8\nget RaceConfig socketId\nget FreeMotionInit PlayerSocketId\nget RaceConfig roomName\n"
+        "call FreeMotionUICtrl exitRace\nsettle 5\nquit\n";
+
+    test::RideOutput a, b, c;
+    std::thread ta([&] { a = test::runRide(ann, flags); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::thread tb([&] { b = test::runRide(bo, flags); });
+    std::thread tc([&] { c = test::runRide(cy, flags); });
+    ta.join();
+    tb.join();
+    tc.join();
+    auto dump = [](const test::RideOutput& r) {
+        std::string s;
+        for (auto& l : r.lines) if (l.find(" log 下载") == std::string::npos && l.find("GetTexture") == std::string::npos) s += l + "\n";
+        return s;
+    };
+    ASSERT_EQ(a.exitCode, 0) << dump(a);
+    const std::string annId = nth(a, "RaceConfig socketId", 0), boId = nth(b, "RaceConfig socketId", 0), cyId = nth(c, "RaceConfig socketId", 0);
+    ASSERT_FALSE(annId.empty() || boId.empty() || cyId.empty()) << dump(a) << dump(b) << dump(c);
+
+    EXPECT_TRUE(lists(nth(a, "FreeMotionInit PlayerSocketId", 0), boId)) << dump(a);
+    EXPECT_TRUE(lists(nth(b, "FreeMotionInit PlayerSocketId", 0), annId)) << dump(b);
+    EXPECT_TRUE(lists(nth(a, "FreeMotionInit remoteSpeeds", 0), boId + "=13.5")) << dump(a);
+    EXPECT_TRUE(lists(nth(b, "FreeMotionInit remoteSpeeds", 0), annId + "=9")) << dump(b);
+    EXPECT_NE(nth(a, "FreeMotionInit rankNames", 0).find("Bo"), std::string::npos);
+
+    // Chat: the other's line with its sender's name; the blocked line never went out.
+    EXPECT_NE(nth(b, "BarrageInputCtrl shown", 0).find("Ann : hello from Ann"), std::string::npos) << dump(b);
+    EXPECT_NE(nth(a, "BarrageInputCtrl shown", 0).find("Bo : hi from Bo"), std::string::npos) << dump(a);
+    EXPECT_EQ(nth(a, "BarrageInputCtrl sent", 0), "1");
+    EXPECT_EQ(nth(b, "BarrageInputCtrl shown", 0).find("jackasses"), std::string::npos);
+
+    // Bo stopped: cleared at Ann's clean-up, back with his next report.
+    bool cleared = false;
+    for (auto& l : a.texts("log")) cleared |= l == "cleared stopped rider " + boId;
+    EXPECT_TRUE(cleared) << dump(a);
+    EXPECT_TRUE(lists(nth(a, "FreeMotionInit PlayerSocketId", 2), boId)) << dump(a);
+    EXPECT_TRUE(lists(nth(a, "FreeMotionInit remoteSpeeds", 1), boId + "=0")) << dump(a);
+
+    // The boat room is apart from the bike room.
+    EXPECT_EQ(nth(c, "RaceConfig roomName", 0), "boatRoom");
+    EXPECT_EQ(nth(c, "FreeMotionInit PlayerSocketId", 0), "") << dump(c);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(lists(nth(a, "FreeMotionInit PlayerSocketId", i), cyId));
+    EXPECT_FALSE(lists(nth(b, "FreeMotionInit PlayerSocketId", 0), cyId));
+
+    // Exits: 0.6 km and 1.1 km are saved with their device types, 0.2 km is not.
+    std::string ra = records(backend, "501"), rb = records(backend, "502"), rc = records(backend, "503");
+    EXPECT_NE(ra.find("\"deviceType\":1,"), std::string::npos) << ra;
+    EXPECT_NE(ra.find("\"sumMileage\":\"0.6\""), std::string::npos) << ra;
+    EXPECT_EQ(rb, "{\"records\":[]}") << rb;
+    EXPECT_NE(rc.find("\"deviceType\":2,"), std::string::npos) << rc;
+}
