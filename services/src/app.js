@@ -33,6 +33,8 @@ async function startServer({
   dataDir,
   database,
   redis,
+  pkRooms,
+  recoveryGraceMs,
   nodeId = `node-${process.pid}`,
   transformIntervalMs = DEFAULT_TRANSFORM_INTERVAL_MS,
   publicUrl,
@@ -57,7 +59,7 @@ async function startServer({
   const storage = await openRecordStore({ dataDir, database, log });
   let shared = null;
   try {
-    shared = redis ? await connectRedis(redis, { log, nodeId }) : null;
+    shared = redis ? await connectRedis(redis, { log, nodeId, graceMs: recoveryGraceMs }) : null;
   } catch (err) {
     await storage.close();
     throw err;
@@ -73,15 +75,21 @@ async function startServer({
     maxHttpBufferSize: 16 * 1024,
     cors: undefined,
     allowRequest: limit.allowRequest,
+    // In a cluster a rider whose node stops comes back through another one with its id and its places.
+    ...(shared ? {
+      adapter: shared.adapter,
+      connectionStateRecovery: { maxDisconnectionDuration: shared.registry.graceMs, skipMiddlewares: true },
+    } : {}),
   });
-  if (shared) io.adapter(shared.adapter);
+  let stopping = false;
+  const closingNow = () => stopping;
   io.engine.on('connection', (engineSocket) => limit.track(engineSocket));
   const addressOf = (socket) => limit.keyOf(socket.request);
   let boundPort = port;
   const publicBase = () => configuredPublicUrl || defaultPublicUrl(host, boundPort);
-  const pk = attachPk(io, { log, publicBase, raceIdleMs });
+  const pk = attachPk(io, { log, publicBase, raceIdleMs, pkRooms, shared, closing: closingNow });
   const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, {
-    log, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf,
+    log, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf, shared, closing: closingNow,
   }));
 
   try {
@@ -106,6 +114,7 @@ async function startServer({
   function close() {
     if (closing) return closing;
     closing = (async () => {
+      stopping = true;
       for (const f of freeRides) {
         try { f.announceClose(); } catch (err) { log(`raceWillClose failed: ${err}`); }
       }

@@ -2,8 +2,8 @@
 // Free-ride namespaces "/sprite/roadRaceRoom" and "/sprite/boatRaceRoom": connection ids, room membership,
 // the periodic position list, chat and leave notices.
 const { check, FIELDS } = require('./validate');
-const { on, attachBudget, RateLimiter } = require('./guard');
-const { createShardedRooms } = require('./shards');
+const { on, inTurn, attachBudget, RateLimiter } = require('./guard');
+const { createMemoryFreeRooms, createRedisFreeRooms } = require('./rooms/free-rooms');
 
 const NAMESPACES = Object.freeze(['/sprite/roadRaceRoom', '/sprite/boatRaceRoom']);
 const DEFAULT_SHARD_SIZE = 50;
@@ -21,35 +21,45 @@ const RIDER_SCHEMA = {
 
 /**
  * Options: log, transformIntervalMs, shardSize (riders per shard of a room name), maxRoomsPerAddress (shards
- * one address may be in), addressOf(socket) (the limit key of a connection's address).
+ * one address may be in), addressOf(socket) (the limit key of a connection's address), shared (the cluster's
+ * Redis link; shards in this process without it), closing() (true while the node stops).
  */
 function attachFreeRide(io, path, {
   log, transformIntervalMs, shardSize = DEFAULT_SHARD_SIZE, maxRoomsPerAddress = DEFAULT_MAX_ROOMS_PER_ADDRESS,
-  addressOf = (socket) => socket.handshake.address,
+  addressOf = (socket) => socket.handshake.address, shared = null, closing = () => false,
 }) {
   const nsp = io.of(path);
-  const rooms = createShardedRooms({ shardSize, maxRoomsPerAddress });
+  const rooms = shared
+    ? createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis: shared.client, prefix: shared.keyPrefix, nsp: path })
+    : createMemoryFreeRooms({ shardSize, maxRoomsPerAddress });
+  const registry = shared ? shared.registry : null;
 
-  function leaveRoom(socket) {
+  function note(socket, shard) {
+    if (!registry) return;
+    const value = shard ? JSON.stringify({ name: shard.name, index: shard.index, key: shard.key }) : null;
+    registry.note(socket.id, 'fr', value).catch((err) => log(`${path} bookkeeping failed: ${err.message}`));
+  }
+
+  async function leaveRoom(socket) {
     const shard = socket.data.frShard;
     if (!shard) return;
     socket.data.frShard = null;
     socket.data.frRoom = null;
     socket.leave(shard.key);
-    rooms.leave(shard, socket.id);
+    note(socket, null);
+    await rooms.leave(shard, socket.id, socket.data.address);
     nsp.to(shard.key).emit('whoLeaveRace', { socketId: socket.id });
   }
 
   /**
-   * Make the socket a member of a shard of the named room (moving it out of another room). A refusal is told
-   * to the client as "roomRefused" and logged once per connection; then null.
+   * Make the socket a member of a shard of the named room (moving it out of another room); resolves to the
+   * shard. A refusal is told to the client as "roomRefused" and logged once per connection; then null.
    */
-  function ensureMember(socket, name) {
-    if (socket.data.frRoom === name) return socket.data.frShard.members.get(socket.id);
-    const previous = socket.data.frShard;
+  async function ensureMember(socket, name) {
+    if (socket.data.frRoom === name) return socket.data.frShard;
     // Leave first, so that a move within the address's bound is never refused for the room being left.
-    if (previous) leaveRoom(socket);
-    const joined = rooms.join(name, socket.id, socket.data.address);
+    if (socket.data.frShard) await leaveRoom(socket);
+    const joined = await rooms.join(name, socket.id, socket.data.address);
     if (joined.refused) {
       socket.emit('roomRefused', { room: name, reason: joined.refused });
       if (!socket.data.refusalLogged) {
@@ -61,31 +71,53 @@ function attachFreeRide(io, path, {
     socket.data.frShard = joined.shard;
     socket.data.frRoom = name;
     socket.join(joined.shard.key);
-    return joined.member;
+    note(socket, joined.shard);
+    return joined.shard;
   }
 
-  function sendTransforms() {
-    for (const shard of rooms.shards()) {
-      const raceDataList = [];
-      for (const m of shard.members.values()) if (m.report) raceDataList.push(m.report);
-      if (raceDataList.length > 0) nsp.to(shard.key).emit('obtainPlayerTransform', { raceDataList });
-    }
+  // In a cluster every node sends the list of a shard to its own members of it.
+  const target = shared ? nsp.local : nsp;
+  async function sendTransforms() {
+    for (const [key, raceDataList] of await rooms.lists()) target.to(key).emit('obtainPlayerTransform', { raceDataList });
   }
 
+  let sending = false;
   const timer = setInterval(() => {
-    try {
-      sendTransforms();
-    } catch (err) {
-      log(`transform broadcast failed: ${err && err.stack ? err.stack : err}`);
-    }
+    // A slow store skips a beat rather than piling lists up.
+    if (sending) return;
+    sending = true;
+    Promise.resolve()
+      .then(sendTransforms)
+      .catch((err) => log(`transform broadcast failed: ${err && err.stack ? err.stack : err}`))
+      .finally(() => { sending = false; });
   }, transformIntervalMs);
 
+  // A rider held by a node that stopped and never came back: it leaves its shard.
+  if (registry) {
+    registry.onDrop(path, async (sid, rec) => {
+      if (!rec.fr) return;
+      const shard = JSON.parse(rec.fr);
+      await rooms.leave(shard, sid);
+      nsp.to(shard.key).emit('whoLeaveRace', { socketId: sid });
+    });
+  }
+
   nsp.on('connection', (socket) => {
+    const recovered = socket.recovered && socket.data.recovered;
     attachBudget(socket);
     socket.data.frRoom = null;
     socket.data.frShard = null;
     socket.data.address = addressOf(socket);
     socket.data.chat = new RateLimiter(3, 0.5);
+    if (registry && !recovered) registry.register(socket).catch((err) => log(`${path} bookkeeping failed: ${err.message}`));
+    if (recovered && recovered.fr) {
+      // Back through this node after its own stopped: the same id, the same shard.
+      const shard = JSON.parse(recovered.fr);
+      socket.data.frShard = shard;
+      socket.data.frRoom = shard.name;
+      socket.join(shard.key);
+      rooms.adopt(shard, socket.data.address);
+    }
 
     on(socket, 'requstStart', (payload) => {
       if (!check(payload, { nickName: 'nickName' })) return;
@@ -93,13 +125,13 @@ function attachFreeRide(io, path, {
     }, log);
 
     // The rider announces itself: join its room and tell the others.
-    on(socket, 'otherInRoomModel_0', (payload) => {
+    on(socket, 'otherInRoomModel_0', async (payload) => {
       const p = check(payload, { ...RIDER_SCHEMA, '?socketId': 'socketId' });
       if (!p) return;
-      const member = ensureMember(socket, p.room);
-      if (!member) return;
-      member.nickName = p.nickName;
-      socket.to(socket.data.frShard.key).emit('otherInRoomModel_0', {
+      const shard = await ensureMember(socket, p.room);
+      if (!shard) return;
+      await rooms.setNick(shard, socket.id, p.nickName);
+      socket.to(shard.key).emit('otherInRoomModel_0', {
         currentPoint: p.currentPoint,
         playerPath: p.playerPath,
         socketId: socket.id,
@@ -112,13 +144,12 @@ function attachFreeRide(io, path, {
     }, log);
 
     // Position report: kept as the rider's latest, sent round with the room's list at every interval.
-    on(socket, 'sendPlayerTransform', (payload) => {
+    on(socket, 'sendPlayerTransform', async (payload) => {
       const p = check(payload, { ...RIDER_SCHEMA, speed: 'speed', distance: 'distance' });
       if (!p) return;
-      const member = ensureMember(socket, p.room);
-      if (!member) return;
-      member.nickName = p.nickName;
-      member.report = {
+      const shard = await ensureMember(socket, p.room);
+      if (!shard) return;
+      await rooms.report(shard, socket.id, {
         currentPoint: p.currentPoint,
         speed: p.speed,
         playerPath: p.playerPath,
@@ -129,36 +160,34 @@ function attachFreeRide(io, path, {
         gameModel: p.gameModel,
         watchType: p.watchType,
         socketId: socket.id,
-      };
-    }, log);
-
-    on(socket, 'raceChat', (payload) => {
-      const p = check(payload, { '?socketId': 'socketId', nickName: 'nickName', room: 'room', message: 'message' });
-      if (!p || socket.data.frRoom !== p.room) return;
-      if (!socket.data.chat.take()) return;
-      const member = socket.data.frShard.members.get(socket.id);
-      socket.to(socket.data.frShard.key).emit('sendMessage', {
-        socketId: socket.id,
-        nickName: (member && member.nickName) || p.nickName,
-        message: p.message,
       });
     }, log);
 
+    on(socket, 'raceChat', async (payload) => {
+      const p = check(payload, { '?socketId': 'socketId', nickName: 'nickName', room: 'room', message: 'message' });
+      if (!p || socket.data.frRoom !== p.room) return;
+      if (!socket.data.chat.take()) return;
+      const shard = socket.data.frShard;
+      const nickName = (await rooms.nick(shard, socket.id)) || p.nickName;
+      socket.to(shard.key).emit('sendMessage', { socketId: socket.id, nickName, message: p.message });
+    }, log);
+
     socket.on('disconnect', () => {
-      try {
-        leaveRoom(socket);
-      } catch (err) {
-        log(`free-ride disconnect failed: ${err && err.stack ? err.stack : err}`);
-      }
+      // A node that stops on purpose keeps its riders' places: they come back through another node.
+      if (shared && closing()) return;
+      inTurn(socket, 'disconnect', async () => {
+        await leaveRoom(socket);
+        if (registry) await registry.unregister(socket.id);
+      }, log);
     });
   });
 
   return {
     namespace: nsp,
-    rooms,
-    /** Tell everyone connected that the rooms close. */
+    rooms: rooms.sharded,
+    /** Tell everyone connected that the rooms close (not when one node of a cluster stops: the rooms go on). */
     announceClose() {
-      nsp.emit('raceWillClose', {});
+      if (!shared) nsp.emit('raceWillClose', {});
     },
     close() {
       clearInterval(timer);

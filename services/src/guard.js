@@ -30,10 +30,40 @@ function payloadBytes(payload) {
   }
 }
 
+// Events of one connection waiting for the one before them (a shared room store answers asynchronously).
+const MAX_QUEUED_EVENTS = 64;
+
+/**
+ * Run `task` after every earlier task of the same socket, so that its events take effect in the order they
+ * came even when a handler waits for a shared store. Beyond MAX_QUEUED_EVENTS waiting, the event is dropped.
+ */
+function inTurn(socket, event, task, log) {
+  const fail = (err) => {
+    if (log) log(`handler ${event} failed: ${err && err.stack ? err.stack : err}`);
+  };
+  const turn = socket.data.turn || (socket.data.turn = { tail: null, queued: 0 });
+  if (turn.queued === 0) {
+    // Nothing waiting: run at once, so an in-memory store answers within the same tick as before.
+    try {
+      const r = task();
+      if (!r || typeof r.then !== 'function') return;
+      turn.queued = 1;
+      turn.tail = r.catch(fail).finally(() => { turn.queued -= 1; });
+    } catch (err) {
+      fail(err);
+    }
+    return;
+  }
+  if (turn.queued >= MAX_QUEUED_EVENTS) return;
+  turn.queued += 1;
+  turn.tail = turn.tail.then(task).catch(fail).finally(() => { turn.queued -= 1; });
+}
+
 /**
  * Register `handler(payload)` for `event` on `socket`. The handler only runs for exactly one argument
  * (an optional trailing acknowledgement callback is ignored and never called) of at most MAX_EVENT_BYTES,
- * within the socket's overall event budget; any exception is caught and logged.
+ * within the socket's overall event budget, after the socket's earlier events; any exception or rejection is
+ * caught and logged.
  */
 function on(socket, event, handler, log) {
   socket.on(event, (...args) => {
@@ -43,7 +73,8 @@ function on(socket, event, handler, log) {
       const budget = socket.data.budget;
       if (budget && !budget.take()) return;
       if (payloadBytes(args[0]) > MAX_EVENT_BYTES) return;
-      handler(args[0]);
+      const payload = args[0];
+      inTurn(socket, event, () => handler(payload), log);
     } catch (err) {
       if (log) log(`handler ${event} failed: ${err && err.stack ? err.stack : err}`);
     }
@@ -55,4 +86,4 @@ function attachBudget(socket) {
   socket.data.budget = new RateLimiter(60, 30);
 }
 
-module.exports = { on, attachBudget, RateLimiter, MAX_EVENT_BYTES };
+module.exports = { on, inTurn, attachBudget, RateLimiter, MAX_EVENT_BYTES };

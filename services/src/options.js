@@ -8,7 +8,7 @@ const { normalizePublicUrl } = require('./public-url');
 const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transform-interval SECONDS] [--public-url URL]
                  [--max-connections-per-address N] [--max-rooms-per-address N] [--shard-size N]
                  [--race-idle-timeout SECONDS] [--trusted-proxy ADDR]...
-                 [--database URL] [--redis URL] [--node-id NAME]
+                 [--database URL] [--redis URL] [--node-id NAME] [--pk-rooms N] [--recovery-grace SECONDS]
   --port N                    port to listen on (default 8080; 0 picks a free port)
   --host ADDR                 address to listen on (default 127.0.0.1, loopback only)
   --data DIR                  folder of the record database (default: $XDG_DATA_HOME/ride-backend
@@ -26,7 +26,10 @@ const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transfo
   --database URL              keep the records in PostgreSQL (postgres://USER@HOST:PORT/DB) instead of the
                               SQLite file in --data (or the environment's RIDE_DATABASE_URL)
   --redis URL                 share rooms with the other nodes through Redis (redis://HOST:PORT)
-  --node-id NAME              this node's name in the health answer and in Redis (default node-<pid>)`;
+  --node-id NAME              this node's name in the health answer and in Redis (default node-<pid>)
+  --pk-rooms N                head-to-head rooms room1 to roomN (default 4, the lobby's four)
+  --recovery-grace SECS       with --redis: how long the riders of a stopped node may come back through
+                              another node with their places before they count as dropped (default 10)`;
 
 function defaultDataDir(env = process.env) {
   const base = env.XDG_DATA_HOME && path.isAbsolute(env.XDG_DATA_HOME)
@@ -94,6 +97,16 @@ function parseOptions(argv, env = process.env) {
         const v = next();
         if (!/^rediss?:\/\/[^\s]+$/i.test(v)) throw new Error('bad Redis address (redis://...)');
         opts.redis = v;
+        break;
+      }
+      case '--pk-rooms':
+        opts.pkRooms = wholeNumber(arg, next(), 1, 1000);
+        break;
+      case '--recovery-grace': {
+        const v = next();
+        const sec = Number(v);
+        if (!/^\d*\.?\d+$/.test(v) || !(sec >= 1 && sec <= 3600)) throw new Error(`bad ${arg}: ${v}`);
+        opts.recoveryGraceMs = Math.round(sec * 1000);
         break;
       }
       case '--node-id': {

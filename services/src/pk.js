@@ -1,14 +1,19 @@
 'use strict';
 // Head-to-head ("PK") namespace "/sprite/PKRoom": the lobby's room list, admission, waiting room,
-// pace riders, the ready handshake and the speed relay of the race.
+// pace riders, the ready handshake and the speed relay of the race. The rooms live in a store (this process,
+// or Redis for a cluster); every change goes through store.mutate, which decides on the room as it stands, so
+// two nodes never both give away the last seat or both become the owner.
 const crypto = require('node:crypto');
 const { check, FIELDS } = require('./validate');
-const { on, attachBudget } = require('./guard');
+const { on, inTurn, attachBudget } = require('./guard');
 const { AVATAR_COUNT } = require('./avatars');
+const { createMemoryPkRooms, createRedisPkRooms } = require('./rooms/pk-rooms');
 
 const NAMESPACE = '/sprite/PKRoom';
 const ROOM_NAMES = Object.freeze(['room1', 'room2', 'room3', 'room4']);
 const MAX_PARTICIPANTS = 5;
+const MAX_ROOMS = 1000;
+const ROOM_INFO_COALESCE_MS = 100;
 
 const PACE_NAMES = [
   'Swift Sam', 'Iron Ida', 'Lena Lap', 'Max Pedal', 'Rita Road', 'Tom Tempo', 'Vera Velo', 'Olli Oar',
@@ -21,99 +26,138 @@ function roomKey(name) {
   return `pk:${name}`;
 }
 
+/** room1 to roomN: the four of the protocol unless a deployment serves more. */
+function roomNames(count = ROOM_NAMES.length) {
+  if (!(Number.isInteger(count) && count >= 1 && count <= MAX_ROOMS)) throw new Error(`pkRooms must be 1 to ${MAX_ROOMS}`);
+  return count === ROOM_NAMES.length ? ROOM_NAMES : Object.freeze([...Array(count).keys()].map((i) => `room${i + 1}`));
+}
+
 function lobbyForm(p) {
   return { nickName: p.nickName, socketId: p.socketId, accountId: p.accountId, avatar: p.avatar };
 }
 
-/** Options: log, publicBase() (the address pictures are served under), raceIdleMs. */
-function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000 }) {
-  const nsp = io.of(NAMESPACE);
-  const rooms = new Map(ROOM_NAMES.map((name) => [name, newRoom(name)]));
+const isParticipant = (room, id) => !!room && room.participants.some((p) => !p.isNpc && p.socketId === id);
+const owner = (room) => room.participants.find((p) => !p.isNpc) || null;
+const realCount = (room) => room.participants.filter((p) => !p.isNpc).length;
 
-  function newRoom(name) {
-    return { name, participants: [], racing: false, begun: false, lastReport: 0, idleTimer: null };
+function reset(room) {
+  room.participants = [];
+  room.racing = false;
+  room.begun = false;
+}
+
+/**
+ * Options: log, publicBase() (the address pictures are served under), raceIdleMs, pkRooms (how many rooms),
+ * shared (the cluster's Redis link; rooms in this process without it), closing() (true while the node stops).
+ */
+function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared = null, closing = () => false }) {
+  const nsp = io.of(NAMESPACE);
+  const names = roomNames(pkRooms);
+  const store = shared
+    ? createRedisPkRooms(names, { redis: shared.client, prefix: shared.keyPrefix })
+    : createMemoryPkRooms(names);
+  const registry = shared ? shared.registry : null;
+  const watches = new Map(); // room name -> this node's idle timer of the race it started
+
+  async function sendRoomInfo() {
+    const rooms = await store.all();
+    nsp.emit('pkRoomInfo', {
+      data: JSON.stringify(rooms.map((r) => ({
+        roomName: r.name,
+        playerCount: String(r.participants.length),
+        isAllowIn: str(!r.racing && r.participants.length < MAX_PARTICIPANTS),
+      }))),
+    });
   }
 
-  function resetRoom(room) {
-    room.participants = [];
-    room.racing = false;
-    room.begun = false;
-    clearTimeout(room.idleTimer);
-    room.idleTimer = null;
+  // In a cluster the list is read from Redis and goes to every lobby on every node: the changes of a short
+  // while share one list, which shows them all (the lobby only ever shows the latest).
+  let infoDue = null;
+  function broadcastRoomInfo() {
+    if (!shared) return sendRoomInfo();
+    if (!infoDue) {
+      infoDue = new Promise((resolve) => {
+        setTimeout(() => {
+          infoDue = null;
+          sendRoomInfo().catch((err) => log(`pkRoomInfo failed: ${err.message}`)).finally(resolve);
+        }, ROOM_INFO_COALESCE_MS);
+      });
+    }
+    return undefined;
+  }
+
+  /** The room the socket sits in, when it is the named one (and it was not let go meanwhile). */
+  async function memberRoom(socket, name) {
+    if (!socket.data.pkRoom || socket.data.pkRoom !== name) return null;
+    const room = await store.get(name);
+    if (isParticipant(room, socket.id)) return room;
+    socket.data.pkRoom = null;
+    socket.leave(roomKey(name));
+    return null;
+  }
+
+  function note(socket, name) {
+    if (registry) registry.note(socket.id, 'pk', name).catch((err) => log(`pk bookkeeping failed: ${err.message}`));
+  }
+
+  /** Take rider `sid` out of room `name`: "playerLeaveRoom" to the others, the room freed with its last real rider. */
+  async function removeParticipant(name, sid) {
+    const out = await store.mutate(name, (room) => {
+      if (!room) return null;
+      const before = room.participants.length;
+      room.participants = room.participants.filter((p) => p.socketId !== sid);
+      if (room.participants.length === before) return { changed: false };
+      if (!room.participants.some((p) => !p.isNpc)) reset(room);
+      return { changed: true };
+    });
+    if (out && out.changed) nsp.to(roomKey(name)).emit('playerLeaveRoom', { socketId: sid });
+    return out;
+  }
+
+  async function leaveRoom(socket) {
+    const name = socket.data.pkRoom;
+    if (!name) return;
+    socket.data.pkRoom = null;
+    socket.leave(roomKey(name));
+    note(socket, null);
+    await removeParticipant(name, socket.id);
+    await broadcastRoomInfo();
   }
 
   /**
    * A racing room in which nobody reports a speed for raceIdleMs is freed, its members let go, so that idle
-   * clients cannot keep the lobby's rooms closed.
+   * clients cannot keep the lobby's rooms closed. The node that started the race watches it.
    */
-  function watchRace(room) {
-    room.lastReport = Date.now();
-    const check = () => {
-      const idle = Date.now() - room.lastReport;
-      if (idle < raceIdleMs) {
-        room.idleTimer = setTimeout(check, raceIdleMs - idle);
-        return;
-      }
-      room.idleTimer = null;
-      log(`${room.name} freed: racing without speed reports for ${Math.round(idle / 1000)} s`);
-      for (const p of room.participants) {
-        const member = !p.isNpc && nsp.sockets.get(p.socketId);
-        if (member) {
-          member.leave(roomKey(room.name));
-          member.data.pkRoom = null;
-        }
-      }
-      resetRoom(room);
-      broadcastRoomInfo();
+  function watchRace(name, race) {
+    clearTimeout(watches.get(name));
+    store.noteReport(name, Date.now());
+    const schedule = (ms) => {
+      const t = setTimeout(() => {
+        check().catch((err) => log(`race watch of ${name} failed: ${err && err.stack ? err.stack : err}`));
+      }, ms);
+      watches.set(name, t);
     };
-    room.idleTimer = setTimeout(check, raceIdleMs);
-  }
-
-  function realCount(room) {
-    return room.participants.filter((p) => !p.isNpc).length;
-  }
-
-  function roomStates() {
-    return [...rooms.values()].map((r) => ({
-      roomName: r.name,
-      playerCount: String(r.participants.length),
-      isAllowIn: str(!r.racing && r.participants.length < MAX_PARTICIPANTS),
-    }));
-  }
-
-  function roomInfoPayload() {
-    return { data: JSON.stringify(roomStates()) };
-  }
-
-  function broadcastRoomInfo() {
-    nsp.emit('pkRoomInfo', roomInfoPayload());
-  }
-
-  /** The room the socket is a member of, if it is the named one. */
-  function memberRoom(socket, name) {
-    const current = socket.data.pkRoom;
-    if (!current || current !== name) return null;
-    return rooms.get(current) || null;
-  }
-
-  function owner(room) {
-    return room.participants.find((p) => !p.isNpc) || null;
-  }
-
-  function leaveRoom(socket) {
-    const name = socket.data.pkRoom;
-    if (!name) return;
-    socket.data.pkRoom = null;
-    const room = rooms.get(name);
-    if (!room) return;
-    const before = room.participants.length;
-    room.participants = room.participants.filter((p) => p.socketId !== socket.id);
-    socket.leave(roomKey(name));
-    if (room.participants.length !== before) {
-      nsp.to(roomKey(name)).emit('playerLeaveRoom', { socketId: socket.id });
-    }
-    if (!room.participants.some((p) => !p.isNpc)) resetRoom(room);
-    broadcastRoomInfo();
+    const check = async () => {
+      const idle = Date.now() - await store.lastReport(name);
+      if (idle < raceIdleMs) return schedule(raceIdleMs - idle);
+      watches.delete(name);
+      const out = await store.mutate(name, (room) => {
+        if (!room.racing || room.race !== race) return { changed: false };
+        const members = room.participants.filter((p) => !p.isNpc).map((p) => p.socketId);
+        reset(room);
+        return { changed: true, members };
+      });
+      if (!out.changed) return undefined;
+      log(`${name} freed: racing without speed reports for ${Math.round(idle / 1000)} s`);
+      for (const id of out.members) {
+        const member = nsp.sockets.get(id);
+        if (member && member.data.pkRoom === name) member.data.pkRoom = null;
+      }
+      // Members on other nodes leave the Socket.IO room too; their own record is checked on their next event.
+      nsp.in(roomKey(name)).socketsLeave(roomKey(name));
+      return broadcastRoomInfo();
+    };
+    schedule(raceIdleMs);
   }
 
   function addPaceRider(room) {
@@ -138,28 +182,55 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000 }) {
     return npc;
   }
 
+  // A rider held by a node that stopped and never came back: it drops, as far as its room can tell.
+  if (registry) {
+    registry.onDrop(NAMESPACE, async (sid, rec) => {
+      if (!rec.pk) return;
+      await removeParticipant(rec.pk, sid);
+      await broadcastRoomInfo();
+    });
+  }
+
   nsp.on('connection', (socket) => {
+    const recovered = socket.recovered && socket.data.recovered;
     attachBudget(socket);
     socket.data.pkRoom = null;
-    socket.emit('socketId', { socketId: socket.id });
-    socket.emit('pkRoomInfo', roomInfoPayload());
+    if (registry && !recovered) registry.register(socket).catch((err) => log(`pk bookkeeping failed: ${err.message}`));
+    // Everything below waits for the connection to be set up, a recovered one with its seat.
+    inTurn(socket, 'connection', async () => {
+      if (recovered && recovered.pk) {
+        const room = await store.get(recovered.pk);
+        if (isParticipant(room, socket.id)) {
+          socket.data.pkRoom = recovered.pk;
+          socket.join(roomKey(recovered.pk));
+        }
+      }
+      socket.emit('socketId', { socketId: socket.id });
+      const rooms = await store.all();
+      socket.emit('pkRoomInfo', {
+        data: JSON.stringify(rooms.map((r) => ({
+          roomName: r.name,
+          playerCount: String(r.participants.length),
+          isAllowIn: str(!r.racing && r.participants.length < MAX_PARTICIPANTS),
+        }))),
+      });
+    }, log);
 
     // Ask for admission to one of the fixed rooms.
-    on(socket, 'isCanjoinRoom', (payload) => {
+    on(socket, 'isCanjoinRoom', async (payload) => {
       const p = check(payload, { roomName: 'roomName', avatar: 'avatar', accountId: 'accountId', nickName: 'nickName' });
       if (!p) return;
-      const room = rooms.get(p.roomName);
-      if (room && socket.data.pkRoom === room.name) {
-        // Already a member: confirm again and list the room once more.
-        socket.emit('pkCanJoin', { canJoin: 'true' });
-        socket.emit('currentRoomPlayerInfo', { data: JSON.stringify(room.participants.map(lobbyForm)) });
-        return;
-      }
-      if (!room || room.racing || room.participants.length >= MAX_PARTICIPANTS) {
+      if (!names.includes(p.roomName)) {
         socket.emit('pkCanJoin', { canJoin: 'false' });
         return;
       }
-      if (socket.data.pkRoom) leaveRoom(socket);
+      const already = await memberRoom(socket, p.roomName);
+      if (already) {
+        // Already a member: confirm again and list the room once more.
+        socket.emit('pkCanJoin', { canJoin: 'true' });
+        socket.emit('currentRoomPlayerInfo', { data: JSON.stringify(already.participants.map(lobbyForm)) });
+        return;
+      }
       const me = {
         socketId: socket.id,
         nickName: p.nickName,
@@ -169,44 +240,68 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000 }) {
         isNpc: false,
         ready: false,
       };
-      room.participants.push(me);
-      socket.data.pkRoom = room.name;
-      socket.join(roomKey(room.name));
+      const out = await store.mutate(p.roomName, (room) => {
+        if (room.racing || room.participants.length >= MAX_PARTICIPANTS) return { changed: false };
+        room.participants.push(me);
+        return { changed: true, list: room.participants.map(lobbyForm) };
+      });
+      if (!out.changed) {
+        socket.emit('pkCanJoin', { canJoin: 'false' });
+        return;
+      }
+      if (socket.data.pkRoom) {
+        const previous = socket.data.pkRoom;
+        socket.leave(roomKey(previous));
+        await removeParticipant(previous, socket.id);
+      }
+      socket.data.pkRoom = p.roomName;
+      socket.join(roomKey(p.roomName));
+      note(socket, p.roomName);
       socket.emit('pkCanJoin', { canJoin: 'true' });
-      socket.emit('currentRoomPlayerInfo', { data: JSON.stringify(room.participants.map(lobbyForm)) });
-      socket.to(roomKey(room.name)).emit('playerJoinRoom', lobbyForm(me));
-      broadcastRoomInfo();
+      socket.emit('currentRoomPlayerInfo', { data: JSON.stringify(out.list) });
+      socket.to(roomKey(p.roomName)).emit('playerJoinRoom', lobbyForm(me));
+      await broadcastRoomInfo();
     }, log);
 
     // Add one pace rider to the waiting room.
-    on(socket, 'giveOnePerson', (payload) => {
+    on(socket, 'giveOnePerson', async (payload) => {
       const p = check(payload, { roomName: 'roomName' });
-      const room = p && memberRoom(socket, p.roomName);
-      if (!room || room.racing || room.participants.length >= MAX_PARTICIPANTS) return;
-      const npc = addPaceRider(room);
-      nsp.to(roomKey(room.name)).emit('joinNpc', lobbyForm(npc));
-      broadcastRoomInfo();
+      if (!p || !(await memberRoom(socket, p.roomName))) return;
+      const out = await store.mutate(p.roomName, (room) => {
+        if (!isParticipant(room, socket.id) || room.racing || room.participants.length >= MAX_PARTICIPANTS) {
+          return { changed: false };
+        }
+        return { changed: true, npc: addPaceRider(room) };
+      });
+      if (!out.changed) return;
+      nsp.to(roomKey(p.roomName)).emit('joinNpc', lobbyForm(out.npc));
+      await broadcastRoomInfo();
     }, log);
 
     // Start: every member moves to the race scene, once. Only a full waiting room, or its owner with another
     // real rider present, starts: a lone idle member cannot close a room to everyone.
-    on(socket, 'goPkScene', (payload) => {
+    on(socket, 'goPkScene', async (payload) => {
       const p = check(payload, { roomName: 'roomName' });
-      const room = p && memberRoom(socket, p.roomName);
-      if (!room || room.racing) return;
-      const full = room.participants.length >= MAX_PARTICIPANTS;
-      const ownerWithCompany = (owner(room) || {}).socketId === socket.id && realCount(room) >= 2;
-      if (!full && !ownerWithCompany) return;
-      room.racing = true;
-      watchRace(room);
-      nsp.to(roomKey(room.name)).emit('goToPk', { roomName: room.name });
-      broadcastRoomInfo();
+      if (!p || !(await memberRoom(socket, p.roomName))) return;
+      const out = await store.mutate(p.roomName, (room) => {
+        if (!isParticipant(room, socket.id) || room.racing) return { changed: false };
+        const full = room.participants.length >= MAX_PARTICIPANTS;
+        const ownerWithCompany = (owner(room) || {}).socketId === socket.id && realCount(room) >= 2;
+        if (!full && !ownerWithCompany) return { changed: false };
+        room.racing = true;
+        room.race = (room.race || 0) + 1;
+        return { changed: true, race: room.race };
+      });
+      if (!out.changed) return;
+      watchRace(p.roomName, out.race);
+      nsp.to(roomKey(p.roomName)).emit('goToPk', { roomName: p.roomName });
+      await broadcastRoomInfo();
     }, log);
 
-    on(socket, 'leaveTheRoom', (payload) => {
+    on(socket, 'leaveTheRoom', async (payload) => {
       const p = check(payload, { roomName: 'roomName' });
-      if (!p || !memberRoom(socket, p.roomName)) return;
-      leaveRoom(socket);
+      if (!p || !(await memberRoom(socket, p.roomName))) return;
+      await leaveRoom(socket);
     }, log);
 
     // Registration for a scheduled race: accepted, nothing to answer.
@@ -216,9 +311,9 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000 }) {
 
     const raceSchema = { '?socketId': 'socketId', roomName: 'roomName' };
 
-    on(socket, 'roomUsers', (payload) => {
+    on(socket, 'roomUsers', async (payload) => {
       const p = check(payload, raceSchema);
-      const room = p && memberRoom(socket, p.roomName);
+      const room = p && await memberRoom(socket, p.roomName);
       if (!room) return;
       const data = room.participants.map((x) => ({
         socketId: x.socketId,
@@ -230,46 +325,52 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000 }) {
       socket.emit('pkRoomUsersInfo', { data: JSON.stringify(data) });
     }, log);
 
-    on(socket, 'obtainPKRoomPlayersInfo', (payload) => {
+    on(socket, 'obtainPKRoomPlayersInfo', async (payload) => {
       const p = check(payload, raceSchema);
-      const room = p && memberRoom(socket, p.roomName);
+      const room = p && await memberRoom(socket, p.roomName);
       if (!room) return;
       const data = room.participants.map((x) => ({ socketId: x.socketId, isReady: str(x.ready) }));
       socket.emit('pkRoomPlayerUsersInfo', { data: JSON.stringify(data) });
     }, log);
 
-    on(socket, 'imReady', (payload) => {
+    on(socket, 'imReady', async (payload) => {
       const p = check(payload, raceSchema);
-      const room = p && memberRoom(socket, p.roomName);
-      if (!room) return;
-      const me = room.participants.find((x) => x.socketId === socket.id);
-      if (me) me.ready = true;
+      if (!p || !(await memberRoom(socket, p.roomName))) return;
+      await store.mutate(p.roomName, (room) => {
+        const me = room.participants.find((x) => x.socketId === socket.id);
+        if (!me || me.ready) return { changed: false };
+        me.ready = true;
+        return { changed: true };
+      });
     }, log);
 
     // The room owner (first real participant) starts the race: "gameBegin" to every member, once per race.
-    on(socket, 'PKBegin', (payload) => {
+    on(socket, 'PKBegin', async (payload) => {
       const p = check(payload, raceSchema);
-      const room = p && memberRoom(socket, p.roomName);
-      if (!room || !room.racing || room.begun) return;
-      const o = owner(room);
-      if (!o || o.socketId !== socket.id) return;
-      room.begun = true;
-      nsp.to(roomKey(room.name)).emit('gameBegin', { roomName: room.name });
+      if (!p || !(await memberRoom(socket, p.roomName))) return;
+      const out = await store.mutate(p.roomName, (room) => {
+        if (!room.racing || room.begun) return { changed: false };
+        const o = owner(room);
+        if (!o || o.socketId !== socket.id) return { changed: false };
+        room.begun = true;
+        return { changed: true };
+      });
+      if (out.changed) nsp.to(roomKey(p.roomName)).emit('gameBegin', { roomName: p.roomName });
     }, log);
 
     // Speed report of the sender's own rider, or, from the room's owner only, of a pace rider of the room:
     // the owner's module alone draws pace-rider speeds.
-    on(socket, 'npcSpeed', (payload) => {
+    on(socket, 'npcSpeed', async (payload) => {
       const p = check(payload, {
         socketId: 'socketId', '?accountId': 'accountId', speed: 'speed', roomName: 'roomName', isNpc: FIELDS.isNpc,
       });
-      const room = p && memberRoom(socket, p.roomName);
+      const room = p && await memberRoom(socket, p.roomName);
       if (!room) return;
       const target = room.participants.find((x) => x.socketId === p.socketId);
       if (!target || target.isNpc !== p.isNpc) return;
       if (!target.isNpc && target.socketId !== socket.id) return;
       if (target.isNpc && (owner(room) || {}).socketId !== socket.id) return;
-      room.lastReport = Date.now();
+      store.noteReport(room.name, Date.now());
       nsp.to(roomKey(room.name)).emit('changeNpcSpeed', {
         socketId: target.socketId,
         accountId: target.accountId,
@@ -283,21 +384,23 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000 }) {
     on(socket, 'requstStart', () => {}, log);
 
     socket.on('disconnect', () => {
-      try {
-        leaveRoom(socket);
-      } catch (err) {
-        log(`pk disconnect failed: ${err && err.stack ? err.stack : err}`);
-      }
+      // A node that stops on purpose keeps its riders' seats: they come back through another node.
+      if (shared && closing()) return;
+      inTurn(socket, 'disconnect', async () => {
+        await leaveRoom(socket);
+        if (registry) await registry.unregister(socket.id);
+      }, log);
     });
   });
 
   return {
     namespace: nsp,
-    rooms,
+    store,
     close() {
-      for (const room of rooms.values()) clearTimeout(room.idleTimer);
+      for (const t of watches.values()) clearTimeout(t);
+      watches.clear();
     },
   };
 }
 
-module.exports = { attachPk, NAMESPACE, ROOM_NAMES, MAX_PARTICIPANTS };
+module.exports = { attachPk, roomNames, NAMESPACE, ROOM_NAMES, MAX_PARTICIPANTS, MAX_ROOMS };

@@ -2,7 +2,7 @@
 // The link of one node to the Redis server that the nodes of a cluster share: a command client, a subscriber
 // for the Socket.IO adapter, and the adapter itself, so that events to a room reach members on every node.
 const Redis = require('ioredis');
-const { createAdapter } = require('@socket.io/redis-adapter');
+const { createNodeRegistry, createRecoveringAdapter } = require('./rooms/cluster-nodes');
 
 /** The address without its password, for log lines. */
 function describeRedis(url) {
@@ -15,7 +15,7 @@ function describeRedis(url) {
 }
 
 /** Resolves once both clients are connected; rejects (with both closed) when Redis cannot be reached. */
-async function connectRedis(url, { log, nodeId, keyPrefix = 'ride' }) {
+async function connectRedis(url, { log, nodeId, keyPrefix = 'ride', graceMs }) {
   const where = describeRedis(url);
   const options = {
     lazyConnect: true,
@@ -47,12 +47,16 @@ async function connectRedis(url, { log, nodeId, keyPrefix = 'ride' }) {
     sub.disconnect();
     throw new Error(`redis ${where}: ${err.message}`);
   }
+  const registry = createNodeRegistry({ redis: pub, prefix: keyPrefix, nodeName: nodeId, log, graceMs });
+  await registry.start();
   return {
     client: pub,
     keyPrefix,
-    adapter: createAdapter(pub, sub, { key: `${keyPrefix}-sio`, requestsTimeout: 3000 }),
+    registry,
+    adapter: createRecoveringAdapter(pub, sub, { key: `${keyPrefix}-sio`, requestsTimeout: 3000 }, registry),
     ping: () => pub.ping(),
     async close() {
+      await registry.close();
       await Promise.allSettled([pub.quit(), sub.quit()]);
     },
   };

@@ -88,7 +88,7 @@ void placeScenery(engine::World& w, engine::Object& parent, const TrackScene& s,
     for (bool second : {false, true}) {
         const Model kind = second ? s.scenery2 : s.scenery;
         auto mesh = std::make_shared<engine::Mesh>(buildScenery(kind, tint, Color::rgb(0x202020)));
-        auto material = std::make_shared<engine::Material>(engine::Material{second ? "scenery2" : "scenery", Color::rgb(0xffffff)});
+        auto material = std::make_shared<engine::Material>(engine::Material{second ? "scenery2" : "scenery", Color::rgb(0xffffff), nullptr});
         for (const Spot& spot : spots) {
             if (spot.second != second) continue;
             auto& o = w.create("part", &group);

@@ -3,7 +3,9 @@
 // (unless --quiet). Exits when its stdin closes, so it never outlives the test that started it.
 //
 //   node sio_server.js [--port N] [--ping-interval MS] [--ping-timeout MS]
-//                      [--tls-cert FILE --tls-key FILE] [--quiet]
+//                      [--tls-cert FILE --tls-key FILE] [--recovery] [--quiet]
+//
+// --recovery turns on connection state recovery: every connection is greeted with "hello" {id, recovered}.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -16,6 +18,7 @@ function opt(name, fallback) {
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 }
 const quiet = args.includes('--quiet');
+const recovery = args.includes('--recovery');
 const port = Number(opt('--port', '0'));
 const cert = opt('--tls-cert', null);
 const key = opt('--tls-key', null);
@@ -27,6 +30,7 @@ const io = new Server(httpServer, {
   transports: ['websocket'],
   pingInterval: Number(opt('--ping-interval', '25000')),
   pingTimeout: Number(opt('--ping-timeout', '20000')),
+  ...(recovery ? { connectionStateRecovery: { maxDisconnectionDuration: 60000 } } : {}),
 });
 
 function say(line) {
@@ -36,6 +40,7 @@ function say(line) {
 function serve(socket) {
   const nsp = socket.nsp.name;
   say(`connection ${nsp}`);
+  if (recovery) socket.emit('hello', { id: socket.id, recovered: socket.recovered });
   socket.on('disconnect', (reason) => say(`disconnect ${nsp} ${reason}`));
   socket.onAny((name, payload) => {
     say(`event ${nsp} ${name} ${JSON.stringify(payload === undefined ? null : payload)}`);
@@ -62,6 +67,9 @@ function serve(socket) {
         break;
       case 'noArgs':
         socket.emit('bare');
+        break;
+      case 'dropTransport': // the connection breaks under the session, as when a node dies
+        socket.conn.close();
         break;
       case 'kick': // server-side namespace disconnect
         socket.disconnect();

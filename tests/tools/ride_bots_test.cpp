@@ -1,10 +1,14 @@
 // The load tool against the real reference backend: riders of both kinds take their places, every promised
 // relay arrives, and the summary line has its fixed form. Addresses off this machine are refused.
 #include "support/backend.hpp"
+#include "engine/net/node_peer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -62,4 +66,37 @@ TEST(RideBots, RidersOfBothKindsRideAndEveryRelayArrives) {
     EXPECT_GT(std::stod(m[1].str()), 0.0) << "no relay was measured\n" << r.output;
     EXPECT_NE(r.output.find("head to head: 2 rooms, 2 racing"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("riders never placed 0"), std::string::npos) << r.output;
+}
+
+// The same riders on a cluster of two nodes behind the proxy, one node killed mid-ride: every rider comes back
+// through the other node with its id, so the head-to-head races go on with the same seats and nothing the
+// protocol promises to a rider still in its room is lost.
+TEST(RideBots, OnAClusterANodeKilledMidRideLosesNoRiderAndNoRace) {
+    auto data = test::scratchDir("ride-bots-cluster");
+    std::filesystem::permissions(data, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    ride_test::NodePeer cluster("cluster_peer.js",
+                                {"--data", data.string(), "--nodes", "2", "--", "--transform-interval", "0.3",
+                                 "--recovery-grace", "5"},
+                                "PORT ", std::chrono::seconds(90));
+    std::string cmd = std::string(RIDE_BOTS_BINARY) + " --url ws://127.0.0.1:" + std::to_string(cluster.port()) +
+                      " --riders 30 --seconds 9 --pk --pk-rooms 2 --list-period 0.3 --chat-every 3 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    // Riders connect over a fraction of a second and race after the handshake: kill node 1 well into the ride.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    cluster.send("kill 1");
+    std::string output;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) output += buf;
+    int rc = ::pclose(p);
+    EXPECT_TRUE(cluster.stop(std::chrono::seconds(30))) << "the cluster did not stop by itself";
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << output;
+    std::smatch m;
+    std::regex last(R"(riders 40 p50 [0-9.]+ p99 [0-9.]+ max [0-9.]+ lost ([0-9]+) reconnects ([0-9]+)\n?$)");
+    ASSERT_TRUE(std::regex_search(output, m, last)) << output;
+    EXPECT_EQ(m[1], "0") << output;
+    EXPECT_GT(std::stoi(m[2].str()), 0) << "the kill should have cut some riders off\n" << output;
+    EXPECT_NE(output.find("head to head: 2 rooms, 2 racing"), std::string::npos) << output;
 }

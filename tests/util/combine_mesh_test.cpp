@@ -17,7 +17,7 @@ std::shared_ptr<const Mesh> boxMesh(Color c) {
 }
 
 std::shared_ptr<const Material> material(std::string name) {
-    return std::make_shared<Material>(Material{std::move(name), Color::rgb(0xffffff)});
+    return std::make_shared<Material>(Material{std::move(name), Color::rgb(0xffffff), nullptr});
 }
 
 // A part with a mesh and, when given a material, a renderer.

@@ -6,6 +6,8 @@
 #include <queue>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace bots {
 
 namespace {
@@ -77,6 +79,15 @@ bool Fleet::lostConnectionSince(int rider, double since) const {
     return std::any_of(d.begin(), d.end(), [&](double t) { return t >= since - 1.0; });
 }
 
+void Fleet::raiseMeasuringThread() {
+    // Every rider's client has its own thread, and they all compete with this one, which takes every receipt's
+    // time: on a busy machine its turn would come late and the figures would measure the scheduler. Once the
+    // clients' threads exist (they keep the priority they were made with), this thread alone goes first where
+    // the system allows it.
+    if (::setpriority(PRIO_PROCESS, 0, -10) != 0)
+        std::fprintf(stderr, "ride-bots: the measuring thread keeps its priority (not allowed to raise it)\n");
+}
+
 double Fleet::tick(Bot& b, double t) { return b.headToHead ? tickPkRider(*this, b, t) : tickFreeRider(*this, b, t); }
 
 Results Fleet::run() {
@@ -97,7 +108,7 @@ Results Fleet::run() {
             wakes.pop();
             if (!b.io) {
                 b.headToHead ? startPkRider(*this, b) : startFreeRider(*this, b);
-                ++connected_;
+                if (++connected_ == bots_.size()) raiseMeasuringThread();
             }
             double next = sending_ ? tick(b, t) : kNever;
             // A rider with nothing planned looks again a little later: events may have given it work.

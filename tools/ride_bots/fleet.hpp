@@ -100,6 +100,7 @@ public:
 
 private:
     double tick(Bot& b, double t);
+    void raiseMeasuringThread();
 
     Options opt_;
     std::string base_;

@@ -77,6 +77,10 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
     std::uint64_t ioGeneration = 0;
     bool closed = true;
     std::string lastFailure;
+    // The session a server with connection state recovery handed out: a reconnect after a loss asks to resume
+    // it (same id, same rooms); a new connect() starts afresh.
+    std::string sessionPid;
+    std::string sessionOffset;
 
     std::thread thread;
 
@@ -110,8 +114,10 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
     }
 
     // ---- connection reports (io thread)
-    void joined(SocketIoConnection& c) override {
+    void joined(SocketIoConnection& c, const std::string& pid) override {
         if (&c != conn.get()) return;
+        if (pid != sessionPid) sessionOffset.clear();
+        sessionPid = pid;
         isConnected = true;
         backoff.reset();
         lastFailure.clear();
@@ -136,8 +142,9 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         if (again) scheduleReconnect();
     }
 
-    void event(SocketIoConnection& c, std::string name, json payload) override {
+    void event(SocketIoConnection& c, std::string name, json payload, std::string offset) override {
         if (&c != conn.get()) return;
+        if (!offset.empty()) sessionOffset = std::move(offset);
         if (delivery->queuedEvents.load() >= options.maxQueuedEvents) {
             ++droppedEvents;
             if (!overflowing)
@@ -171,7 +178,8 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
     }
 
     void startAttempt(std::optional<MainQueue::Activity> activity = std::nullopt) {
-        SocketIoConnection::Settings s{options.openTimeout, options.maxPayload};
+        SocketIoConnection::Settings s{options.openTimeout, options.maxPayload, {}};
+        if (!sessionPid.empty()) s.auth = json{{"pid", sessionPid}, {"offset", sessionOffset}}.dump();
         conn = std::make_shared<SocketIoConnection>(ioc, ioAddress.tls ? tlsContext() : nullptr, queue, ioAddress,
                                                     s, *this);
         conn->start(std::move(activity));
@@ -200,6 +208,8 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         retire();
         ioGeneration = gen;
         ioAddress = std::move(address);
+        sessionPid.clear();
+        sessionOffset.clear();
         closed = false;
         backoff.reset();
         lastFailure.clear();

@@ -99,7 +99,7 @@ void SocketIoConnection::handleFrame(std::string_view frame) {
         deadAfter_ = open->pingInterval + open->pingTimeout;
         state_ = State::EngineOpen;
         armWatchdog();
-        send(sioConnectFrame(address_.nsp));
+        send(sioConnectFrame(address_.nsp, settings_.auth));
         return;
     }
     case EnginePacket::Close:
@@ -138,7 +138,10 @@ void SocketIoConnection::handleMessage(std::string_view frame) {
         }
         state_ = State::Joined;
         openTimer_.cancel();
-        if (listener_) listener_->joined(*this);
+        std::string pid;
+        if (auto it = p->data.find("pid"); it != p->data.end() && it->is_string()) pid = it->get<std::string>();
+        hasSession_ = !pid.empty();
+        if (listener_) listener_->joined(*this, pid);
         activity_.reset();
         return;
     }
@@ -151,8 +154,10 @@ void SocketIoConnection::handleMessage(std::string_view frame) {
         std::string name = args[0].is_string() ? args[0].get<std::string>() : args[0].dump();
         // The client's own events are never the server's to raise, as in the reference client.
         if (isReservedEventName(name)) return log("reserved event name from the server, dropped: " + frameExcerpt(frame));
+        std::string offset;
+        if (hasSession_ && args.size() > 2 && args.back().is_string()) offset = args.back().get<std::string>();
         json payload = args.size() > 1 ? std::move(args[1]) : json();
-        if (listener_) listener_->event(*this, std::move(name), std::move(payload));
+        if (listener_) listener_->event(*this, std::move(name), std::move(payload), std::move(offset));
         return;
     }
     case SioPacket::Ack:
@@ -160,7 +165,7 @@ void SocketIoConnection::handleMessage(std::string_view frame) {
     case SioPacket::ConnectError: {
         std::string message = p->data.value("message", std::string("(no message)"));
         log("namespace join refused: " + message);
-        if (listener_) listener_->event(*this, "connect_error", p->data);
+        if (listener_) listener_->event(*this, "connect_error", p->data, {});
         return fail("namespace join refused", false);
     }
     case SioPacket::BinaryEvent:

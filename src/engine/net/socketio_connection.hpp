@@ -20,10 +20,13 @@ namespace engine::net {
 class SocketIoConnection : public std::enable_shared_from_this<SocketIoConnection> {
 public:
     struct Listener {
-        virtual void joined(SocketIoConnection& c) = 0;
+        // `pid` is the session id a server with connection state recovery hands out (empty otherwise).
+        virtual void joined(SocketIoConnection& c, const std::string& pid) = 0;
         // The connection is gone. `retry` is false when the server ended the session on purpose.
         virtual void lost(SocketIoConnection& c, const std::string& reason, bool wasJoined, bool retry) = 0;
-        virtual void event(SocketIoConnection& c, std::string name, nlohmann::json payload) = 0;
+        // `offset`: the last argument of the event when it is a string and a session id was handed out: where
+        // a recovered session would resume.
+        virtual void event(SocketIoConnection& c, std::string name, nlohmann::json payload, std::string offset) = 0;
         virtual void logLine(std::string text, bool error) = 0;
         virtual void countDropped() = 0;
     protected:
@@ -33,6 +36,8 @@ public:
     struct Settings {
         std::chrono::milliseconds openTimeout;
         std::size_t maxPayload;
+        // JSON text of the namespace join's auth object (a session to recover), or empty.
+        std::string auth;
     };
 
     SocketIoConnection(boost::asio::io_context& ioc, boost::asio::ssl::context* tls, MainQueue& queue,
@@ -75,6 +80,7 @@ private:
     boost::asio::steady_timer watchdog_;
     std::chrono::milliseconds deadAfter_{};
     std::size_t serverMaxPayload_ = 0;
+    bool hasSession_ = false;
     std::deque<std::string> out_;
     bool writing_ = false;
     bool skipping_ = false;

@@ -134,9 +134,10 @@ std::optional<SioDecoded> decodeSioPacket(std::string_view text, std::string& wh
     return p;
 }
 
-std::string sioConnectFrame(std::string_view nsp) {
+std::string sioConnectFrame(std::string_view nsp, std::string_view auth) {
     std::string out = "40";
     appendNsp(out, nsp);
+    out += auth;
     return out;
 }
 

@@ -43,7 +43,8 @@ struct SioDecoded {
 std::optional<SioDecoded> decodeSioPacket(std::string_view text, std::string& why);
 
 // Complete frames, Engine.IO digit included.
-std::string sioConnectFrame(std::string_view nsp);
+// `auth`: the JSON text of the handshake's auth object, or empty for none.
+std::string sioConnectFrame(std::string_view nsp, std::string_view auth = {});
 std::string sioDisconnectFrame(std::string_view nsp);
 // `name` is the event name, `payload` its one argument (null: no argument).
 std::string sioEventFrame(std::string_view nsp, std::string_view name, const nlohmann::json& payload);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ride_test {
@@ -20,7 +21,8 @@ class NodePeer {
 public:
     // `script` is a file of tests/peers, or an absolute path; the first line it prints starts
     // with `portPrefix` followed by its port.
-    NodePeer(const std::string& script, std::vector<std::string> args, const std::string& portPrefix = "PORT ") {
+    NodePeer(const std::string& script, std::vector<std::string> args, const std::string& portPrefix = "PORT ",
+             std::chrono::milliseconds startTimeout = std::chrono::seconds(10)) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         std::string path = script.front() == '/' ? script : std::string(RIDE_SOURCE_DIR) + "/tests/peers/" + script;
@@ -41,7 +43,7 @@ public:
         ::close(out[1]);
         stdin_ = in[1];
         stdout_ = out[0];
-        auto first = readLine(std::chrono::seconds(10));
+        auto first = readLine(startTimeout);
         if (!first || first->rfind(portPrefix, 0) != 0)
             throw std::runtime_error("node peer " + script + " did not start (are its node_modules installed?)");
         std::from_chars(first->data() + portPrefix.size(), first->data() + first->size(), port_);
@@ -89,6 +91,23 @@ public:
             if (line->rfind(prefix, 0) == 0) return line;
         }
         return std::nullopt;
+    }
+
+    // Closes the peer's stdin, its sign to stop, and waits up to `grace` for it to end (a peer with children of
+    // its own stops them first); then kills it. True when it ended by itself.
+    bool stop(std::chrono::milliseconds grace) {
+        if (stdin_ >= 0) ::close(stdin_), stdin_ = -1;
+        auto deadline = std::chrono::steady_clock::now() + grace;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        bool ended = pid_ < 0;
+        kill();
+        return ended;
     }
 
     void kill() {

@@ -181,6 +181,29 @@ TEST_F(SocketIoClientTest, ReconnectsWhenTheServerComesBackOnTheSamePort) {
     ASSERT_TRUE(pumpUntil([&] { return count("echo") == 1; }));
 }
 
+TEST_F(SocketIoClientTest, AReconnectAfterALossResumesTheSessionAFreshConnectDoesNot) {
+    startServer({"--recovery"});
+    SocketIoClient client(queue, log, quickOptions());
+    connectClient(client, url(), {"hello"});
+    ASSERT_TRUE(pumpUntil([&] { return count("hello") == 1; }));
+    std::string id = last("hello")->payload.at("id");
+    EXPECT_EQ(last("hello")->payload.at("recovered"), false);
+
+    // The link breaks: the client comes back with its session, so the server gives it the same id.
+    client.emit("dropTransport");
+    ASSERT_TRUE(pumpUntil([&] { return count("hello") == 2; }));
+    EXPECT_EQ(count("disconnect"), 1u);
+    EXPECT_EQ(last("hello")->payload.at("id"), id);
+    EXPECT_EQ(last("hello")->payload.at("recovered"), true);
+
+    // A connect of the module's own is a new session.
+    client.connect();
+    record(client, {"hello"});
+    ASSERT_TRUE(pumpUntil([&] { return count("hello") == 3; }));
+    EXPECT_NE(last("hello")->payload.at("id"), id);
+    EXPECT_EQ(last("hello")->payload.at("recovered"), false);
+}
+
 TEST_F(SocketIoClientTest, HeartbeatKeepsAQuietLinkAliveBeyondThePingInterval) {
     startServer({"--ping-interval", "300", "--ping-timeout", "200"});
     SocketIoClient client(queue, log);

@@ -1,0 +1,120 @@
+#!/usr/bin/env node
+'use strict';
+// Load figures of the room server: the same bot load on a cluster of 1 node and of 3 nodes (each with its own
+// Redis, PostgreSQL and HAProxy on loopback), side by side. Not part of the test run: it takes minutes.
+//
+//   node bench/cluster-load.js [--riders 2000] [--pk-rooms 100] [--seconds 60] [--nodes 1,3]
+//
+// For each cluster size: the riders' figures (last line of build/ride-bots), and the CPU the nodes, Redis and
+// HAProxy used during the ride, as cores kept busy and riders per busy node core.
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { startCluster } = require('../services/src/cluster');
+
+const ROOT = path.join(__dirname, '..');
+const BOTS = path.join(ROOT, 'build', 'ride-bots');
+const TICKS = 100; // clock ticks per second of /proc/<pid>/stat on Linux
+
+function parseArgs(argv) {
+  const o = { riders: 2000, pkRooms: 100, seconds: 60, nodes: [1, 3] };
+  for (let i = 0; i < argv.length; i += 2) {
+    const v = argv[i + 1];
+    if (argv[i] === '--riders') o.riders = Number(v);
+    else if (argv[i] === '--pk-rooms') o.pkRooms = Number(v);
+    else if (argv[i] === '--seconds') o.seconds = Number(v);
+    else if (argv[i] === '--nodes') o.nodes = v.split(',').map(Number);
+    else throw new Error(`unknown option ${argv[i]}`);
+  }
+  if (!(o.riders >= 0 && o.riders <= 20000 && o.pkRooms >= 0 && o.pkRooms <= 1000 && o.seconds >= 5 && o.seconds <= 600
+    && o.nodes.every((n) => Number.isInteger(n) && n >= 1 && n <= 16))) throw new Error('option out of range');
+  return o;
+}
+
+function cpuSeconds(pid) {
+  try {
+    const f = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = f.slice(f.lastIndexOf(')') + 2).split(' ');
+    return (Number(fields[11]) + Number(fields[12])) / TICKS; // utime, stime
+  } catch {
+    return 0;
+  }
+}
+
+function runBots(args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(BOTS, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.stderr.on('data', (d) => { err += d; });
+    child.once('error', reject);
+    child.once('exit', (code) => resolve({ code, out, err }));
+  });
+}
+
+async function measure(nodes, o) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `ride-cluster-bench-${nodes}-`));
+  fs.chmodSync(dir, 0o755);
+  const cluster = await startCluster({
+    nodes,
+    dataDir: dir,
+    nodeArgs: ['--max-connections-per-address', '50000', '--max-rooms-per-address', '5000',
+      '--pk-rooms', String(Math.max(4, o.pkRooms))],
+  });
+  try {
+    const pids = {
+      nodes: cluster.nodes.map((n) => n.pid),
+      redis: [cluster.children.redis.pid],
+      haproxy: [cluster.children.haproxy.pid],
+    };
+    const before = Object.fromEntries(Object.entries(pids).map(([k, ps]) => [k, ps.reduce((s, p) => s + cpuSeconds(p), 0)]));
+    const t0 = Date.now();
+    const args = ['--url', `ws://127.0.0.1:${cluster.port}`, '--riders', String(o.riders), '--seconds', String(o.seconds)];
+    if (o.pkRooms > 0) args.push('--pk', '--pk-rooms', String(o.pkRooms));
+    const r = await runBots(args);
+    const wall = (Date.now() - t0) / 1000;
+    const busy = Object.fromEntries(Object.entries(pids).map(([k, ps]) => [k,
+      (ps.reduce((s, p) => s + cpuSeconds(p), 0) - before[k]) / wall]));
+    const lines = r.out.trim().split('\n');
+    const last = lines[lines.length - 1] || '';
+    const m = /^riders (\d+) p50 ([\d.]+) p99 ([\d.]+) max ([\d.]+) lost (\d+) reconnects (\d+)$/.exec(last);
+    if (!m) throw new Error(`ride-bots gave no summary (exit ${r.code}):\n${r.out}\n${r.err.slice(-2000)}`);
+    return {
+      nodes, riders: Number(m[1]), p50: Number(m[2]), p99: Number(m[3]), max: Number(m[4]), lost: Number(m[5]),
+      reconnects: Number(m[6]), placedAll: r.code === 0, busy, detail: lines.slice(0, -1),
+    };
+  } finally {
+    await cluster.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function main() {
+  const o = parseArgs(process.argv.slice(2));
+  if (!fs.existsSync(BOTS)) throw new Error(`${BOTS} is missing: ./run build first`);
+  const results = [];
+  for (const n of o.nodes) {
+    process.stderr.write(`cluster of ${n} node(s): ${o.riders} free riders + ${o.pkRooms} head-to-head rooms of 5, ${o.seconds} s\n`);
+    const r = await measure(n, o);
+    for (const l of r.detail) process.stderr.write(`  ${l}\n`);
+    results.push(r);
+  }
+  const row = (cells) => `| ${cells.join(' | ')} |`;
+  console.log(`load: ${o.riders} free riders in rooms of 50 + ${o.pkRooms} head-to-head rooms of 5, ${o.seconds} s, `
+    + `${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} at the end`);
+  console.log(row(['nodes', 'riders', 'relay p50 ms', 'relay p99 ms', 'max ms', 'lost', 'reconnects', 'all placed',
+    'node cores busy', 'riders per node core', 'redis cores', 'haproxy cores']));
+  console.log(row(Array(12).fill('---')));
+  for (const r of results) {
+    console.log(row([r.nodes, r.riders, r.p50, r.p99, r.max, r.lost, r.reconnects, r.placedAll ? 'yes' : 'no',
+      r.busy.nodes.toFixed(2), Math.round(r.riders / Math.max(r.busy.nodes, 0.01)), r.busy.redis.toFixed(2),
+      r.busy.haproxy.toFixed(2)]));
+  }
+}
+
+main().catch((err) => {
+  process.stderr.write(`${err.stack || err}\n`);
+  process.exit(1);
+});

@@ -1,0 +1,186 @@
+'use strict';
+// The nodes of a cluster and the riders each one holds, in Redis. Every node beats a heartbeat; a node that
+// stops beating (killed, cut off) is taken over after a grace time: the riders it held that have not come back
+// through another node are let go as if they had dropped, with the notices that go with it. A rider that comes
+// back within the grace time keeps its connection id and its places (see the adapter below).
+const crypto = require('node:crypto');
+const { RedisAdapter } = require('@socket.io/redis-adapter');
+
+const HEARTBEAT_MS = 1000;
+const DEFAULT_GRACE_MS = 10000;
+const SESSION_TTL_S = 3600;
+
+function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GRACE_MS }) {
+  const incarnation = `${nodeName}.${crypto.randomBytes(4).toString('hex')}`;
+  const nodesKey = `${prefix}:nodes`;
+  const aliveKey = (inc) => `${prefix}:node:${inc}:alive`;
+  const socksKey = (inc) => `${prefix}:node:${inc}:socks`;
+  const sockKey = (sid) => `${prefix}:sock:${sid}`;
+  const sessKey = (pid) => `${prefix}:sess:${pid}`;
+  const dropHandlers = new Map(); // namespace -> async (sid, record)
+  const deadSince = new Map();
+  const inflight = new Set();
+  let timer = null;
+  let lastError = null;
+
+  const track = (promise) => {
+    inflight.add(promise);
+    promise.finally(() => inflight.delete(promise)).catch(() => {});
+    return promise;
+  };
+
+  async function beat() {
+    await redis.pipeline().set(aliveKey(incarnation), '1', 'PX', 3 * HEARTBEAT_MS).sadd(nodesKey, incarnation).exec();
+  }
+
+  async function takeOver(dead) {
+    const sids = await redis.smembers(socksKey(dead));
+    let let_go = 0;
+    for (const sid of sids) {
+      const rec = await redis.hgetall(sockKey(sid));
+      if (rec.node !== dead) continue; // came back through another node
+      const drop = dropHandlers.get(rec.nsp);
+      if (drop) {
+        try {
+          await drop(sid, rec);
+        } catch (err) {
+          log(`letting go ${sid} of ${dead} failed: ${err && err.stack ? err.stack : err}`);
+        }
+      }
+      await redis.del(sockKey(sid));
+      let_go += 1;
+    }
+    await redis.del(socksKey(dead));
+    log(`node ${dead} stopped beating: let go ${let_go} of its riders, ${sids.length - let_go} came back elsewhere`);
+  }
+
+  async function sweep() {
+    const others = (await redis.smembers(nodesKey)).filter((n) => n !== incarnation);
+    if (!others.length) return;
+    const p = redis.pipeline();
+    others.forEach((n) => p.exists(aliveKey(n)));
+    const res = await p.exec();
+    for (let i = 0; i < others.length; i++) {
+      const n = others[i];
+      if (res[i][1]) {
+        deadSince.delete(n);
+        continue;
+      }
+      if (!deadSince.has(n)) deadSince.set(n, Date.now());
+      if (Date.now() - deadSince.get(n) < graceMs) continue;
+      deadSince.delete(n);
+      // One node takes over: the one whose removal took effect.
+      if ((await redis.srem(nodesKey, n)) === 1) await takeOver(n);
+    }
+  }
+
+  function tick() {
+    track(beat().then(sweep)).then(() => {
+      if (lastError) log(`cluster heartbeat works again`);
+      lastError = null;
+    }, (err) => {
+      if (err.message !== lastError) log(`cluster heartbeat failed: ${err.message}`);
+      lastError = err.message;
+    });
+  }
+
+  return {
+    incarnation,
+    prefix,
+    graceMs,
+    async start() {
+      await beat();
+      timer = setInterval(tick, HEARTBEAT_MS);
+      timer.unref();
+    },
+    onDrop(nsp, fn) {
+      dropHandlers.set(nsp, fn);
+    },
+    /** A new connection of this node; its session id lets it come back elsewhere. */
+    register(socket) {
+      const p = redis.pipeline()
+        .hset(sockKey(socket.id), 'node', incarnation, 'nsp', socket.nsp.name)
+        .sadd(socksKey(incarnation), socket.id);
+      if (socket.pid) p.set(sessKey(socket.pid), socket.id, 'EX', SESSION_TTL_S);
+      return track(p.exec());
+    },
+    /** Where the connection's rider sits: field "pk" (room name) or "fr" (shard as JSON); null clears it. */
+    note(sid, field, value) {
+      return track(value === null ? redis.hdel(sockKey(sid), field) : redis.hset(sockKey(sid), field, value));
+    },
+    unregister(sid) {
+      return track(redis.pipeline().del(sockKey(sid)).srem(socksKey(incarnation), sid).exec());
+    },
+    /**
+     * The record of the connection that session `pid` had in namespace `nsp`, moved to this node; null when
+     * there is none or it is still held (by a node that has not noticed its loss yet, or already let go).
+     */
+    async claim(pid, nsp) {
+      const sid = await redis.get(sessKey(pid));
+      if (!sid) return null;
+      const rec = await redis.hgetall(sockKey(sid));
+      if (!rec.node || rec.nsp !== nsp) return null;
+      await redis.pipeline()
+        .hset(sockKey(sid), 'node', incarnation)
+        .srem(socksKey(rec.node), sid)
+        .sadd(socksKey(incarnation), sid)
+        .exec();
+      return { sid, ...rec };
+    },
+    /** Wait (at most `ms`) for the bookkeeping still under way, then stop beating. */
+    async close(ms = 3000) {
+      clearInterval(timer);
+      await Promise.race([Promise.allSettled([...inflight]), new Promise((r) => setTimeout(r, ms))]);
+      // Stopping on purpose: the others take over at once after the grace time, without waiting for the beat to fade.
+      await redis.del(aliveKey(incarnation)).catch(() => {});
+    },
+  };
+}
+
+/**
+ * The Socket.IO Redis adapter with connection state recovery across nodes: a client that lost its node comes
+ * back through another one with its old id, when no node holds that id any more. Events carry the offset that
+ * the recovery handshake names (the last argument); missed events are not replayed, the room state is read
+ * again instead.
+ */
+class RecoveringAdapter extends RedisAdapter {
+  constructor(nsp, pub, sub, opts, registry) {
+    super(nsp, pub, sub, opts);
+    this.registry = registry;
+    this.offset = 0;
+  }
+
+  broadcast(packet, opts) {
+    if (packet.type === 2 && packet.id === undefined) packet.data.push(`${this.uid}.${(this.offset += 1)}`);
+    // An emit to one connection of this node (socket.emit goes through here once recovery is on): no need to
+    // tell the other nodes.
+    if (opts.rooms.size === 1 && opts.except.size === 0 && !(opts.flags && opts.flags.local)) {
+      const [room] = opts.rooms;
+      if (this.nsp.sockets.has(room)) return super.broadcast(packet, { ...opts, flags: { ...opts.flags, local: true } });
+    }
+    return super.broadcast(packet, opts);
+  }
+
+  persistSession() {}
+
+  async restoreSession(pid, offset) {
+    if (typeof pid !== 'string' || pid.length > 64 || typeof offset !== 'string') return null;
+    const sid = await this.pubClient.get(`${this.registry.prefix}:sess:${pid}`);
+    if (!sid) return null;
+    // A node that still holds the id answers for it; a killed node's subscription is gone at once.
+    const live = await this.fetchSockets({ rooms: new Set([sid]), except: new Set(), flags: {} });
+    if (live.length) return null;
+    const rec = await this.registry.claim(pid, this.nsp.name);
+    if (!rec) return null;
+    return { sid: rec.sid, pid, rooms: [], data: { recovered: rec }, missedPackets: [] };
+  }
+}
+
+function createRecoveringAdapter(pub, sub, opts, registry) {
+  // Socket.IO calls it with `new`: a plain function, not an arrow.
+  return function adapterFor(nsp) {
+    return new RecoveringAdapter(nsp, pub, sub, opts, registry);
+  };
+}
+
+module.exports = { createNodeRegistry, createRecoveringAdapter, DEFAULT_GRACE_MS };

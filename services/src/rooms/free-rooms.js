@@ -1,0 +1,138 @@
+'use strict';
+// Where the free-ride shards live: in this process (the default, the shard bookkeeping of shards.js), or in
+// Redis for the nodes of a cluster, so that riders of one shard may sit on different nodes. In Redis, a join
+// takes the first shard with room in one script (two nodes never overfill a shard), each rider's latest report
+// and name sit in hashes of its shard, and each node sends the position list to its own members of the shards
+// it serves.
+const { createShardedRooms } = require('../shards');
+
+const shardKey = (name, index) => `fr:${name}#${index}`;
+
+function createMemoryFreeRooms({ shardSize, maxRoomsPerAddress }) {
+  const rooms = createShardedRooms({ shardSize, maxRoomsPerAddress });
+  const member = (shard, id) => shard.members.get(id);
+  return {
+    shared: false,
+    sharded: rooms,
+    join(name, id, address) {
+      const joined = rooms.join(name, id, address);
+      return joined.refused ? joined : { shard: joined.shard };
+    },
+    leave: (shard, id) => rooms.leave(shard, id),
+    report(shard, id, report) {
+      const m = member(shard, id);
+      if (m) {
+        m.report = report;
+        m.nickName = report.nickName;
+      }
+    },
+    setNick(shard, id, nickName) {
+      const m = member(shard, id);
+      if (m) m.nickName = nickName;
+    },
+    nick: (shard, id) => (member(shard, id) || {}).nickName || null,
+    adopt() {},
+    /** [shard key, reports in join order] of every shard with a report. */
+    lists() {
+      const out = [];
+      for (const shard of rooms.shards()) {
+        const list = [];
+        for (const m of shard.members.values()) if (m.report) list.push(m.report);
+        if (list.length) out.push([shard.key, list]);
+      }
+      return out;
+    },
+  };
+}
+
+const JOIN = `
+local size = tonumber(ARGV[2])
+for i = 0, 100000 do
+  local k = ARGV[1] .. i
+  if redis.call('ZCARD', k) < size then
+    redis.call('ZADD', k, redis.call('INCR', ARGV[4]), ARGV[3])
+    return i
+  end
+end
+return -1`;
+
+function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, nsp }) {
+  if (!redis.rideFrJoin) redis.defineCommand('rideFrJoin', { numberOfKeys: 0, lua: JOIN });
+  const base = (name) => `${prefix}:fr:${nsp}:${name}#`;
+  const membersKey = (shard) => `${base(shard.name)}${shard.index}`;
+  const reportsKey = (shard) => `${membersKey(shard)}:r`;
+  const nicksKey = (shard) => `${membersKey(shard)}:n`;
+  const seqKey = `${prefix}:fr:seq`;
+  // This node's members per shard, and the shards of each address (the address bound holds per node).
+  const local = new Map(); // shard key -> { shard, count }
+  const byAddress = new Map(); // address -> Map(shard key -> members)
+
+  function count(shard, address, delta) {
+    const l = local.get(shard.key) || { shard, count: 0 };
+    l.count += delta;
+    if (l.count > 0) local.set(shard.key, l);
+    else local.delete(shard.key);
+    const mine = byAddress.get(address) || new Map();
+    const n = (mine.get(shard.key) || 0) + delta;
+    if (n > 0) mine.set(shard.key, n);
+    else mine.delete(shard.key);
+    if (mine.size) byAddress.set(address, mine);
+    else byAddress.delete(address);
+  }
+
+  const api = {
+    shared: true,
+    async join(name, id, address) {
+      const index = await redis.rideFrJoin(base(name), String(shardSize), id, seqKey);
+      if (index < 0) return { refused: 'no shard with room' };
+      const shard = { name, index, key: shardKey(name, index) };
+      const mine = byAddress.get(address);
+      if (mine && !mine.has(shard.key) && mine.size >= maxRoomsPerAddress) {
+        await redis.zrem(membersKey(shard), id);
+        return { refused: 'too many rooms from this address' };
+      }
+      count(shard, address, +1);
+      return { shard };
+    },
+    /** Count a member that another node took in (a recovered connection) as this node's own. */
+    adopt(shard, address) {
+      count(shard, address, +1);
+    },
+    async leave(shard, id, address) {
+      if (address !== undefined) count(shard, address, -1);
+      await redis.pipeline().zrem(membersKey(shard), id).hdel(reportsKey(shard), id).hdel(nicksKey(shard), id).exec();
+    },
+    async report(shard, id, report) {
+      await redis.hset(reportsKey(shard), id, JSON.stringify(report));
+    },
+    async setNick(shard, id, nickName) {
+      await redis.hset(nicksKey(shard), id, nickName);
+    },
+    async nick(shard, id) {
+      const [n, r] = await redis.pipeline().hget(nicksKey(shard), id).hget(reportsKey(shard), id).exec();
+      if (n[1]) return n[1];
+      return r[1] ? JSON.parse(r[1]).nickName : null;
+    },
+    /** [shard key, reports in join order] of the shards this node has members in. */
+    async lists() {
+      const shards = [...local.values()].map((l) => l.shard);
+      if (!shards.length) return [];
+      const p = redis.pipeline();
+      for (const s of shards) p.zrange(membersKey(s), 0, -1).hgetall(reportsKey(s));
+      const res = await p.exec();
+      const out = [];
+      shards.forEach((s, i) => {
+        const [e1, ids] = res[2 * i];
+        const [e2, reports] = res[2 * i + 1];
+        if (e1 || e2) return;
+        const list = [];
+        for (const id of ids) if (reports[id]) list.push(JSON.parse(reports[id]));
+        if (list.length) out.push([s.key, list]);
+      });
+      return out;
+    },
+  };
+  return api;
+}
+
+module.exports = { createMemoryFreeRooms, createRedisFreeRooms, shardKey };
