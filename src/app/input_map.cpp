@@ -60,12 +60,54 @@ void InputMap::key(Shortcut s, bool down, bool repeat) {
     }
     if (!down || repeat) return;
     auto call = callFor(s);
-    if (!call || !w.instanceOf(call->target)) return;   // the scene has no such control (yet)
+    if (!call) return;
+    std::string_view target = call->target;
+    // The free ride's screen takes the same controls as the track race's.
+    if (target == "MainCanvas" && !w.instanceOf(target) && w.instanceOf("FreeMotionUICtrl")) target = "FreeMotionUICtrl";
+    if (!w.instanceOf(target)) return;   // the scene has no such control (yet)
     std::string_view op = call->operation;
     // Esc answers an open exit question with "keep riding".
     if (s == Shortcut::ExitQuestion)
         if (engine::Object* toast = w.findByName("exitGameToast"); toast && toast->activeInHierarchy()) op = "hideExitGame";
-    if (auto err = rt_.call(call->target, op, "")) w.log().error("shortcut: " + *err);
+    if (auto err = rt_.call(target, op, "")) w.log().error("shortcut: " + *err);
+}
+
+engine::InputField* InputMap::focused() const {
+    engine::Object* o = focus_ ? rt_.world().byId(focus_) : nullptr;
+    return o && o->activeInHierarchy() ? o->get<engine::InputField>() : nullptr;
+}
+
+bool InputMap::typing(const SDL_Event& e) {
+    engine::InputField* field = focused();
+    if (!field) {
+        if (focus_) SDL_StopTextInput();
+        focus_ = 0;
+        return false;
+    }
+    if (e.type == SDL_TEXTINPUT) {
+        // Through the host's typing, so the field's character limit holds.
+        if (auto err = rt_.type(field->object().name, field->text + e.text.text)) rt_.world().log().error("typing: " + *err);
+        return true;
+    }
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    if (e.type == SDL_KEYUP) return true;
+    switch (e.key.keysym.sym) {
+    case SDLK_BACKSPACE:
+        // One character, not one byte.
+        while (!field->text.empty() && (static_cast<unsigned char>(field->text.back()) & 0xC0) == 0x80) field->text.pop_back();
+        if (!field->text.empty()) field->text.pop_back();
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        rt_.world().guarded("submit", [&] { field->object().send("OnSumbit"); });
+        return true;
+    case SDLK_ESCAPE:
+        focus_ = 0;
+        SDL_StopTextInput();
+        return true;
+    default:
+        return true;   // letters are the field's while it has the focus, not shortcuts
+    }
 }
 
 void InputMap::handle(const SDL_Event& e, const render::ScreenMapping& m) {
@@ -76,6 +118,14 @@ void InputMap::handle(const SDL_Event& e, const render::ScreenMapping& m) {
         m.toReference(float(e.button.x), float(e.button.y), x, y);
         mouseDown_ = true;
         pointer_.press(x, y);
+        // A press on an input field gives it the keyboard; a press anywhere else takes it back.
+        if (auto* pressed = pointer_.pressed(); pressed && dynamic_cast<engine::InputField*>(pressed)) {
+            focus_ = pressed->object().id();
+            SDL_StartTextInput();
+        } else if (focus_) {
+            focus_ = 0;
+            SDL_StopTextInput();
+        }
         break;
     case SDL_MOUSEMOTION:
         if (!mouseDown_) return;
@@ -92,8 +142,12 @@ void InputMap::handle(const SDL_Event& e, const render::ScreenMapping& m) {
         // Leaving the window while holding counts as leaving the held button.
         if (e.window.event == SDL_WINDOWEVENT_LEAVE && mouseDown_) pointer_.move(-1e6f, -1e6f);
         break;
+    case SDL_TEXTINPUT:
+        if (!typing(e)) return;
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+        if (typing(e)) break;
         if (auto s = shortcutForKey(e.key.keysym.sym)) key(*s, e.type == SDL_KEYDOWN, e.key.repeat != 0);
         break;
     default:

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Mouse and keyboard to the module: mouse presses, moves and releases become pointer events in
 // reference pixels; shortcuts become the host-style calls a tap on the screen would make.
 #include "render/screen_mapping.hpp"
@@ -8,7 +9,7 @@
 
 union SDL_Event;
 namespace host { class Runtime; }
-namespace engine { class PointerInput; class Widget; }
+namespace engine { class PointerInput; class Widget; class InputField; }
 
 namespace app {
 
@@ -28,12 +29,16 @@ public:
 
 private:
     void key(Shortcut s, bool down, bool repeat);
+    // Typing into the input field that the last press landed on; true when the key was its.
+    bool typing(const SDL_Event& e);
+    engine::InputField* focused() const;
     engine::Widget* resistanceButton(bool up) const;
     host::Runtime& rt_;
     engine::PointerInput& pointer_;
     bool mouseDown_ = false;
     engine::Widget* held_ = nullptr;   // the resistance button a key holds
     bool heldUp_ = false;
+    std::uint32_t focus_ = 0;   // the object of the input field being typed into; 0: none
 };
 
 } // namespace app

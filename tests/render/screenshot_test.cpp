@@ -1,5 +1,6 @@
 // Runs the real binary in a virtual X display and checks its screenshots for content.
 #include "engine/image/image_decode.hpp"
+#include "support/backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,12 @@ struct Shot {
 };
 
 // Plays `script` through the stdio host in virtual time and returns the screenshot at `at` s.
-Shot screenshot(const std::string& name, const std::string& script, double at) {
+Shot screenshot(const std::string& name, const std::string& script, double at, const std::string& extraFlags = "") {
     fs::path dir = fs::temp_directory_path() / ("ride-shot-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "script.txt") << script;
-    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " RIDE_BINARY " --host stdio --virtual-time --seed 7"
+    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " RIDE_BINARY " --host stdio --virtual-time --seed 7" + extraFlags +
                       " --data-dir '" + (dir / "data").string() + "' --screenshot '" + (dir / "shot.png").string() +
                       "' --screenshot-at " + std::to_string(at) + " < '" + (dir / "script.txt").string() + "' > '" +
                       (dir / "out.txt").string() + "' 2>&1";
@@ -105,3 +106,42 @@ TEST(Screenshots, TheRaceShowsRidersReadingsAndChineseNames) {
     // The minimap at the bottom left: the track line.
     EXPECT_GT(count(t, 0.02f, 0.66f, 0.19f, 0.97f, [](Px p) { return p.r > 200 && p.g > 200; }), 200);
 }
+
+// The free rides: the open world, the own rider with its name tag, the ranking of everybody in
+// the room and a chat line flying across. The room is the real backend's.
+struct FreeRideShot { const char* code; bool water; };
+class FreeRideScreenshot : public ::testing::TestWithParam<FreeRideShot> {};
+
+TEST_P(FreeRideScreenshot, ShowsTheWorldTheRankingAndTheBarrage) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::Backend backend(std::string("shot-free-ride-") + GetParam().code);
+    {
+        const FreeRideShot c = GetParam();
+        // Virtual time holds still while `settle` waits for the room's answers.
+        std::string script = std::string("call AppToOrvo obtainUserInfo 7,Ann,http://127.0.0.1:9/a.jpg\ncall AppToOrvo obtainSceneType ") +
+                             c.code + "\nadvance 6\nsettle 5\nadvance 1.2\nsettle 5\nadvance 0.5\nsettle 5\n"
+                             "call AppToOrvo obtainBleData 22,40,1.35,62,118,0,0,0,0,0\n"
+                             "type ChatInput 今天骑得真开心 great ride\ncall BarrageInputCtrl OnSumbit\nadvance 4\n"
+                             "get FreeMotionInit ownRider\nget BarrageInputCtrl shown\nquit\n";
+        Shot s = screenshot(std::string("free") + c.code, script, 11.4, backend.flags());
+        const auto& t = s.png;
+        ASSERT_EQ(t.width, 1280) << s.log;
+        ASSERT_NE(s.log.find("get FreeMotionInit ownRider "), std::string::npos) << s.log;
+        EXPECT_GT(distinctColours(t), 200);
+        Px sky = at(t, 640, 250);
+        EXPECT_GT(sky.b, sky.r) << c.code;
+        // Grass or water beside the roads in the lower half.
+        auto land = [](Px p) { return p.g > p.r + 20 && p.g > p.b + 20; };
+        auto water = [](Px p) { return p.b > p.r + 40 && p.b > p.g; };
+        if (c.water) EXPECT_GT(count(t, 0.0f, 0.52f, 1.0f, 0.9f, water), 20000) << c.code;
+        else EXPECT_GT(count(t, 0.0f, 0.52f, 1.0f, 0.9f, land), 20000) << c.code;
+        // The own rider's name tag at the middle, and the barrage line over the world.
+        EXPECT_NE(s.log.find("get BarrageInputCtrl shown 今天骑得真开心 great ride"), std::string::npos) << s.log;
+        // The ranking, top right, and the readings, top left, carry text.
+        EXPECT_GT(count(t, 0.75f, 0.03f, 0.98f, 0.4f, whiteText), 300) << c.code;
+        EXPECT_GT(count(t, 0.02f, 0.03f, 0.33f, 0.3f, whiteText), 300) << c.code;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, FreeRideScreenshot, ::testing::Values(FreeRideShot{"6", false}, FreeRideShot{"10", true}),
+                         [](const ::testing::TestParamInfo<FreeRideShot>& p) { return std::string(p.param.water ? "boatRoom" : "bikeRoom"); });
