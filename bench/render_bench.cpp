@@ -1,12 +1,17 @@
 // Frame time of the track race "bike1" while racing: the world update alone (headless) and
-// the update plus drawing in a 1280 x 720 window (on whatever GL the display offers).
-#include "host/runtime.hpp"
+// the update plus drawing in a 1280 x 720 window (on whatever GL the display offers); and the
+// whole process's CPU time per windowed frame with software GL on one render thread.
 #include "app/window_host.hpp"
+#include "goal.hpp"
+#include "host/runtime.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+
+#include <time.h>
 
 namespace {
 
@@ -57,7 +62,40 @@ void BM_Bike1RacingWindowed(benchmark::State& state) {
     raceFrames(state, *rt);
 }
 
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// CPU over wall time is what a small machine pays: software GL spreads a frame over as many
+// threads as it may, so this figure asks it for one.
+void BM_Bike1Windowed1280x720CpuOneRenderThread(benchmark::State& state) {
+    ::setenv("LP_NUM_THREADS", "1", 1);
+    auto rt = racingRuntime();
+    if (rt->world().activeScene() != "bike1") { state.SkipWithError("bike1 did not open"); return; }
+    app::WindowOptions opts;
+    opts.width = 1280;
+    opts.height = 720;
+    opts.drawEveryFrame = true;
+    opts.renderScale = float(state.range(0)) / 100;   // 0: the default for this GL
+    auto window = app::attachWindow(*rt, opts);
+    if (!window) { state.SkipWithError("no display: run under xvfb-run for the windowed figure"); return; }
+    for (int i = 0; i < 30; ++i) rt->frame(rt->frameTicks());   // every mesh and texture made
+    double cpu0 = processCpuMs();
+    long frames = 0;
+    for (auto _ : state) {
+        if (++frames % 30 == 0) rt->call("AppToOrvo", "obtainBleData", kReading);
+        rt->frame(rt->frameTicks());
+    }
+    state.counters["process_cpu_ms_per_frame"] = (processCpuMs() - cpu0) / double(frames);
+    if (state.range(0) == 0) bench::goal(state, "process_cpu_ms_per_frame <= 12 on llvmpipe (default render scale)");
+    else state.SetLabel("render scale 1, for comparison");
+}
+
 } // namespace
+
+BENCHMARK(BM_Bike1Windowed1280x720CpuOneRenderThread)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 // Bounded runs, so every measured frame falls inside the race (it lasts about four and a half
 // minutes of module time); wall time, since software GL draws on threads of its own.

@@ -36,6 +36,7 @@ public:
         if (!ctx_.open("ride", opts_.width, opts_.height, opts_.visible, error)) return false;
         renderer_ = std::make_unique<render::Renderer>(ctx_.gl());
         if (!renderer_->init(RIDE_FONT_FILE, error)) return false;
+        renderer_->setRenderScale(opts_.renderScale > 0 ? opts_.renderScale : render::defaultRenderScale(ctx_.rendererName()));
         auto out = std::make_shared<SdlAudioOutput>();
         std::string audioError;
         if (out->open(audioError)) {

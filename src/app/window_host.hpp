@@ -16,6 +16,9 @@ struct WindowOptions {
     // Draw after every frame even when frames run faster than the wall clock (benchmarks);
     // otherwise virtual-time runs draw at most about 60 frames per wall-clock second.
     bool drawEveryFrame = false;
+    // The 3D pass's resolution as a share of the window's; 0 picks one from the GL renderer
+    // (half on software rasterisers).
+    float renderScale = 0;
 };
 
 class WindowHost {

@@ -1,10 +1,15 @@
 #include "render/renderer.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace render {
 
-Renderer::Renderer(const Gl& gl) : gl_(gl), painter_(gl, atlas_), world_(gl), screen_(painter_) {}
+Renderer::Renderer(const Gl& gl) : gl_(gl), painter_(gl, atlas_), world_(gl), screen_(painter_), target_(gl) {}
+
+void Renderer::setRenderScale(float scale) {
+    renderScale_ = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
 
 bool Renderer::init(const std::string& fontFile, std::string& error) {
     if (!atlas_.open(fontFile, error)) return false;
@@ -25,14 +30,29 @@ void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Wi
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(0, 0, 0, 1);
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gl_.Viewport(vx, vy, vw, vh);
-    gl_.Enable(GL_SCISSOR_TEST);
-    gl_.Scissor(vx, vy, vw, vh);
+    // The 3D pass, at the render scale when it is below one and the GL gives a target for it.
+    const int sw = std::max(1, int(std::lround(float(vw) * renderScale_)));
+    const int sh = std::max(1, int(std::lround(float(vh) * renderScale_)));
+    const bool offscreen = renderScale_ < 1 && target_.bind(sw, sh);
+    if (offscreen) {
+        gl_.Viewport(0, 0, sw, sh);
+        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        gl_.Viewport(vx, vy, vw, vh);
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.Scissor(vx, vy, vw, vh);
+    }
 
     gl_.Disable(GL_CULL_FACE);
     gl_.Disable(GL_BLEND);
     CameraView cam = world_.camera(items_, float(vw) / float(std::max(1, vh)));
     world_.draw(items_, cam, float(w.time()), dt);
+    if (offscreen) {
+        target_.present(vx, vy, vw, vh);
+        gl_.Viewport(vx, vy, vw, vh);
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.Scissor(vx, vy, vw, vh);
+    }
 
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Enable(GL_BLEND);

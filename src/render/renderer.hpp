@@ -4,6 +4,7 @@
 #include "render/painter2d.hpp"
 #include "render/scene_items.hpp"
 #include "render/screen_mapping.hpp"
+#include "render/scaled_target.hpp"
 #include "render/screen_painter.hpp"
 #include "render/text_atlas.hpp"
 #include "render/world_painter.hpp"
@@ -25,6 +26,10 @@ public:
     void draw(engine::World& w, int drawableW, int drawableH, float dt, const engine::Widget* pressed,
               const std::deque<std::string>& logLines);
     SceneItems& items() { return items_; }
+    // The 3D pass's share of the window's width and height, 0.25 to 1 (the screen pass always
+    // draws at full resolution).
+    void setRenderScale(float scale);
+    float renderScale() const { return renderScale_; }
 
 private:
     const Gl& gl_;
@@ -33,6 +38,8 @@ private:
     WorldPainter world_;
     ScreenPainter screen_;
     SceneItems items_;
+    ScaledTarget target_;
+    float renderScale_ = 1;
 };
 
 } // namespace render

@@ -14,55 +14,62 @@
 namespace render {
 
 namespace {
+// Light and fog are worked out per vertex: faces are flat, so the light is the same, and fog
+// changes slowly enough over a ground cell that software GL can skip it per pixel. Only water
+// keeps a per-pixel term, its waves.
 const char* kLitVertex = R"(#version 330 core
 in vec3 aPos; in vec3 aNormal; in vec4 aColor;
 uniform mat4 uViewProj; uniform mat4 uModel; uniform vec4 uTint;
-out vec3 vWorld; out vec3 vNormal; out vec4 vColor;
+uniform vec3 uSun; uniform vec3 uEye; uniform float uFogDensity;
+out vec3 vWorld; out vec4 vColor; out float vFog;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = mat3(uModel) * aNormal;
-    vColor = aColor * uTint;
+    vec3 n = normalize(mat3(uModel) * aNormal);
+    vec4 c = aColor * uTint;
+    vColor = vec4(c.rgb * (0.52 + 0.6 * max(dot(n, uSun), 0.0)), c.a);
+    vFog = clamp(1.0 - exp(-length(w.xyz - uEye) * uFogDensity), 0.0, 1.0);
     gl_Position = uViewProj * w;
 }
 )";
 const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld; in vec3 vNormal; in vec4 vColor;
-uniform vec3 uSun; uniform vec3 uEye; uniform vec3 uFog; uniform float uFogDensity;
-uniform float uWater; uniform float uTime;
+in vec3 vWorld; in vec4 vColor; in float vFog;
+uniform vec3 uFog; uniform float uWater; uniform float uTime;
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    float d = max(dot(n, uSun), 0.0);
-    vec3 c = vColor.rgb * (0.52 + 0.6 * d);
+    vec3 c = vColor.rgb;
     if (uWater > 0.5) {
         float w = sin(vWorld.x * 0.35 + uTime * 1.1) * sin(vWorld.z * 0.29 - uTime * 0.8)
                 + 0.5 * sin((vWorld.x + vWorld.z) * 0.9 + uTime * 1.7);
         c *= 0.92 + 0.06 * w;
         c += vec3(0.12) * pow(max(w, 0.0), 6.0);
     }
-    float f = 1.0 - exp(-length(vWorld - uEye) * uFogDensity);
-    fragColor = vec4(mix(c, uFog, clamp(f, 0.0, 1.0)), vColor.a);
+    fragColor = vec4(mix(c, uFog, vFog), vColor.a);
 }
 )";
+// The sky: a grid of kSkyCols x kSkyRows cells over the screen, its gradient worked out per
+// vertex, drawn after the world at the far plane so that only pixels nothing covered are shaded.
+constexpr int kSkyCols = 12, kSkyRows = 48;
 const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform vec3 uFwd; uniform vec3 uRight; uniform vec3 uUp; uniform vec2 uTan;
+uniform vec3 uTop; uniform vec3 uHorizon; uniform vec2 uCells;
+out vec3 vColor;
+const vec2 kCorner[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(1, 1), vec2(0, 0), vec2(1, 1), vec2(0, 1));
 void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
-    gl_Position = vec4(p, 0.999, 1.0);
+    int cell = gl_VertexID / 6;
+    int cols = int(uCells.x);
+    vec2 q = vec2(float(cell % cols), float(cell / cols)) + kCorner[gl_VertexID % 6];
+    vec2 p = q / uCells * 2.0 - 1.0;
+    vec3 d = normalize(uFwd + uRight * p.x * uTan.x + uUp * p.y * uTan.y);
+    float t = clamp(d.y, 0.0, 1.0);
+    vColor = mix(uHorizon, uTop, pow(t, 0.55));
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform vec3 uFwd; uniform vec3 uRight; uniform vec3 uUp; uniform vec2 uTan;
-uniform vec3 uTop; uniform vec3 uHorizon;
+in vec3 vColor;
 out vec4 fragColor;
-void main() {
-    vec3 d = normalize(uFwd + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
-    float t = clamp(d.y, 0.0, 1.0);
-    fragColor = vec4(mix(uHorizon, uTop, pow(t, 0.55)), 1.0);
-}
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 Mesh groundMesh(float size, Color c, bool water) {
@@ -89,6 +96,7 @@ bool WorldPainter::init(std::string& error) {
     uWater_ = lit_.uniform("uWater"); uTime_ = lit_.uniform("uTime");
     sFwd_ = sky_.uniform("uFwd"); sRight_ = sky_.uniform("uRight"); sUp_ = sky_.uniform("uUp");
     sTan_ = sky_.uniform("uTan"); sTop_ = sky_.uniform("uTop"); sHorizon_ = sky_.uniform("uHorizon");
+    sCells_ = sky_.uniform("uCells");
     gl_.GenVertexArrays(1, &skyVao_);
     return true;
 }
@@ -206,12 +214,11 @@ void WorldPainter::prune() {
     std::erase_if(meshes_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
 }
 
-void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t, float dt) {
-    ++frame_;
-    engine::SceneLook fallback;
-    const engine::SceneLook& look = items.look ? *items.look : fallback;
-
-    gl_.Disable(GL_DEPTH_TEST);
+void WorldPainter::drawSky(const CameraView& cam, const engine::SceneLook& look) {
+    // At the far plane, after everything else: the depth test leaves only the open sky.
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.DepthFunc(GL_LEQUAL);
+    gl_.DepthMask(GL_FALSE);
     sky_.use();
     gl_.Uniform3f(sFwd_, cam.forward.x, cam.forward.y, cam.forward.z);
     gl_.Uniform3f(sRight_, cam.right.x, cam.right.y, cam.right.z);
@@ -220,8 +227,17 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
     gl_.Uniform2f(sTan_, ty * cam.aspect, ty);
     gl_.Uniform3f(sTop_, look.skyTop.r, look.skyTop.g, look.skyTop.b);
     gl_.Uniform3f(sHorizon_, look.skyHorizon.r, look.skyHorizon.g, look.skyHorizon.b);
+    gl_.Uniform2f(sCells_, float(kSkyCols), float(kSkyRows));
     gl_.BindVertexArray(skyVao_);
-    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 6 * kSkyCols * kSkyRows);
+    ++drawCalls_;
+    gl_.DepthMask(GL_TRUE);
+}
+
+void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t, float dt) {
+    ++frame_;
+    engine::SceneLook fallback;
+    const engine::SceneLook& look = items.look ? *items.look : fallback;
 
     gl_.Enable(GL_DEPTH_TEST);
     gl_.DepthFunc(GL_LEQUAL);
@@ -295,6 +311,7 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
         mesh->draw();
         ++drawCalls_;
     }
+    drawSky(cam, look);
     prune();
 }
 

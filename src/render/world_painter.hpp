@@ -41,6 +41,7 @@ private:
     CachedMesh& mesh(const SceneItems::MeshItem& m);
     void drawMesh(const SceneItems::MeshItem& m);
     void setTint(Color c);
+    void drawSky(const CameraView& cam, const engine::SceneLook& look);
     CachedTrack& track(const SceneItems::Track& t);
     void setModel(const Mat4& m);
     void prune();
@@ -48,7 +49,7 @@ private:
     const Gl& gl_;
     Shader lit_, sky_;
     GLint uViewProj_ = -1, uModel_ = -1, uTint_ = -1, uSun_ = -1, uEye_ = -1, uFog_ = -1, uFogDensity_ = -1, uWater_ = -1, uTime_ = -1;
-    GLint sFwd_ = -1, sRight_ = -1, sUp_ = -1, sTan_ = -1, sTop_ = -1, sHorizon_ = -1;
+    GLint sFwd_ = -1, sRight_ = -1, sUp_ = -1, sTan_ = -1, sTop_ = -1, sHorizon_ = -1, sCells_ = -1;
     GLuint skyVao_ = 0;
     std::unique_ptr<GpuMesh> ground_;
     float groundSize_ = 0;

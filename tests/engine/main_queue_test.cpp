@@ -38,3 +38,19 @@ TEST(MainQueue, ActivityTokensMakeTheQueueBusy) {
     }
     EXPECT_TRUE(q.idle());
 }
+
+TEST(MainQueue, WaitingWakesForAJobFromAnotherThreadAndTimesOutWithoutOne) {
+    MainQueue q;
+    EXPECT_FALSE(q.waitForJob(std::chrono::milliseconds(5)));
+    std::thread producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        q.post([] {});
+    });
+    // Bounded far above the producer's delay: only a lost wake-up would reach it.
+    EXPECT_TRUE(q.waitForJob(std::chrono::seconds(20)));
+    producer.join();
+    EXPECT_EQ(q.drain(), 1u);
+    // A job already queued is no reason to sleep.
+    q.post([] {});
+    EXPECT_TRUE(q.waitForJob(std::chrono::seconds(0)));
+}

@@ -5,8 +5,16 @@
 namespace engine {
 
 void MainQueue::post(Job job) {
-    std::lock_guard lock(mu_);
-    jobs_.push_back(std::move(job));
+    {
+        std::lock_guard lock(mu_);
+        jobs_.push_back(std::move(job));
+    }
+    posted_.notify_one();
+}
+
+bool MainQueue::waitForJob(std::chrono::nanoseconds timeout) {
+    std::unique_lock lock(mu_);
+    return posted_.wait_for(lock, timeout, [this] { return !jobs_.empty(); });
 }
 
 std::size_t MainQueue::drain() {

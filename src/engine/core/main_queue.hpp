@@ -3,6 +3,8 @@
 // completions and events here; the frame loop drains it at the start of every frame, in
 // arrival order. `Activity` tokens let tools wait until no network work is pending.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -27,6 +29,10 @@ public:
     bool empty() const;
     std::size_t size() const;
 
+    // Main thread only. Sleeps until a job is queued or `timeout` passes; true when one is
+    // waiting. For loops that have nothing to do until the network answers.
+    bool waitForJob(std::chrono::nanoseconds timeout);
+
     // Counts network work in flight (a request running, a connection being opened).
     class Activity {
     public:
@@ -43,6 +49,7 @@ public:
 
 private:
     mutable std::mutex mu_;
+    std::condition_variable posted_;
     std::deque<Job> jobs_;
     std::deque<Job> running_;
     std::atomic<int> busy_{0};

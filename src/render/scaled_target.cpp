@@ -1,0 +1,96 @@
+#include "render/scaled_target.hpp"
+
+#include <string>
+
+namespace render {
+
+namespace {
+const char* kCopyVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char* kCopyFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUv); }
+)";
+} // namespace
+
+ScaledTarget::~ScaledTarget() {
+    release();
+    if (vao_) gl_.DeleteVertexArrays(1, &vao_);
+}
+
+void ScaledTarget::release() {
+    if (fbo_) gl_.DeleteFramebuffers(1, &fbo_);
+    if (colour_) gl_.DeleteTextures(1, &colour_);
+    if (depth_) gl_.DeleteRenderbuffers(1, &depth_);
+    fbo_ = colour_ = depth_ = 0;
+    w_ = h_ = 0;
+}
+
+bool ScaledTarget::bind(int w, int h) {
+    if (broken_ || w <= 0 || h <= 0) return false;
+    if (!vao_) {
+        std::string error;
+        if (!copy_.build(gl_, kCopyVertex, kCopyFragment, {}, error)) {
+            broken_ = true;
+            return false;
+        }
+        uTex_ = copy_.uniform("uTex");
+        gl_.GenVertexArrays(1, &vao_);
+    }
+    if (!fbo_ || w != w_ || h != h_) {
+        release();
+        gl_.GenFramebuffers(1, &fbo_);
+        gl_.GenTextures(1, &colour_);
+        gl_.GenRenderbuffers(1, &depth_);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        gl_.BindTexture(GL_TEXTURE_2D, colour_);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, depth_);
+        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            release();
+            broken_ = true;   // asked once; full resolution from here on
+            return false;
+        }
+        w_ = w;
+        h_ = h;
+    }
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    return true;
+}
+
+void ScaledTarget::present(int x, int y, int w, int h) {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.Viewport(x, y, w, h);
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_BLEND);
+    copy_.use();
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, colour_);
+    gl_.Uniform1i(uTex_, 0);
+    gl_.BindVertexArray(vao_);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+float defaultRenderScale(const std::string& name) {
+    for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (name.find(soft) != std::string::npos) return 0.5f;
+    return 1.0f;
+}
+
+} // namespace render
