@@ -8,7 +8,12 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { io } = require('socket.io-client');
 const { startCluster } = require('../src/cluster');
-const { next, nextWhere, collect, sleep, parseList } = require('./helpers');
+const helpers = require('./helpers');
+
+const { collect, sleep, parseList } = helpers;
+// A cluster answers through Redis and another process: on a busy test machine allow it more time than one node.
+const next = (socket, event, ms = 5000) => helpers.next(socket, event, ms);
+const nextWhere = (socket, event, pred, ms = 5000) => helpers.nextWhere(socket, event, pred, ms);
 
 function scratch(name) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `ride-cluster-${name}-`));

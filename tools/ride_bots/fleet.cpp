@@ -17,6 +17,8 @@ const Clock::time_point kStart = Clock::now();
 
 // Error lines shown before the tool only counts them: a server that goes away makes every rider say so.
 constexpr int kShownErrors = 30;
+// How long after the ramp the ride waits for riders still taking their places.
+constexpr double kPlacementWait = 30.0;
 
 } // namespace
 
@@ -95,13 +97,23 @@ Results Fleet::run() {
     std::priority_queue<Wake, std::vector<Wake>, std::greater<>> wakes;
     double t0 = now();
     for (auto& b : bots_) wakes.emplace(t0 + b.connectAt, b.index);
-    double rideEnd = t0 + (bots_.empty() ? 0 : bots_.back().connectAt) + opt_.seconds;
-    // After the last send, wait out one list period and the lateness bound for what is still on its way.
-    double drainEnd = rideEnd + opt_.listPeriod + 2.0;
+    double rampEnd = t0 + (bots_.empty() ? 0 : bots_.back().connectAt);
+    // The ride's seconds count from the moment every rider has its place (head-to-head riders go through their
+    // start handshake first), or from a while after the ramp for riders that never get one.
+    double rideEnd = kNever;
+    double nextPlacedCheck = 0;
+    auto drainEnd = [&] { return rideEnd + opt_.listPeriod + 2.0; };
 
     // One loop for the whole run: deliver what the clients received, then run every rider whose time has come.
-    for (double t = now(); t < drainEnd; t = now()) {
+    for (double t = now(); t < drainEnd(); t = now()) {
         queue_.drain();
+        if (rideEnd == kNever && t >= nextPlacedCheck) {
+            nextPlacedCheck = t + 0.1;
+            bool all = connected_ == bots_.size() && std::all_of(bots_.begin(), bots_.end(), [](const Bot& b) {
+                return b.headToHead ? b.stage == PkStage::Racing : b.seatedAt < kNever;
+            });
+            if (all || t >= rampEnd + kPlacementWait) rideEnd = t + opt_.seconds;
+        }
         if (sending_ && t >= rideEnd) sending_ = false;
         while (!wakes.empty() && wakes.top().first <= t) {
             Bot& b = bot(wakes.top().second);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     CLI::App app{"ride-bots: simulated riders for load figures of the room server (loopback only)"};
     app.add_option("--url", o.url, "room server base address, e.g. ws://127.0.0.1:8080")->required();
     app.add_option("--riders", o.riders, "free-ride riders")->check(CLI::Range(0, bots::kMaxRiders));
-    app.add_option("--seconds", o.seconds, "riding time after the last rider connected")
+    app.add_option("--seconds", o.seconds, "riding time once every rider has its place")
         ->check(CLI::Range(1.0, bots::kMaxSeconds));
     app.add_flag("--pk", o.pk, "also race in head-to-head rooms, five riders each");
     app.add_option("--pk-rooms", o.pkRooms, "head-to-head rooms to fill with --pk (default 4)")
