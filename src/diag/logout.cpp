@@ -18,7 +18,7 @@ void Logout::Log(const std::vector<std::string>& objs) {
 }
 
 void Logout::HandleLog(std::string_view logString, std::string_view stackTrace, engine::LogLevel type) {
-    mWriteTxt.emplace_back(logString);
+    if (!reporting_ || !writeFailing_) mWriteTxt.emplace_back(logString);
     // While the file cannot be written the list would grow by a message a frame: keep the
     // newest and count the rest.
     while (mWriteTxt.size() > kMaxPending) {
@@ -60,12 +60,19 @@ void Logout::flushToFile() {
         const std::string& msg = mWriteTxt.front();
         if (ok) ok = std::fwrite(msg.data(), 1, msg.size(), f) == msg.size() && std::fputc('\n', f) != EOF;
         if (f && std::fclose(f) != 0) ok = false;
-        if (!ok) {
-            world().log().error("cannot write the log file " + outpath.string());
-            return;
-        }
+        if (!ok) return reportFile(false);
         mWriteTxt.pop_front();
+        reportFile(true);
     }
+}
+
+void Logout::reportFile(bool writable) {
+    if (writable != writeFailing_) return;   // nothing changed
+    writeFailing_ = !writable;
+    reporting_ = true;
+    if (writable) world().log().log("the log file " + outpath.string() + " can be written again");
+    else world().log().error("cannot write the log file " + outpath.string());
+    reporting_ = false;
 }
 
 std::span<const engine::Field> Logout::fields() const {

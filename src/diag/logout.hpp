@@ -33,7 +33,12 @@ public:
 
 private:
     void flushToFile();
+    void reportFile(bool writable);
     int receiver_ = 0;
+    // While the file cannot be written that is said once (and once more when it can again); the
+    // saying itself never takes a place in the pending list, which is for the real messages.
+    bool writeFailing_ = false;
+    bool reporting_ = false;
 };
 
 } // namespace diag

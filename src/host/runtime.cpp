@@ -4,6 +4,7 @@
 #include "scenes/register_module.hpp"
 
 #include <random>
+#include <stdexcept>
 
 namespace host {
 
@@ -15,6 +16,9 @@ static std::uint64_t runSeed(std::uint64_t s) {
 
 Runtime::Runtime(Settings s) : settings_(std::move(s)) {
     if (settings_.dataDir.empty()) settings_.dataDir = defaultDataDir();
+    if (settings_.dataDir.empty())
+        throw std::runtime_error("no data folder: neither XDG_DATA_HOME nor HOME is set and the account has no home "
+                                 "folder; give --data-dir or RIDE_DATA_DIR");
     if (settings_.fps <= 0) settings_.fps = 60;
     world_ = std::make_unique<engine::World>(engine::Ticks(settings_.fps) * 50, runSeed(settings_.seed));
     world_->dataDir = settings_.dataDir;

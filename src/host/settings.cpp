@@ -1,6 +1,11 @@
 #include "host/settings.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -19,7 +24,15 @@ void applyEnvironment(Settings& s) {
 std::string defaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/ride-module";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/ride-module";
-    return "./ride-data";
+    // Without either, the account's own home folder; never the working folder, which may be
+    // anybody's.
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/' && std::string_view(found->pw_dir) != "/")
+        return std::string(found->pw_dir) + "/.local/share/ride-module";
+    return {};
 }
 
 } // namespace host

@@ -22,6 +22,8 @@ struct Settings {
 // RIDE_WEB_CREDENTIAL, RIDE_DATA_DIR and RIDE_DEFAULT_AVATAR where they are set.
 void applyEnvironment(Settings& s);
 // The user's data directory for this module when none is set.
+// $XDG_DATA_HOME/ride-module, ~/.local/share/ride-module, or the account's home; empty when
+// there is no folder that is the user's own.
 std::string defaultDataDir();
 
 } // namespace host

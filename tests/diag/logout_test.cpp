@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using diag::Logout;
@@ -38,18 +39,38 @@ TEST(LogFile, EveryMessageGoesToTheFileErrorsAlsoToTheScreen) {
     EXPECT_EQ(readAll(file), "\xEF\xBB\xBF" "fresh\n");
 }
 
-TEST(LogFile, AnUnwritableFileKeepsTheNewestMessagesUpToACap) {
+TEST(LogFile, AnUnwritableFileIsSaidOnceAndThePendingListKeepsTheRealMessages) {
     test::ModuleRun m;
     auto dir = std::filesystem::path(m.rt.settings().dataDir);
     auto file = dir / "outLog.txt";
+    std::vector<std::string> said;
+    m.world().log().addReceiver([&](std::string_view t, engine::LogLevel, std::string_view) { said.emplace_back(t); });
     std::filesystem::create_directories(file);   // a folder where the file should be: every write fails
     m.world().log().log("first");
     m.frames(Logout::kMaxPending + 50);
-    EXPECT_EQ(Logout::mWriteTxt.size(), Logout::kMaxPending);
-    EXPECT_GT(Logout::droppedMessages, 0u);
-    EXPECT_EQ(Logout::mWriteTxt.back(), "cannot write the log file " + file.string());
+    m.world().log().log("second");
+    m.frames(10);
+    EXPECT_EQ(Logout::mWriteTxt, (std::deque<std::string>{"first", "second"}));
+    EXPECT_EQ(Logout::droppedMessages, 0u);
+    const std::string failed = "cannot write the log file " + file.string();
+    EXPECT_EQ(std::count(said.begin(), said.end(), failed), 1);
+    EXPECT_EQ(std::count(Logout::mLines.begin(), Logout::mLines.end(), failed), 1);
+
     std::filesystem::remove(file);
-    m.frames(1);
+    m.frames(2);
     EXPECT_TRUE(Logout::mWriteTxt.empty());
-    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    const std::string again = "the log file " + file.string() + " can be written again";
+    EXPECT_EQ(std::count(said.begin(), said.end(), again), 1);
+    EXPECT_EQ(readAll(file), "\xEF\xBB\xBF" "first\nsecond\n" + again + "\n");
+}
+
+TEST(LogFile, ThePendingListStaysBoundedWhileTheFileFails) {
+    test::ModuleRun m;
+    auto file = std::filesystem::path(m.rt.settings().dataDir) / "outLog.txt";
+    std::filesystem::create_directories(file);
+    for (std::size_t i = 0; i < Logout::kMaxPending + 50; ++i) m.world().log().log("m" + std::to_string(i));
+    m.frames(1);
+    EXPECT_EQ(Logout::mWriteTxt.size(), Logout::kMaxPending);
+    EXPECT_EQ(Logout::droppedMessages, 50u);
+    EXPECT_EQ(Logout::mWriteTxt.back(), "m" + std::to_string(Logout::kMaxPending + 49));
 }

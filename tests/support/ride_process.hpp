@@ -50,9 +50,27 @@ struct Step {
     std::optional<std::string> expect = std::nullopt;
 };
 
+// Folders for one test process, all removed when the process ends: a suite run leaves nothing
+// in the temporary folder.
+class ScratchDirs {
+public:
+    ~ScratchDirs() {
+        std::error_code ec;
+        for (auto& d : dirs_) std::filesystem::remove_all(d, ec);
+    }
+    void keep(const std::filesystem::path& d) {
+        for (auto& k : dirs_) if (k == d) return;
+        dirs_.push_back(d);
+    }
+private:
+    std::vector<std::filesystem::path> dirs_;
+};
+
 inline std::filesystem::path scratchDir(const std::string& name) {
+    static ScratchDirs made;
     auto d = std::filesystem::temp_directory_path() / ("ride-test-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::create_directories(d);
+    made.keep(d);
     return d;
 }
 

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -73,9 +74,11 @@ protected:
 
     std::filesystem::path tempFile(const std::string& name) {
         if (dir.empty()) {
-            dir = std::filesystem::temp_directory_path() /
-                  ("http_client_test_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+            // A parameterised test's name holds a '/': one folder, not a folder in a folder that
+            // the clean-up would leave behind.
+            std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(name.begin(), name.end(), '/', '_');
+            dir = std::filesystem::temp_directory_path() / ("http_client_test_" + std::to_string(::getpid()) + "_" + name);
             std::filesystem::create_directories(dir);
         }
         return dir / name;
