@@ -83,13 +83,11 @@ int main(int argc, char** argv) {
             std::cerr << "ride: cannot read " << replayFile << "\n";
             return 2;
         }
-        // What the log says applies unless this command line says otherwise.
+        // The log's seed and frame rate apply unless this command line says otherwise; its
+        // addresses do not (see host/host_log.hpp).
         host::HostLogHeader h = host::readHostLogHeader(replay);
         if (h.seed && !cli.count("--seed")) s.seed = *h.seed;
         if (h.fps && !cli.count("--fps")) s.fps = *h.fps;
-        if (h.webBaseUrl && !cli.count("--web-base-url")) s.deployment.webBaseUrl = *h.webBaseUrl;
-        if (h.roomServerUrl && !cli.count("--room-server-url")) s.deployment.roomServerUrl = *h.roomServerUrl;
-        if (h.defaultAvatar && !cli.count("--default-avatar")) s.deployment.defaultAvatar = *h.defaultAvatar;
         if (!s.virtualTime) std::cerr << "ride: replaying paced by the wall clock; --virtual-time replays exactly\n";
     }
 

@@ -18,9 +18,9 @@ HostLogWriter::HostLogWriter(const std::string& path, const Settings& s, std::ui
     out_ << "# ride host log: ride --replay-host " << path << " --virtual-time\n"
          << "#@ seed " << seed << "\n"
          << "#@ fps " << s.fps << "\n"
-         << "#@ web-base-url " << s.deployment.webBaseUrl << "\n"
-         << "#@ room-server-url " << s.deployment.roomServerUrl << "\n"
-         << "#@ default-avatar " << s.deployment.defaultAvatar << "\n";
+         << "# web-base-url " << s.deployment.webBaseUrl << "\n"
+         << "# room-server-url " << s.deployment.roomServerUrl << "\n"
+         << "# default-avatar " << s.deployment.defaultAvatar << "\n";
     out_.flush();
 }
 
@@ -101,12 +101,6 @@ HostLogHeader readHostLogHeader(std::istream& in) {
             if (ec == std::errc() && end == value.data() + value.size() && v > 0) h.seed = v;
         } else if (key == "fps") {
             if (auto v = engine::text::parseInt(value); v && *v >= 1 && *v <= 1000) h.fps = static_cast<int>(*v);
-        } else if (key == "web-base-url") {
-            h.webBaseUrl = value;
-        } else if (key == "room-server-url") {
-            h.roomServerUrl = value;
-        } else if (key == "default-avatar") {
-            h.defaultAvatar = value;
         }
     }
     in.clear();

@@ -7,8 +7,11 @@
 //
 //   #@ seed 1234
 //   #@ fps 60
-//   #@ web-base-url http://127.0.0.1:8080/velto/api
+//   # web-base-url http://127.0.0.1:8080/velto/api
 //
+// Seed and fps shape the ride and apply to a replay. The addresses only say where the run went:
+// a replay talks to the addresses of its own settings, so replaying a user's log on another
+// machine never sends a copy of the ride to the user's service.
 // Frames of the standard length are written as `advance`, others as `step <ticks> [<count>]`.
 // The credential and the data folder are never written. Room events are not in the log: a
 // multiplayer ride replays only what the host did.
@@ -53,7 +56,6 @@ private:
 struct HostLogHeader {
     std::optional<std::uint64_t> seed;
     std::optional<int> fps;
-    std::optional<std::string> webBaseUrl, roomServerUrl, defaultAvatar;
 };
 
 // Reads the "#@" lines at the top of a log; the stream is left where it was.

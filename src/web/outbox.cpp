@@ -130,11 +130,13 @@ void Outbox::add(std::string body, const std::string& endsRide) {
     Entry e;
     e.record.key = newKey();
     e.record.body = std::move(body);
-    e.kept = pending() < maxKept;
     const std::string key = e.record.key;
+    const bool full = pending() >= maxKept;
+    e.kept = !full && e.record.body.size() <= maxBodyBytes;
     if (!e.kept) {
-        world().log().error("the outbox holds " + std::to_string(maxKept) + " records: sport record " + shortKey(key) +
-                            " is tried once and not kept");
+        world().log().error((full ? "the outbox holds " + std::to_string(maxKept) + " records"
+                                  : "the form is " + std::to_string(e.record.body.size()) + " bytes") +
+                            ": sport record " + shortKey(key) + " is tried once and not kept");
         e.stored = true;
         e.due = world().time();
         entries_.push_back(std::move(e));
@@ -154,6 +156,13 @@ void Outbox::add(std::string body, const std::string& endsRide) {
 }
 
 void Outbox::keepJournal(JournalRow row) {
+    if (row.body.size() > maxBodyBytes) {
+        if (journalTooLarge_ != row.ride)
+            world().log().error("the ride's record is " + std::to_string(row.body.size()) +
+                                " bytes: its journal keeps it as it was at the last sample that fit");
+        journalTooLarge_ = row.ride;
+        return;
+    }
     persist([row = std::move(row)](OutboxStore& s) { s.writeJournal(row); }, "journal the ride in progress");
 }
 

@@ -28,8 +28,10 @@ public:
     static constexpr const char* keyHeader = "Idempotency-Key";
     static constexpr long connectTimeoutMs = 10'000;
     static constexpr long requestTimeoutMs = 30'000;
-    // Beyond this many records waiting, a new one is tried once and not kept.
+    // Beyond this many records waiting, a new one is tried once and not kept; so is a record
+    // whose form is larger than this (the reference service takes 256 KiB).
     static constexpr std::size_t maxKept = 1000;
+    static constexpr std::size_t maxBodyBytes = 1 << 20;
 
     // The live outbox of `world`, made on first use (it then loads what the last run left).
     static Outbox& Instance(engine::World& world);
@@ -87,6 +89,7 @@ private:
     bool loaded_ = false;
     bool durable_ = true;
     std::string last_ = "none";
+    std::string journalTooLarge_;   // the ride whose journal grew too large, said once
     engine::Rng jitter_;
 };
 

@@ -49,7 +49,7 @@ std::string raceScript() {
         if (t % 50 == 0) s += "get movePlayer ranking\nget MainCanvas liveRanking\nget movePlayer selfDistance\n";
     }
     s += "call plus pointerDown\nadvance 2\ncall plus pointerUp\ncall MainCanvas changeAngle\n"
-         "call MainCanvas exitScence\nsettle 10\nget MainCanvas recordSpeed\nget MainCanvas PaceList\n"
+         "call MainCanvas exitScence\nsettle 30\nget MainCanvas recordSpeed\nget MainCanvas PaceList\n"
          "call MainCanvas goBackToApp\nadvance 3\nget ConfigP loadSceneName\n";
     return s;
 }

@@ -184,6 +184,19 @@ TEST_F(OutboxTest, KeysAreFreshForEveryRecordEvenInSeededRuns) {
     EXPECT_EQ(keys.size(), 4u);
 }
 
+TEST_F(OutboxTest, AFormTooLargeToKeepIsTriedOnceAndSaysSo) {
+    answers({503});
+    web::SportRecord r = ride();
+    r.rpmList.assign(3000, std::string(500, '7'));   // a host that sent very long cadence texts
+    ASSERT_TRUE(web::postSportData(world(), r));
+    auto at = attemptsWithin(60, 2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(at.size(), 1u);
+    EXPECT_EQ(field("pending"), "0");
+    EXPECT_EQ(field("last"), "dropped HTTP 503");
+    EXPECT_EQ(linesContaining("is tried once and not kept").size(), 1u);
+}
+
 TEST_F(OutboxTest, AnUnwritableDataFolderStillUploadsAndSaysOnceThatNothingIsKept) {
     answers({503, 200});
     auto blocker = test::scratchDir("outbox-blocked") / "a-file";
