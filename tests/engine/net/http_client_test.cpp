@@ -76,9 +76,9 @@ protected:
         if (dir.empty()) {
             // A parameterised test's name holds a '/': one folder, not a folder in a folder that
             // the clean-up would leave behind.
-            std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-            std::replace(name.begin(), name.end(), '/', '_');
-            dir = std::filesystem::temp_directory_path() / ("http_client_test_" + std::to_string(::getpid()) + "_" + name);
+            std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(test.begin(), test.end(), '/', '_');
+            dir = std::filesystem::temp_directory_path() / ("http_client_test_" + std::to_string(::getpid()) + "_" + test);
             std::filesystem::create_directories(dir);
         }
         return dir / name;
