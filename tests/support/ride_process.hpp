@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -52,7 +53,7 @@ struct Step {
 };
 
 // Folders for one test process, all removed when the process ends: a suite run leaves nothing
-// in the temporary folder.
+// in the temporary folder. Tests start several rides from threads at once, hence the lock.
 class ScratchDirs {
 public:
     ~ScratchDirs() {
@@ -60,10 +61,12 @@ public:
         for (auto& d : dirs_) std::filesystem::remove_all(d, ec);
     }
     void keep(const std::filesystem::path& d) {
+        std::lock_guard lock(mutex_);
         for (auto& k : dirs_) if (k == d) return;
         dirs_.push_back(d);
     }
 private:
+    std::mutex mutex_;
     std::vector<std::filesystem::path> dirs_;
 };
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,9 +29,14 @@ public:
         std::string path = script.front() == '/' ? script : std::string(RIDE_SOURCE_DIR) + "/tests/peers/" + script;
         std::vector<std::string> argv{"node", path};
         argv.insert(argv.end(), args.begin(), args.end());
+        const pid_t parent = ::getpid();
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
+            // A test process that dies must not leave its server holding the test runner's
+            // output pipe open (the runner would wait for it until its timeout).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
             dup2(in[0], 0);
             dup2(out[1], 1);
             std::vector<char*> cargs;
