@@ -1,5 +1,6 @@
 #include "engine/world/world.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/util/text.hpp"
 
@@ -11,6 +12,7 @@ namespace engine {
 World::World(Ticks tps, std::uint64_t seed)
     : clock_(tps), seed_(seed), random_(deriveSeed(seed, "shared")), physics_(std::make_unique<PhysicsSystem>()) {
     queue_.onError = [this](const char* what) { log_.error(std::string("queued job failed: ") + what); };
+    RIDE_ASSERT(clock_.fixedStep() > 0);   // the fixed-step loop of frame() needs a step to end
 }
 
 World::~World() {
@@ -259,6 +261,7 @@ void World::scheduleTask(Task::Handle h, double seconds) {
 }
 
 void World::runTasks() {
+    RIDE_ASSERT(resuming_ == nullptr);   // task phases do not nest
     // By index and re-read after each resume: a resumed task may start or schedule others.
     for (std::size_t i = 0; i < tasks_.size();) {
         TaskEntry e = tasks_[i];
@@ -443,6 +446,7 @@ void World::runUpdates(float dt) {
 }
 
 void World::frame(Ticks dt) {
+    RIDE_ASSERT(dt >= 0);   // time only goes forward
     ++frame_;
     clock_.advance(dt);
     queue_.drain();                              // 1. other threads' results
