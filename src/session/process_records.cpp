@@ -73,7 +73,10 @@ void reset(const RecordField& f, const Deployment& d) {
                    [](float* at, float v) { *at = v; },
                    [](int* at, int v) { *at = v; },
                    [](bool* at, bool v) { *at = v; },
-                   [](auto*, auto) { RIDE_ASSERT(!"a record field's default does not match its type"); },
+                   [](auto*, auto) {
+                       constexpr bool defaultMatchesItsType = false;
+                       RIDE_ASSERT(defaultMatchesItsType);   // a record field's default of another type
+                   },
                },
                f.at, f.initial);
 }

@@ -155,18 +155,12 @@ void webRequest::GetAssetBundle(std::string url, BundleResult actionResult) {
 
 void webRequest::GetAudioClip(std::string url, AudioResult actionResult, AudioType audioType) {
     send(request("GET", url), [this, url, audioType, cb = std::move(actionResult)](HttpResponse& r) {
-        // No callback reports a failure here, so the log is the only place it can show.
-        if (!r.success()) {
-            world().log().error("webRequest.GetAudioClip " + loggable(url) + ": " + r.error);
-            return;
-        }
+        // A failure calls nothing back and writes nothing: of all the operations only GetTexture
+        // logs its own errors.
+        if (!r.success() || !cb) return;
         std::string error;
         auto clip = decodeAudio(r.body, audioType, error);
-        if (!clip) {
-            world().log().error("webRequest.GetAudioClip " + loggable(url) + ": not a usable clip: " + error);
-            return;
-        }
-        if (!cb) return;
+        if (!clip) return;
         auto shared = std::make_shared<const AudioClip>(std::move(*clip));
         callBack("GetAudioClip", url, [&] { cb(shared); });
     });

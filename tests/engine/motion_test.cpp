@@ -121,6 +121,75 @@ TEST(Triggers, NewOverlapsOfOneStepArriveInTheOrderOfTheObjectsIds) {
     EXPECT_EQ(gateSeen.seen, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
 }
 
+TEST(Triggers, AVolumePassedBetweenTwoStepsIsEnteredOnEveryPassAtAnySpeed) {
+    // A gate one unit deep across the first side of a 400-unit square. At 5 frames a second a
+    // rider at 300 units a second jumps 60 units a frame, far past the gate between two steps.
+    struct Case { float speed; int fps; double seconds; };
+    for (Case c : {Case{20, 60, 45}, Case{300, 5, 9}, Case{900, 2, 7}, Case{-300, 5, 9}, Case{5000, 60, 2}}) {
+        World w(Ticks(c.fps) * 50);
+        auto& path = w.create("path").add<Path>();
+        path.points = {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}};
+        path.rebuild();
+        auto& gate = w.create("gate");
+        gate.setLocalPosition({50, 0, 0});
+        gate.add<TriggerVolume>().halfExtents = {0.5f, 2, 2};
+        auto& gateSeen = gate.add<EnterCounter>();
+        auto& rider = w.create("rider");
+        rider.add<Collider>().radius = 0.25f;
+        auto& riderSeen = rider.add<EnterCounter>();
+        auto& f = rider.add<PathFollower>();
+        f.path = &path;
+        f.speed = c.speed;
+        f.startFollow();
+        const int frames = int(c.seconds * c.fps + 0.5);
+        for (int i = 0; i < frames; ++i) w.frame(50);
+        // The gate lies 50 units on going forward, 350 going back.
+        const double travelled = std::fabs(double(c.speed)) * double(frames) / c.fps;
+        const double first = c.speed > 0 ? 50 : 350;
+        // The last frame's move reaches the physics at the next step.
+        const double counted = travelled - std::fabs(double(c.speed)) / c.fps;
+        const std::size_t passes = counted < first ? 0 : std::size_t((counted - first) / 400) + 1;
+        ASSERT_GT(passes, 1u) << c.speed;
+        EXPECT_EQ(riderSeen.seen.size(), passes) << c.speed << " at " << c.fps << " fps";
+        EXPECT_EQ(gateSeen.seen.size(), passes) << c.speed << " at " << c.fps << " fps";
+        EXPECT_EQ(w.physics().overlapCount(), 0u) << "passed through, so no longer inside";
+    }
+}
+
+TEST(Triggers, ARiderPlacedAnewIsNotSweptAcrossTheWayItJumped) {
+    World w(test::kTps);
+    auto& path = squarePath(w, true);
+    auto& gate = w.create("gate");
+    gate.setLocalPosition({5, 0, 0});
+    gate.add<TriggerVolume>().halfExtents = {0.5f, 2, 2};
+    auto& seen = gate.add<EnterCounter>();
+    auto& rider = w.create("rider");
+    rider.add<Collider>().radius = 0.25f;
+    auto& f = rider.add<PathFollower>();
+    f.path = &path;
+    f.startPoint = 3;   // (0, 0, 10)
+    f.speed = 1;
+    f.startFollow();
+    test::frames(w, 3);
+    f.startPoint = 1;   // (10, 0, 0): the straight way back crosses the gate, the rider never did
+    f.startFollow();
+    test::frames(w, 3);
+    rider.setPosition({0, 0, 0});   // a position set outright is a jump too
+    test::frames(w, 1);
+    rider.setPosition({10, 0, 0});
+    test::frames(w, 3);
+    EXPECT_TRUE(seen.seen.empty());
+    // And one that stops inside stays inside: no second enter for it.
+    f.startPoint = 0;
+    f.startFollow();
+    f.speed = 5;
+    test::frames(w, 60);   // five units on, in the gate
+    f.speed = 0;
+    test::frames(w, 30);
+    EXPECT_EQ(seen.seen.size(), 1u);
+    EXPECT_EQ(w.physics().overlapCount(), 1u);
+}
+
 TEST(Tween, MovesToTheTargetAndCallsBack) {
     World w(test::kTps);
     auto& panel = w.create("panel");

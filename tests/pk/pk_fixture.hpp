@@ -28,6 +28,7 @@ struct Sent {
 };
 
 struct PkRoom : ::testing::Test {
+    explicit PkRoom(host::Settings s = ModuleRun::defaults()) : m(std::move(s)) {}
     ModuleRun m;
     ride_test::NodePeer peer{"sio_server.js", {}};
     std::vector<Sent> sent;   // every event the module emitted, in order

@@ -23,6 +23,7 @@ nlohmann::json participant(const std::string& id, bool npc) {
 }
 
 struct Race : PkRoom {
+    using PkRoom::PkRoom;
     void SetUp() override {
         PkRoom::SetUp();
         // The lobby's connection, then the race on it.
@@ -249,6 +250,39 @@ TEST_F(Race, CheckpointsArrivalsTheLiveRankingAndTheResults) {
     std::string results = ui("results");
     EXPECT_EQ(results.substr(0, 24), "1 Nother 01:05,2 Nme 01:");
     EXPECT_EQ(m.get("Canvas/UIElements", ""), "inactive");
+}
+
+// Four frames a second, and every rider far faster than a checkpoint is deep.
+struct LowFrameRateRace : Race {
+    static host::Settings fourFps() {
+        host::Settings s = test::ModuleRun::defaults();
+        s.fps = 4;
+        return s;
+    }
+    LowFrameRateRace() : Race(fourFps()) {}
+};
+
+TEST_F(LowFrameRateRace, AFastRiderStillPassesEveryCheckpointAndTheFinish) {
+    field({participant("other", false), participant("npc-a", true), participant("me", false)});
+    begin();
+    // 360, 675 and 450 units a second: between 90 and 170 units a frame.
+    emit("changeNpcSpeed", {{"socketId", "other"}, {"speed", "1500"}});
+    emit("changeNpcSpeed", {{"socketId", "npc-a"}, {"speed", "1000"}});
+    const std::vector<std::string> ids{"me", "other", "npc-a"};
+    auto allArrived = [&] {
+        for (auto& id : ids)
+            if (!rider(id)->isCompleteGame) return false;
+        return true;
+    };
+    for (int s = 0; s < 30 && !allArrived(); ++s) {
+        m.call("AppToOrvo", "obtainBleData", "800,5,0.3,60,120,0,0,0,0,0");
+        m.seconds(1);
+    }
+    for (auto& id : ids) {
+        EXPECT_TRUE(rider(id)->isCompleteGame) << id << " never reached the finish";
+        EXPECT_EQ(rider(id)->crossRankPanle, 5) << id;
+    }
+    EXPECT_EQ(get("arrived").substr(0, 6), "other=");
 }
 
 TEST(PkFormat, RaceTimesKeepCountingMinutesPastTheHour) {

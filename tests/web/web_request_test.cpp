@@ -365,7 +365,7 @@ TEST_F(WebRequestTest, AssetBundleIsTheBodyOnSuccessAndNullOnError) {
 
 std::string wav16(int channels, int rate, const std::vector<std::int16_t>& samples);
 
-TEST_F(WebRequestTest, AudioClipArrivesDecodedOrIsLoggedOnceWithoutACallback) {
+TEST_F(WebRequestTest, AudioClipArrivesDecodedAndAFailureIsSilentWithoutACallback) {
     server.route("/ok.wav", Reply{200, wav16(1, 8000, {1, -2, 300}), "audio/wav"});
     server.route("/bad.wav", Reply{200, "RIFFnonsense", "audio/wav"});
     std::vector<std::shared_ptr<const web::AudioClip>> got;
@@ -378,8 +378,8 @@ TEST_F(WebRequestTest, AudioClipArrivesDecodedOrIsLoggedOnceWithoutACallback) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0]->sampleRate, 8000);
     EXPECT_EQ(got[0]->samples, (std::vector<std::int16_t>{1, -2, 300}));
-    EXPECT_EQ(linesContaining("webRequest.GetAudioClip").size(), 2u);
-    EXPECT_EQ(linesContaining("not a usable clip").size(), 1u);
+    // Only GetTexture writes its own error lines.
+    EXPECT_TRUE(logged.empty()) << logged[0].text;
 }
 
 std::string wav16(int channels, int rate, const std::vector<std::int16_t>& samples) {

@@ -27,7 +27,7 @@ std::string lossReason(const beast::error_code& ec) {
 
 SocketIoConnection::SocketIoConnection(asio::io_context& ioc, asio::ssl::context* tls, MainQueue& queue,
                                        SocketIoAddress address, Settings settings, Listener& listener)
-    : ioc_(ioc), queue_(queue), address_(std::move(address)), settings_(settings), listener_(&listener),
+    : queue_(queue), address_(std::move(address)), settings_(settings), listener_(&listener),
       ws_(ioc, tls), openTimer_(ioc), watchdog_(ioc) {}
 
 std::string SocketIoConnection::context() const {

@@ -69,7 +69,6 @@ private:
     void log(std::string text, bool error = true);
     std::string context() const;
 
-    boost::asio::io_context& ioc_;
     MainQueue& queue_;
     SocketIoAddress address_;
     Settings settings_;

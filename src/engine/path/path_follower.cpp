@@ -1,5 +1,6 @@
 #include "engine/path/path_follower.hpp"
 
+#include "engine/physics/physics.hpp"
 #include "engine/world/object.hpp"
 
 #include <algorithm>
@@ -37,13 +38,52 @@ void PathFollower::startFollow() {
     s_ = path->distanceOf(std::size_t(std::max(0, startPoint)));
     laps_ = 0;
     moving_ = true;
+    if (auto* c = object().get<Collider>()) c->jumped();
     place();
 }
 
 void PathFollower::setDistance(float s) {
     if (!std::isfinite(s)) return;
     s_ = s;
+    if (auto* c = object().get<Collider>()) c->jumped();
     place();
+}
+
+// Tells the collider the way a step of `step` units from here takes: where the object stands,
+// then each waypoint passed, loops and all, up to the route's bound. The physics step sweeps
+// that way, so a thin volume between two of its places still counts, once a pass.
+void PathFollower::reportWay(Collider& c, float step) const {
+    // Moved by someone else since it was placed: coming back to the path is a jump.
+    const Vec3 here = object().position();
+    if (!placed_ || length(here - placedAt_) > 1e-3f * (1 + length(placedAt_))) {
+        c.jumped();
+        return;
+    }
+    c.passThrough(here);
+    const Path& pa = *path;
+    const std::size_t n = pa.points.size();
+    if (n < 2 || pa.cumulative_.size() != n || segmentHint_ >= n) return;
+    auto segEnd = [&](std::size_t k) { return k + 1 < n ? pa.cumulative_[k + 1] : pa.total_; };
+    auto segLength = [&](std::size_t k) { return segEnd(k) - pa.cumulative_[k]; };
+    const float reach = std::fabs(step);
+    std::size_t i = segmentHint_;   // the segment the object is on
+    if (step > 0) {
+        float ahead = segEnd(i) - s_;   // to the waypoint that ends this segment
+        for (std::size_t count = 0; count < Collider::kRouteCap && ahead < reach; ++count) {
+            if (i + 1 >= n && !pa.closed) break;
+            i = (i + 1) % n;
+            c.passThrough(pa.points[i]);
+            ahead += segLength(i);
+        }
+    } else if (step < 0) {
+        float behind = s_ - pa.cumulative_[i];   // to the waypoint that starts this segment
+        for (std::size_t count = 0; count < Collider::kRouteCap && behind < reach; ++count) {
+            c.passThrough(pa.points[i]);
+            if (i == 0 && !pa.closed) break;
+            i = i ? i - 1 : n - 1;
+            behind += segLength(i);
+        }
+    }
 }
 
 // Brings s_ back into [0, total) in constant time, whatever the step was: a reading of 1e30
@@ -68,6 +108,7 @@ void PathFollower::update(float dt) {
     // A speed that is not a number (or overflows the step) moves nothing rather than poisoning
     // the position for the rest of the ride.
     if (!std::isfinite(step) || !std::isfinite(s_ + step)) return;
+    if (auto* c = object().get<Collider>(); c && step != 0) reportWay(*c, step);
     s_ += step;
     if (path->closed && total > 0) {
         wrap(total);
@@ -85,7 +126,7 @@ void PathFollower::place() {
     if (pa.cumulative_.size() != pa.points.size()) const_cast<Path&>(pa).rebuild();
     const std::size_t n = pa.points.size();
     if (n < 2 || pa.total_ <= 0) {
-        if (n) object().setPosition(pa.points.front());
+        if (n) setPlace(pa.points.front());
         return;
     }
     float s = s_;
@@ -105,12 +146,18 @@ void PathFollower::place() {
     std::size_t j = (i + 1) % n;
     float len = segEnd(i) - pa.cumulative_[i];
     float t = len > 0 ? std::clamp((s - pa.cumulative_[i]) / len, 0.0f, 1.0f) : 0.0f;
-    object().setPosition(lerp(pa.points[i], pa.points[j], t));
+    setPlace(lerp(pa.points[i], pa.points[j], t));
     if (faceAlongPath && i < pa.facing_.size()) {
         Quat q = pa.facing_[i];
         if (speed < 0) q = q * fromEuler({0, 180, 0});
         object().setRotation(q);
     }
+}
+
+void PathFollower::setPlace(Vec3 p) {
+    object().setPosition(p);
+    placedAt_ = p;
+    placed_ = true;
 }
 
 void PathFollower::remap(const CloneMap& map) {

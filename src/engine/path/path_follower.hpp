@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class Collider;
+
 // A path lives on its own object; waypoints are in world space.
 class Path : public Cloneable<Path> {
 public:
@@ -53,12 +55,16 @@ public:
 
 private:
     void place();
+    void setPlace(Vec3 p);
+    void reportWay(Collider& c, float step) const;
     void wrap(float total);
     std::size_t segmentHint_ = 0;   // followers move forward, so the last segment is a good guess
     bool moving_ = false;
     float s_ = 0;
     std::size_t currentPoint_ = 0;
     long laps_ = 0;
+    Vec3 placedAt_;        // where place() last put the object
+    bool placed_ = false;
 };
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/physics/physics.hpp"
 
+#include "engine/physics/overlap.hpp"
+
 #include "engine/world/object.hpp"
 #include "engine/world/world.hpp"
 
@@ -40,6 +42,57 @@ static void tell(World& world, Object& receiver, Object& other) {
     }
 }
 
+void Collider::passThrough(Vec3 position) {
+    if (route_.size() < kRouteCap) route_.push_back(position);
+    else route_.back() = position;
+}
+
+bool PhysicsSystem::wasOverlapping(const Pair& p) const {
+    return std::binary_search(previous_.begin(), previous_.end(), p);
+}
+
+// The pairs the collider overlaps at the end of the step go to current_; those it entered
+// during the step, from outside, go to entered_, once per entry. Along a route, a stretch that
+// starts outside and touches the volume is an entry, so a volume passed clean through between
+// two steps still counts, as does each of several passes.
+void PhysicsSystem::findOverlaps(Collider& c) {
+    const Object& co = c.object();
+    const bool shifted = c.offset.x != 0 || c.offset.y != 0 || c.offset.z != 0;
+    const Vec3 shift = shifted ? rotate(co.rotation(), c.offset) : Vec3{};
+    route_.clear();
+    for (Vec3 p : c.route_) route_.push_back(p + shift);
+    const Vec3 end = co.position() + shift;
+    route_.push_back(end);
+    Vec3 lo = end, hi = end;
+    for (Vec3 p : route_) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const float m = c.radius;
+    for (const Placed& pl : placed_) {
+        if (hi.x < pl.lo.x - m || lo.x > pl.hi.x + m || hi.z < pl.lo.z - m || lo.z > pl.hi.z + m ||
+            hi.y < pl.lo.y - m || lo.y > pl.hi.y + m || pl.owner == &co)
+            continue;
+        const VolumeShape shape{pl.sphere ? Vec3{pl.extents.x + m, 0, 0} : pl.extents + Vec3{m, m, m}, pl.sphere};
+        auto local = [&](Vec3 p) { return rotate(pl.toLocal, p - pl.centre); };
+        const Pair pair{co.id(), pl.owner->id(), c.sequence(), pl.t->sequence(), &c, pl.t};
+        const bool endsInside = pointInside(shape, local(end));
+        if (endsInside) current_.push_back(pair);
+        if (route_.size() == 1) {
+            if (endsInside && !wasOverlapping(pair)) entered_.push_back(pair);
+            continue;
+        }
+        Vec3 a = local(route_[0]);
+        bool inside = wasOverlapping(pair);   // at the start of the way
+        for (std::size_t k = 1; k < route_.size(); ++k) {
+            const Vec3 b = local(route_[k]);
+            if (!inside && segmentTouches(shape, a, b)) entered_.push_back(pair);
+            inside = pointInside(shape, b);
+            a = b;
+        }
+    }
+}
+
 void PhysicsSystem::step(World& world) {
     placed_.clear();
     for (TriggerVolume* t : volumes_) {
@@ -62,27 +115,13 @@ void PhysicsSystem::step(World& world) {
     for (auto* v : {&current_, &previous_, &entered_})
         if (v->capacity() < room) v->reserve(room * 2);
     current_.clear();
+    entered_.clear();
     for (Collider* c : colliders_) {
-        if (!c->isActiveAndEnabled()) continue;
-        const Object& co = c->object();
-        Vec3 p = co.position();
-        if (c->offset.x != 0 || c->offset.y != 0 || c->offset.z != 0) p = p + rotate(co.rotation(), c->offset);
-        const float m = c->radius;
-        for (const Placed& pl : placed_) {
-            if (p.x < pl.lo.x - m || p.x > pl.hi.x + m || p.z < pl.lo.z - m || p.z > pl.hi.z + m ||
-                p.y < pl.lo.y - m || p.y > pl.hi.y + m || pl.owner == &co)
-                continue;
-            Vec3 local = rotate(pl.toLocal, p - pl.centre);
-            bool inside = pl.sphere ? length(local) <= pl.extents.x + m
-                                    : std::fabs(local.x) <= pl.extents.x + m && std::fabs(local.y) <= pl.extents.y + m &&
-                                          std::fabs(local.z) <= pl.extents.z + m;
-            if (inside) current_.push_back({co.id(), pl.owner->id(), c->sequence(), pl.t->sequence(), c, pl.t});
-        }
+        if (c->isActiveAndEnabled()) findOverlaps(*c);
+        c->route_.clear();   // a disabled collider's way is not kept for later
     }
     std::sort(current_.begin(), current_.end());
-    entered_.clear();
-    std::set_difference(current_.begin(), current_.end(), previous_.begin(), previous_.end(),
-                        std::back_inserter(entered_));
+    std::sort(entered_.begin(), entered_.end());
     previous_.swap(current_);
 
     // Delivered after the step, so a receiver that moves or destroys riders changes nothing

@@ -1,8 +1,10 @@
 #pragma once
 // Trigger volumes and the small colliders riders carry. Each fixed step finds the overlapping
 // (collider, volume) pairs, diffs them against the last step's sorted set and raises
-// onTriggerEnter once per new overlap, on both objects. Buffers are reused: a step allocates
-// nothing once warm.
+// onTriggerEnter once per new overlap, on both objects. A collider carried by a mover is swept
+// along the route the mover reports, so a fast rider that passes a thin volume between two
+// steps still enters it (and, ending beyond it, has left it again), once for each pass. Buffers are reused: a step
+// allocates nothing once warm.
 #include "engine/math/vec.hpp"
 #include "engine/world/behaviour.hpp"
 #include "engine/world/object.hpp"
@@ -21,6 +23,20 @@ public:
     bool wantsUpdate() const override { return false; }
     void awake() override;
     void onDestroy() override;
+
+    // A mover names each place its object goes through on the way (world positions of the
+    // object) before it moves the object on; the next step sweeps from the first of them through
+    // the rest to where the object then stands. A collider nobody reports for is tested where it
+    // stands: a position set outright is a jump, never swept.
+    void passThrough(Vec3 position);
+    void jumped() { route_.clear(); }   // forget the way so far: the object was placed anew
+
+    // Bounded: past this many places the route keeps its first ones and its newest.
+    static constexpr std::size_t kRouteCap = 256;
+
+private:
+    friend class PhysicsSystem;
+    std::vector<Vec3> route_;
 };
 
 class TriggerVolume : public Cloneable<TriggerVolume> {
@@ -65,6 +81,10 @@ private:
         bool sphere;
         Vec3 lo, hi;     // world bounds, for a quick reject
     };
+    std::vector<Vec3> route_;   // this collider's way through the step, in world space
+    void findOverlaps(Collider& c);
+    bool wasOverlapping(const Pair& p) const;
+
     std::vector<Collider*> colliders_;
     std::vector<TriggerVolume*> volumes_;
     std::vector<Placed> placed_;
