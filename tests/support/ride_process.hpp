@@ -60,21 +60,29 @@ public:
         std::error_code ec;
         for (auto& d : dirs_) std::filesystem::remove_all(d, ec);
     }
-    void keep(const std::filesystem::path& d) {
+    // True the first time this process names the folder.
+    bool keep(const std::filesystem::path& d) {
         std::lock_guard lock(mutex_);
-        for (auto& k : dirs_) if (k == d) return;
+        for (auto& k : dirs_) if (k == d) return false;
         dirs_.push_back(d);
+        return true;
     }
 private:
     std::mutex mutex_;
     std::vector<std::filesystem::path> dirs_;
 };
 
+// Process ids come round again, and a process that crashed or was killed left its folders: a
+// folder this process names for the first time is emptied, so that no outbox, journal or log of
+// an earlier process reaches this one's module.
 inline std::filesystem::path scratchDir(const std::string& name) {
     static ScratchDirs made;
     auto d = std::filesystem::temp_directory_path() / ("ride-test-" + std::to_string(::getpid()) + "-" + name);
+    if (made.keep(d)) {
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
+    }
     std::filesystem::create_directories(d);
-    made.keep(d);
     return d;
 }
 

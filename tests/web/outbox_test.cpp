@@ -7,6 +7,7 @@
 #include "web/sport_record.hpp"
 #include "web/web_fixture.hpp"
 
+#include <filesystem>
 #include <fstream>
 
 using test_support::RecordedRequest;
@@ -99,6 +100,19 @@ TEST_F(OutboxTest, ServiceUnavailableTwiceThenOkReachesItOnceWithOneKeyAndGrowin
     EXPECT_EQ(countExactly("上传成功"), 1u);
     EXPECT_EQ(linesContaining("is kept, next attempt in").size(), 2u);
     EXPECT_EQ(countExactly("answer 3"), 1u);   // every answer's body still reaches the log
+}
+
+TEST(ScratchFolders, AFolderLeftByAnEarlierProcessWithTheSameIdStartsEmpty) {
+    // Process ids are reused: a crashed test's outbox must not reach this test's module.
+    const auto stale = std::filesystem::temp_directory_path() /
+                       ("ride-test-" + std::to_string(::getpid()) + "-left-behind");
+    std::filesystem::create_directories(stale / "data");
+    std::ofstream(stale / "data" / "outbox.sqlite") << "an earlier run's records";
+    const auto d = test::scratchDir("left-behind");
+    EXPECT_EQ(d, stale);
+    EXPECT_TRUE(std::filesystem::is_empty(d));
+    std::ofstream(d / "mine") << "kept";
+    EXPECT_TRUE(std::filesystem::exists(test::scratchDir("left-behind") / "mine"));   // a second use keeps it
 }
 
 struct Verdict {
