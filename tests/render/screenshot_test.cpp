@@ -1,70 +1,20 @@
 // Runs the real binary in a virtual X display and checks its screenshots for content.
-#include "engine/image/image_decode.hpp"
+#include "render/screenshot_fixture.hpp"
 #include "support/backend.hpp"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
-
-namespace fs = std::filesystem;
+using namespace test::shots;
 
 namespace {
-
-bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 struct Shot {
     engine::image::Texture png;
     std::string log;
 };
 
-// Plays `script` through the stdio host in virtual time and returns the screenshot at `at` s.
+// The picture at `at` seconds of module time of `script`.
 Shot screenshot(const std::string& name, const std::string& script, double at, const std::string& extraFlags = "") {
-    fs::path dir = fs::temp_directory_path() / ("ride-shot-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "script.txt") << script;
-    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " RIDE_BINARY " --host stdio --virtual-time --seed 7" + extraFlags +
-                      " --data-dir '" + (dir / "data").string() + "' --screenshot '" + (dir / "shot.png").string() +
-                      "' --screenshot-at " + std::to_string(at) + " < '" + (dir / "script.txt").string() + "' > '" +
-                      (dir / "out.txt").string() + "' 2>&1";
-    int rc = std::system(cmd.c_str());
-    Shot s;
-    std::ifstream out(dir / "out.txt");
-    s.log.assign(std::istreambuf_iterator<char>(out), {});
-    EXPECT_EQ(rc, 0) << s.log;
-    std::ifstream f(dir / "shot.png", std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
-    std::string error;
-    if (auto t = engine::image::decodeImage(bytes, error)) s.png = std::move(*t);
-    else ADD_FAILURE() << "no screenshot: " << error << "\n" << s.log;
-    fs::remove_all(dir);
-    return s;
-}
-
-struct Px { int r, g, b; };
-Px at(const engine::image::Texture& t, int x, int y) {
-    const std::uint8_t* p = &t.rgba[(std::size_t(y) * std::size_t(t.width) + std::size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
-}
-
-// Counts pixels in a region given in fractions of the picture (y from the top).
-template <class Pred> int count(const engine::image::Texture& t, float x0, float y0, float x1, float y1, Pred pred) {
-    int n = 0;
-    for (int y = int(y0 * float(t.height)); y < int(y1 * float(t.height)); ++y)
-        for (int x = int(x0 * float(t.width)); x < int(x1 * float(t.width)); ++x) n += pred(at(t, x, y)) ? 1 : 0;
-    return n;
-}
-
-bool whiteText(Px p) { return p.r > 200 && p.g > 200 && p.b > 200; }
-int distinctColours(const engine::image::Texture& t) {
-    std::set<int> seen;
-    for (int y = 0; y < t.height; y += 4)
-        for (int x = 0; x < t.width; x += 4) { Px p = at(t, x, y); seen.insert((p.r << 16) | (p.g << 8) | p.b); }
-    return int(seen.size());
+    Shots s = run(name, script, {"shot"}, extraFlags + " --screenshot @DIR@/shot.png --screenshot-at " + std::to_string(at));
+    return {s["shot"], s.log};
 }
 
 } // namespace
