@@ -202,6 +202,7 @@ void Painter2D::text(std::string_view utf8, const Rect& box, float size, Color c
     use(atlasTex_, true);
     decoded_ = decodeUtf8(utf8);
     auto adv = [&](char32_t c) { return atlas_.advance(c, px); };
+    if (!wrap) cutToWidth(decoded_, box.w * scale_, adv);
     auto lines = layoutLines(decoded_, wrap ? box.w * scale_ : 0, adv);
     const float lineH = atlas_.lineHeight(px), asc = atlas_.ascender(px);
     const float blockH = lineH * float(lines.size());

@@ -42,7 +42,8 @@ public:
     void texture(const std::shared_ptr<const engine::image::Texture>& tex, const Rect& r, Color tint, float degrees);
     void line(P2 a, P2 b, float width, Color col);
 
-    // Text in `box`, broken into lines that fit its width, centred vertically.
+    // Text in `box`, centred vertically: broken into lines that fit its width, or (wrap false)
+    // on one line cut to the width with an ellipsis.
     void text(std::string_view utf8, const Rect& box, float size, Color col, engine::TextAlign align, bool wrap = true);
     float measure(std::string_view utf8, float size);
     float pixelScale() const { return scale_; }

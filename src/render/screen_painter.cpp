@@ -34,7 +34,7 @@ void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, 
         if (!comp->enabled) continue;
         const engine::Behaviour* b = comp.get();
         if (auto* lb = dynamic_cast<const engine::Label*>(b)) {
-            p_.text(lb->text, r, lb->fontSize, lb->color, lb->align);
+            p_.text(lb->text, r, lb->fontSize, lb->color, lb->align, lb->wrap);
         } else if (auto* pn = dynamic_cast<const engine::Panel*>(b)) {
             p_.roundedRect(r, std::min(14.f, std::min(r.w, r.h) * 0.25f), pn->color);
         } else if (auto* im = dynamic_cast<const engine::Image*>(b)) {

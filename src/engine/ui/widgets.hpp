@@ -63,6 +63,9 @@ public:
     Color color;
     float fontSize = 28;
     TextAlign align = TextAlign::Center;
+    // Breaks into lines that fit the width; false keeps one line and cuts it with an ellipsis
+    // (names and readings, which must not grow into their neighbours).
+    bool wrap = true;
     std::string_view typeName() const override { return "Label"; }
 };
 
