@@ -64,7 +64,10 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
     for (const n of cluster.nodes) {
       const { status, body } = await getJson(n.port, '/health');
       assert.equal(status, 200);
-      assert.deepEqual(body, { ok: true, node: n.name, checks: { records: 'up', redis: 'up' } });
+      assert.deepEqual(body, {
+        ok: true, node: n.name, checks: { records: 'up', redis: 'up' },
+        connections: { '/sprite/PKRoom': 0, '/sprite/roadRaceRoom': 0, '/sprite/boatRaceRoom': 0 },
+      });
     }
     const { status } = await getJson(cluster.port, '/health');
     assert.equal(status, 200);
@@ -129,6 +132,7 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
   await t.test('free ride: riders on different nodes share a shard, its list, chat and leave notices', async () => {
     const a = await onNode(0, '/sprite/roadRaceRoom');
     const b = await onNode(1, '/sprite/roadRaceRoom');
+    for (const n of cluster.nodes) assert.equal((await getJson(n.port, '/health')).body.connections['/sprite/roadRaceRoom'], 1);
     a.emit('otherInRoomModel_0', rider('cross', 'Ann'));
     await sleep(100);
     const seen = next(a, 'otherInRoomModel_0');
