@@ -14,10 +14,11 @@ function withTimeout(promise, ms) {
 }
 
 /**
- * `checks` maps a name to a function that resolves (or returns) when that dependency answers. Resolves to
- * { ok, node, checks: { name: "up" | "down: <why>" } }.
+ * `checks` maps a name to a function that resolves (or returns) when that dependency answers; `connections()`
+ * counts the connections this node holds, by namespace. Resolves to
+ * { ok, node, checks: { name: "up" | "down: <why>" }, connections: { namespace: n } }.
  */
-function createHealth({ node, checks }) {
+function createHealth({ node, checks, connections = () => ({}) }) {
   return async () => {
     const results = {};
     let ok = true;
@@ -30,7 +31,7 @@ function createHealth({ node, checks }) {
         results[name] = `down: ${err && err.message ? err.message : err}`;
       }
     }));
-    return { ok, node, checks: results };
+    return { ok, node, checks: results, connections: connections() };
   };
 }
 

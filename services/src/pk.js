@@ -53,11 +53,12 @@ function reset(room) {
 function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared = null, closing = () => false }) {
   const nsp = io.of(NAMESPACE);
   const names = roomNames(pkRooms);
+  // An idle race is found within a quarter of the idle time (at most a second) after it went idle.
+  const sweepMs = Math.max(10, Math.min(1000, raceIdleMs / 4));
   const store = shared
-    ? createRedisPkRooms(names, { redis: shared.client, prefix: shared.keyPrefix })
+    ? createRedisPkRooms(names, { redis: shared.client, prefix: shared.keyPrefix, reportEveryMs: sweepMs })
     : createMemoryPkRooms(names);
   const registry = shared ? shared.registry : null;
-  const watches = new Map(); // room name -> this node's idle timer of the race it started
 
   async function sendRoomInfo() {
     const rooms = await store.all();
@@ -126,39 +127,44 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
 
   /**
    * A racing room in which nobody reports a speed for raceIdleMs is freed, its members let go, so that idle
-   * clients cannot keep the lobby's rooms closed. The node that started the race watches it.
+   * clients cannot keep the lobby's rooms closed. Every node sweeps the race clock of the store: a race goes on
+   * being watched when the node that started it is gone, and the room's compare-and-set frees it once.
    */
-  function watchRace(name, race) {
-    clearTimeout(watches.get(name));
-    store.noteReport(name, Date.now());
-    const schedule = (ms) => {
-      const t = setTimeout(() => {
-        check().catch((err) => log(`race watch of ${name} failed: ${err && err.stack ? err.stack : err}`));
-      }, ms);
-      watches.set(name, t);
-    };
-    const check = async () => {
-      const idle = Date.now() - await store.lastReport(name);
-      if (idle < raceIdleMs) return schedule(raceIdleMs - idle);
-      watches.delete(name);
+  let sweeps = 0;
+  async function freeIdleRaces() {
+    const now = Date.now();
+    // Now and then, races that never reached the clock (their node died right after starting them).
+    if (shared && sweeps++ % 10 === 0) {
+      for (const room of await store.all()) if (room.racing) await store.watchRace(room.name, room.race, now);
+    }
+    for (const { name, race, at } of await store.idleRaces(now - raceIdleMs)) {
       const out = await store.mutate(name, (room) => {
-        if (!room.racing || room.race !== race) return { changed: false };
+        if (!room || !room.racing || room.race !== race) return { changed: false };
         const members = room.participants.filter((p) => !p.isNpc).map((p) => p.socketId);
         reset(room);
         return { changed: true, members };
       });
-      if (!out.changed) return undefined;
-      log(`${name} freed: racing without speed reports for ${Math.round(idle / 1000)} s`);
+      await store.forgetRace(name, race);
+      if (!out.changed) continue;
+      log(`${name} freed: racing without speed reports for ${Math.round((now - at) / 1000)} s`);
       for (const id of out.members) {
         const member = nsp.sockets.get(id);
         if (member && member.data.pkRoom === name) member.data.pkRoom = null;
       }
       // Members on other nodes leave the Socket.IO room too; their own record is checked on their next event.
       nsp.in(roomKey(name)).socketsLeave(roomKey(name));
-      return broadcastRoomInfo();
-    };
-    schedule(raceIdleMs);
+      await broadcastRoomInfo();
+    }
   }
+  let sweeping = false;
+  const sweep = setInterval(() => {
+    if (sweeping || closing()) return;
+    sweeping = true;
+    Promise.resolve()
+      .then(freeIdleRaces)
+      .catch((err) => log(`race watch failed: ${err && err.stack ? err.stack : err}`))
+      .finally(() => { sweeping = false; });
+  }, sweepMs);
 
   function addPaceRider(room) {
     const usedNames = new Set(room.participants.map((p) => p.nickName));
@@ -293,7 +299,7 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         return { changed: true, race: room.race };
       });
       if (!out.changed) return;
-      watchRace(p.roomName, out.race);
+      await store.watchRace(p.roomName, out.race, Date.now());
       nsp.to(roomKey(p.roomName)).emit('goToPk', { roomName: p.roomName });
       await broadcastRoomInfo();
     }, log);
@@ -370,7 +376,7 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
       if (!target || target.isNpc !== p.isNpc) return;
       if (!target.isNpc && target.socketId !== socket.id) return;
       if (target.isNpc && (owner(room) || {}).socketId !== socket.id) return;
-      store.noteReport(room.name, Date.now());
+      store.noteReport(room.name, room.race, Date.now());
       nsp.to(roomKey(room.name)).emit('changeNpcSpeed', {
         socketId: target.socketId,
         accountId: target.accountId,
@@ -397,8 +403,7 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
     namespace: nsp,
     store,
     close() {
-      for (const t of watches.values()) clearTimeout(t);
-      watches.clear();
+      clearInterval(sweep);
     },
   };
 }

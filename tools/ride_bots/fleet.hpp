@@ -90,7 +90,7 @@ public:
     const std::vector<int>& group(int g) const { return groups_[static_cast<std::size_t>(g)]; }
     bool sending() const { return sending_; }
     // Seated on the current connection for a while: the server has surely taken its join by now.
-    bool settled(const Bot& b, double at) const { return b.up && b.seatedAt <= at - 1.0; }
+    bool settled(const Bot& b, double at) const { return b.up && b.seatedAt <= at - opt_.grace; }
     bool lostConnectionSince(int rider, double since) const;
     double exponential(double mean);
 

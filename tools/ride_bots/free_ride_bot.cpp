@@ -97,7 +97,7 @@ void onList(Fleet& f, Bot& r, const json& payload) {
         return;
     }
     // A report sent before this moment must be in this list or overtaken by a newer one.
-    double cutoff = t - (f.options().listPeriod + 1.0);
+    double cutoff = t - (f.options().listPeriod + f.options().grace);
     std::vector<int> present;
     for (const auto& entry : *it) {
         if (!entry.is_object()) continue;

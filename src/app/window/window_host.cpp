@@ -1,4 +1,4 @@
-#include "app/window_host.hpp"
+#include "app/window/window_host.hpp"
 
 #include "diag/logout.hpp"
 #include "engine/audio/music_player.hpp"
@@ -6,10 +6,10 @@
 #include "engine/ui/screen_size.hpp"
 #include "host/runtime.hpp"
 #include "render/gl_context.hpp"
-#include "app/input_map.hpp"
+#include "app/window/input_map.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "app/sdl_audio.hpp"
+#include "app/window/sdl_audio.hpp"
 
 #include <SDL.h>
 
