@@ -21,9 +21,6 @@ struct WindowOptions {
     // The 3D pass's resolution as a share of the window's; 0 picks one from the GL renderer
     // (half on software rasterisers).
     float renderScale = 0;
-
-    // The user asked for a window in so many words: one that cannot open is worth a line.
-    bool askedFor() const { return fullscreen || width > 0 || !screenshotFile.empty(); }
 };
 
 struct WindowSize { int width = 0, height = 0; };

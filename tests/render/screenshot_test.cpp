@@ -95,3 +95,45 @@ TEST_P(FreeRideScreenshot, ShowsTheWorldTheRankingAndTheBarrage) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FreeRideScreenshot, ::testing::Values(FreeRideShot{"6", false}, FreeRideShot{"10", true}),
                          [](const ::testing::TestParamInfo<FreeRideShot>& p) { return std::string(p.param.water ? "boatRoom" : "bikeRoom"); });
+
+// The race screen on the window shapes people ride with: the readings hold the top-left corner
+// and the ranking the top-right one, the buttons the bottom right, the world fills the rest
+// with no bars, and the speed and the distance stand apart ("14.30" and "0.03", not "14.30.03").
+struct Aspect { const char* name; Window win; };
+class AspectScreenshot : public ::testing::TestWithParam<Aspect> {};
+
+TEST_P(AspectScreenshot, TheRaceScreenHoldsTheCornersOfTheWindow) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const Aspect a = GetParam();
+    const std::string reading = "call AppToOrvo obtainBleData 14.30,12,0.03,70,120,0,0,0,0,0\n";
+    Shots s = run(std::string("aspect-") + a.name,
+                  "call AppToOrvo obtainUserInfo 7,Ann,http://127.0.0.1:9/a.jpg\ncall AppToOrvo obtainSceneType 1\nadvance 6\n"
+                  "wait host gameBegin 20\n" + reading + "advance 2\nscreenshot @DIR@/race.png\nquit\n",
+                  {"race"}, "", a.win);
+    const auto& t = s["race"];
+    ASSERT_EQ(t.width, a.win.width) << s.log;
+    // Reference pixels (1080 high, as wide as the window's shape) to fractions of the picture.
+    const float refW = 1080.f * float(a.win.width) / float(a.win.height);
+    auto region = [&](float x0, float y0, float x1, float y1, auto pred) {   // y up from the bottom, as laid out
+        return count(t, x0 / refW, 1 - y1 / 1080, x1 / refW, 1 - y0 / 1080, pred);
+    };
+    auto blue = near(45, 108, 223, 30);
+    // No bars: sky at the top edge's middle, ground at the bottom corners' side.
+    auto black = [](Px p) { return p.r + p.g + p.b < 30; };
+    EXPECT_EQ(region(refW * 0.4f, 1070, refW * 0.6f, 1080, black), 0) << a.name;
+    EXPECT_EQ(region(0, 0, 10, 400, black) + region(refW - 10, 0, refW, 400, black), 0) << a.name;
+    // The readings in the top-left corner: the speed, a clear gap, the distance.
+    EXPECT_GT(region(60, 930, 215, 1000, whiteText), 300) << a.name;
+    EXPECT_EQ(region(228, 920, 290, 1010, whiteText), 0) << a.name << ": the speed runs into the distance";
+    EXPECT_GT(region(295, 930, 410, 1000, whiteText), 150) << a.name;
+    // The ranking in the top-right corner, the buttons at the bottom right, by the window's edge.
+    EXPECT_GT(region(refW - 390, 730, refW - 30, 1050, whiteText), 300) << a.name;
+    const float k = float(a.win.height) / 1080;   // window pixels per reference pixel
+    EXPECT_GT(region(refW - 520, 20, refW - 230, 80, blue), int(2000 * k * k)) << a.name;
+    EXPECT_EQ(region(refW - 1000, 0, refW - 560, 100, blue), 0) << a.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AspectScreenshot,
+                         ::testing::Values(Aspect{"wide16by9", {1280, 720}}, Aspect{"phone19_5by9", {1170, 540}},
+                                           Aspect{"tablet4by3", {1024, 768}}),
+                         [](const ::testing::TestParamInfo<Aspect>& p) { return std::string(p.param.name); });

@@ -146,8 +146,7 @@ std::unique_ptr<WindowHost> attachWindow(host::Runtime& rt, const WindowOptions&
     auto host = std::make_unique<SdlWindowHost>(rt, opts);
     std::string error;
     if (!host->open(error)) {
-        // A run that did not ask for a window goes on headless without a word about displays.
-        if (opts.askedFor()) std::cerr << "ride: " << error << "; running headless\n";
+        std::cerr << "ride: " << error << "; running headless\n";
         return nullptr;
     }
     return host;

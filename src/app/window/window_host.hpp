@@ -15,8 +15,8 @@ public:
     virtual ~WindowHost() = default;
 };
 
-// Opens the window and hooks it to the runtime's frames; nullptr when no display or GL context
-// can be had (said in one line on stderr only when the options asked for a window).
+// Opens the window and hooks it to the runtime's frames; nullptr (with a message on stderr)
+// when no display or GL context can be had.
 std::unique_ptr<WindowHost> attachWindow(host::Runtime& rt, const WindowOptions& opts);
 
 } // namespace app
