@@ -80,6 +80,13 @@ int curl_strequal(const char* a, const char* b) { return curl().ok() ? curl().cu
 CURL* curl_easy_init(void) { return curl().ok() ? curl().curl_easy_init() : nullptr; }
 void curl_easy_cleanup(CURL* h) { if (curl().ok()) curl().curl_easy_cleanup(h); }
 
+// The prototypes end in an enum before the "...", which clang flags for va_start; libcurl's own
+// definitions are written the same way, and the enums are int-sized on every ABI we build for.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 CURLcode curl_easy_setopt(CURL* h, CURLoption option, ...) {
     if (!curl().ok()) return CURLE_FAILED_INIT;
     // The one argument has the type of the option's range, which is how libcurl reads it too.
@@ -101,6 +108,10 @@ CURLcode curl_easy_getinfo(CURL* h, CURLINFO info, ...) {
     va_end(ap);
     return rc;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 CURLcode curl_easy_perform(CURL* h) { return curl().ok() ? curl().curl_easy_perform(h) : CURLE_FAILED_INIT; }
 
