@@ -2,7 +2,8 @@
 // Free-ride namespaces "/sprite/roadRaceRoom" and "/sprite/boatRaceRoom": connection ids, room membership,
 // the periodic position list, chat and leave notices.
 const { check, FIELDS } = require('./validate');
-const { on, inTurn, attachBudget, RateLimiter } = require('./guard');
+const { on, RateLimiter } = require('./guard');
+const { attachRoomConnection } = require('./room-connection');
 const { createMemoryFreeRooms, createRedisFreeRooms } = require('./rooms/free-rooms');
 
 const NAMESPACES = Object.freeze(['/sprite/roadRaceRoom', '/sprite/boatRaceRoom']);
@@ -103,13 +104,11 @@ function attachFreeRide(io, path, {
   }
 
   nsp.on('connection', (socket) => {
-    const recovered = socket.recovered && socket.data.recovered;
-    attachBudget(socket);
     socket.data.frRoom = null;
     socket.data.frShard = null;
     socket.data.address = addressOf(socket);
     socket.data.chat = new RateLimiter(3, 0.5);
-    if (registry && !recovered) registry.register(socket).catch((err) => log(`${path} bookkeeping failed: ${err.message}`));
+    const recovered = attachRoomConnection(socket, { registry, closing, leave: () => leaveRoom(socket), log, what: path });
     if (recovered && recovered.fr) {
       // Back through this node after its own stopped: the same id, the same shard.
       const shard = JSON.parse(recovered.fr);
@@ -172,14 +171,6 @@ function attachFreeRide(io, path, {
       socket.to(shard.key).emit('sendMessage', { socketId: socket.id, nickName, message: p.message });
     }, log);
 
-    socket.on('disconnect', () => {
-      // A node that stops on purpose keeps its riders' places: they come back through another node.
-      if (shared && closing()) return;
-      inTurn(socket, 'disconnect', async () => {
-        await leaveRoom(socket);
-        if (registry) await registry.unregister(socket.id);
-      }, log);
-    });
   });
 
   return {
