@@ -3,10 +3,12 @@
 // Load figures of the room server: the same bot load on a cluster of 1 node and of 3 nodes (each with its own
 // Redis, PostgreSQL and HAProxy on loopback), side by side. Not part of the test run: it takes minutes.
 //
-//   node bench/cluster-load.js [--riders 2000] [--pk-rooms 100] [--seconds 60] [--nodes 1,3]
+//   node bench/cluster-load.js [--riders 2000] [--pk-rooms 100] [--seconds 60] [--nodes 1,3] [--cpu-prof DIR]
 //
-// For each cluster size: the riders' figures (last line of build/ride-bots), and the CPU the nodes, Redis and
-// HAProxy used during the ride, as cores kept busy and riders per busy node core.
+// --cpu-prof DIR: each node writes a V8 CPU profile of its run into DIR (open it in a browser's devtools).
+// For each cluster size: the riders' figures (last line of build/ride-bots), the CPU the nodes, Redis and
+// HAProxy used during the ride, as cores kept busy and riders per busy node core, and how late the nodes' event
+// loops ran (the worst node's p99 and max, from their health answers).
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -25,6 +27,7 @@ function parseArgs(argv) {
     else if (argv[i] === '--pk-rooms') o.pkRooms = Number(v);
     else if (argv[i] === '--seconds') o.seconds = Number(v);
     else if (argv[i] === '--nodes') o.nodes = v.split(',').map(Number);
+    else if (argv[i] === '--cpu-prof') o.cpuProf = path.resolve(v);
     else throw new Error(`unknown option ${argv[i]}`);
   }
   if (!(o.riders >= 0 && o.riders <= 20000 && o.pkRooms >= 0 && o.pkRooms <= 1000 && o.seconds >= 5 && o.seconds <= 600
@@ -62,6 +65,7 @@ async function measure(nodes, o) {
     dataDir: dir,
     nodeArgs: ['--max-connections-per-address', '50000', '--max-rooms-per-address', '5000',
       '--pk-rooms', String(Math.max(4, o.pkRooms))],
+    nodeExecArgv: o.cpuProf ? ['--cpu-prof', `--cpu-prof-dir=${o.cpuProf}`] : [],
   });
   try {
     const pids = {
@@ -75,6 +79,14 @@ async function measure(nodes, o) {
     if (o.pkRooms > 0) args.push('--pk', '--pk-rooms', String(o.pkRooms));
     const r = await runBots(args);
     const wall = (Date.now() - t0) / 1000;
+    // How late each node's event loop ran (since it started): the share of the relay time that is the server's.
+    const loops = await Promise.all(cluster.nodes.map(async (n) => {
+      try {
+        return (await (await fetch(`http://127.0.0.1:${n.port}/health`)).json()).eventLoopDelayMs;
+      } catch {
+        return null;
+      }
+    }));
     const busy = Object.fromEntries(Object.entries(pids).map(([k, ps]) => [k,
       (ps.reduce((s, p) => s + cpuSeconds(p), 0) - before[k]) / wall]));
     const lines = r.out.trim().split('\n');
@@ -84,6 +96,7 @@ async function measure(nodes, o) {
     return {
       nodes, riders: Number(m[1]), p50: Number(m[2]), p99: Number(m[3]), max: Number(m[4]), lost: Number(m[5]),
       reconnects: Number(m[6]), placedAll: r.code === 0, busy, detail: lines.slice(0, -1),
+      loopP99: Math.max(...loops.map((l) => (l ? l.p99 : NaN))), loopMax: Math.max(...loops.map((l) => (l ? l.max : NaN))),
     };
   } finally {
     await cluster.stop();
@@ -105,12 +118,12 @@ async function main() {
   console.log(`load: ${o.riders} free riders in rooms of 50 + ${o.pkRooms} head-to-head rooms of 5, ${o.seconds} s, `
     + `${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} at the end`);
   console.log(row(['nodes', 'riders', 'relay p50 ms', 'relay p99 ms', 'max ms', 'lost', 'reconnects', 'all placed',
-    'node cores busy', 'riders per node core', 'redis cores', 'haproxy cores']));
-  console.log(row(Array(12).fill('---')));
+    'node cores busy', 'riders per node core', 'redis cores', 'haproxy cores', 'node loop delay p99 / max ms']));
+  console.log(row(Array(13).fill('---')));
   for (const r of results) {
     console.log(row([r.nodes, r.riders, r.p50, r.p99, r.max, r.lost, r.reconnects, r.placedAll ? 'yes' : 'no',
       r.busy.nodes.toFixed(2), Math.round(r.riders / Math.max(r.busy.nodes, 0.01)), r.busy.redis.toFixed(2),
-      r.busy.haproxy.toFixed(2)]));
+      r.busy.haproxy.toFixed(2), `${r.loopP99} / ${r.loopMax}`]));
   }
 }
 
