@@ -6,9 +6,9 @@
 //   node bench/cluster-load.js [--riders 2000] [--pk-rooms 100] [--seconds 60] [--nodes 1,3] [--cpu-prof DIR]
 //
 // --cpu-prof DIR: each node writes a V8 CPU profile of its run into DIR (open it in a browser's devtools).
-// For each cluster size: the riders' figures (last line of build/ride-bots), the CPU the nodes, Redis and
-// HAProxy used during the ride, as cores kept busy and riders per busy node core, and how late the nodes' event
-// loops ran (the worst node's p99 and max, from their health answers).
+// For each cluster size: the riders' figures (last line of build/ride-bots), the CPU the nodes, Redis, HAProxy and
+// the bots used while the riders rode, as cores kept busy (the median of one-second samples) and riders per busy
+// node core, and how late the nodes' event loops ran (the worst node's p99 and max, from their health answers).
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -45,9 +45,10 @@ function cpuSeconds(pid) {
   }
 }
 
+/** The bots' process and a promise of its end with its output. */
 function runBots(args) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(BOTS, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(BOTS, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const done = new Promise((resolve, reject) => {
     let out = '';
     let err = '';
     child.stdout.on('data', (d) => { out += d; });
@@ -55,6 +56,33 @@ function runBots(args) {
     child.once('error', reject);
     child.once('exit', (code) => resolve({ code, out, err }));
   });
+  return { pid: child.pid, done };
+}
+
+/**
+ * Samples every second the cores each group of processes keeps busy; stop() gives each group's median, which is
+ * its figure while the riders ride (the ride is most of the run; connecting and the last drain are short).
+ */
+function sampleCpu(groups) {
+  const total = (k) => groups[k].reduce((s, p) => s + cpuSeconds(p), 0);
+  const rates = Object.fromEntries(Object.keys(groups).map((k) => [k, []]));
+  let last = Object.fromEntries(Object.keys(groups).map((k) => [k, total(k)]));
+  let at = Date.now();
+  const timer = setInterval(() => {
+    const now = Date.now();
+    const next = Object.fromEntries(Object.keys(groups).map((k) => [k, total(k)]));
+    for (const k of Object.keys(groups)) rates[k].push((next[k] - last[k]) / ((now - at) / 1000));
+    last = next;
+    at = now;
+  }, 1000);
+  return () => {
+    clearInterval(timer);
+    const median = (xs) => {
+      const s = [...xs].sort((a, b) => a - b);
+      return s.length ? s[s.length >> 1] : 0;
+    };
+    return Object.fromEntries(Object.entries(rates).map(([k, xs]) => [k, median(xs)]));
+  };
 }
 
 async function measure(nodes, o) {
@@ -73,12 +101,12 @@ async function measure(nodes, o) {
       redis: [cluster.children.redis.pid],
       haproxy: [cluster.children.haproxy.pid],
     };
-    const before = Object.fromEntries(Object.entries(pids).map(([k, ps]) => [k, ps.reduce((s, p) => s + cpuSeconds(p), 0)]));
-    const t0 = Date.now();
     const args = ['--url', `ws://127.0.0.1:${cluster.port}`, '--riders', String(o.riders), '--seconds', String(o.seconds)];
     if (o.pkRooms > 0) args.push('--pk', '--pk-rooms', String(o.pkRooms));
-    const r = await runBots(args);
-    const wall = (Date.now() - t0) / 1000;
+    const bots = runBots(args);
+    const stopSampling = sampleCpu({ ...pids, bots: [bots.pid] });
+    const r = await bots.done;
+    const busy = stopSampling();
     // How late each node's event loop ran (since it started): the share of the relay time that is the server's.
     const loops = await Promise.all(cluster.nodes.map(async (n) => {
       try {
@@ -87,8 +115,6 @@ async function measure(nodes, o) {
         return null;
       }
     }));
-    const busy = Object.fromEntries(Object.entries(pids).map(([k, ps]) => [k,
-      (ps.reduce((s, p) => s + cpuSeconds(p), 0) - before[k]) / wall]));
     const lines = r.out.trim().split('\n');
     const last = lines[lines.length - 1] || '';
     const m = /^riders (\d+) p50 ([\d.]+) p99 ([\d.]+) max ([\d.]+) lost (\d+) reconnects (\d+)$/.exec(last);
@@ -118,16 +144,19 @@ async function main() {
   console.log(`load: ${o.riders} free riders in rooms of 50 + ${o.pkRooms} head-to-head rooms of 5, ${o.seconds} s, `
     + `${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} at the end`);
   console.log(row(['nodes', 'riders', 'relay p50 ms', 'relay p99 ms', 'max ms', 'lost', 'reconnects', 'all placed',
-    'node cores busy', 'riders per node core', 'redis cores', 'haproxy cores', 'node loop delay p99 / max ms']));
-  console.log(row(Array(13).fill('---')));
+    'node cores busy', 'riders per node core', 'redis cores', 'haproxy cores', 'bots cores',
+    'node loop delay p99 / max ms']));
+  console.log(row(Array(14).fill('---')));
   for (const r of results) {
     console.log(row([r.nodes, r.riders, r.p50, r.p99, r.max, r.lost, r.reconnects, r.placedAll ? 'yes' : 'no',
       r.busy.nodes.toFixed(2), Math.round(r.riders / Math.max(r.busy.nodes, 0.01)), r.busy.redis.toFixed(2),
-      r.busy.haproxy.toFixed(2), `${r.loopP99} / ${r.loopMax}`]));
+      r.busy.haproxy.toFixed(2), r.busy.bots.toFixed(2), `${r.loopP99} / ${r.loopMax}`]));
   }
 }
 
-main().catch((err) => {
-  process.stderr.write(`${err.stack || err}\n`);
-  process.exit(1);
-});
+if (require.main === module) {
+  main().catch((err) => {
+    process.stderr.write(`${err.stack || err}\n`);
+    process.exit(1);
+  });
+}
