@@ -93,6 +93,8 @@ TEST(HeadlessStart, AHeadlessRunMapsNoWindowLibraryAndSaysNothingAboutDisplays) 
         const auto libs = mappedLibraries(ride.pid());
         ASSERT_FALSE(libs.empty());
         for (const auto& l : libs) EXPECT_FALSE(isWindowLibrary(l)) << "mapped " << l;
+        // Nor libcurl: it comes with the first web request.
+        for (const auto& l : libs) EXPECT_EQ(l.find("libcurl"), std::string::npos) << "mapped " << l;
         EXPECT_EQ(ride.finish(), 0);
         for (const auto& l : ride.lines()) {
             const std::string t = lower(l);
