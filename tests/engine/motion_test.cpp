@@ -24,6 +24,26 @@ struct EnterCounter : Behaviour {
     std::vector<std::string> seen;
     void onTriggerEnter(Object& other) override { seen.push_back(other.name); }
 };
+
+// A gate one unit deep across a path at `at`, and a rider on the path; both count their enters.
+struct GateAndRider {
+    EnterCounter& gateSeen;
+    Object& rider;
+    EnterCounter& riderSeen;
+    PathFollower& follower;
+};
+GateAndRider gateAndRider(World& w, Path& path, Vec3 at, const char* gateName = "gate") {
+    auto& gate = w.create(gateName);
+    gate.setLocalPosition(at);
+    gate.add<TriggerVolume>().halfExtents = {0.5f, 2, 2};
+    auto& gateSeen = gate.add<EnterCounter>();
+    auto& rider = w.create("rider");
+    rider.add<Collider>().radius = 0.25f;
+    auto& riderSeen = rider.add<EnterCounter>();
+    auto& f = rider.add<PathFollower>();
+    f.path = &path;
+    return {gateSeen, rider, riderSeen, f};
+}
 }
 
 TEST(PathFollower, MovesAtItsSpeedFromTheStartWaypointAndLoopsClosedPaths) {
@@ -86,15 +106,7 @@ TEST(PathFollower, AnySpeedCostsOneStepAndLeavesTheRiderOnThePath) {
 TEST(Triggers, RaiseEnterOncePerNewOverlapOnBothObjects) {
     World w(test::kTps);
     auto& path = squarePath(w, true);
-    auto& gate = w.create("beginPoint");
-    gate.setLocalPosition({5, 0, 0});
-    gate.add<TriggerVolume>().halfExtents = {0.5f, 2, 2};
-    auto& gateSeen = gate.add<EnterCounter>();
-    auto& rider = w.create("rider");
-    rider.add<Collider>().radius = 0.25f;
-    auto& riderSeen = rider.add<EnterCounter>();
-    auto& f = rider.add<PathFollower>();
-    f.path = &path;
+    auto [gateSeen, rider, riderSeen, f] = gateAndRider(w, path, {5, 0, 0}, "beginPoint");
     f.speed = 20;   // one 40-unit lap every 2 s
     f.startFollow();
     test::seconds(w, 6.5);
@@ -130,15 +142,7 @@ TEST(Triggers, AVolumePassedBetweenTwoStepsIsEnteredOnEveryPassAtAnySpeed) {
         auto& path = w.create("path").add<Path>();
         path.points = {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}};
         path.rebuild();
-        auto& gate = w.create("gate");
-        gate.setLocalPosition({50, 0, 0});
-        gate.add<TriggerVolume>().halfExtents = {0.5f, 2, 2};
-        auto& gateSeen = gate.add<EnterCounter>();
-        auto& rider = w.create("rider");
-        rider.add<Collider>().radius = 0.25f;
-        auto& riderSeen = rider.add<EnterCounter>();
-        auto& f = rider.add<PathFollower>();
-        f.path = &path;
+        auto [gateSeen, rider, riderSeen, f] = gateAndRider(w, path, {50, 0, 0});
         f.speed = c.speed;
         f.startFollow();
         const int frames = int(c.seconds * c.fps + 0.5);
@@ -159,14 +163,7 @@ TEST(Triggers, AVolumePassedBetweenTwoStepsIsEnteredOnEveryPassAtAnySpeed) {
 TEST(Triggers, ARiderPlacedAnewIsNotSweptAcrossTheWayItJumped) {
     World w(test::kTps);
     auto& path = squarePath(w, true);
-    auto& gate = w.create("gate");
-    gate.setLocalPosition({5, 0, 0});
-    gate.add<TriggerVolume>().halfExtents = {0.5f, 2, 2};
-    auto& seen = gate.add<EnterCounter>();
-    auto& rider = w.create("rider");
-    rider.add<Collider>().radius = 0.25f;
-    auto& f = rider.add<PathFollower>();
-    f.path = &path;
+    auto [seen, rider, riderSeen, f] = gateAndRider(w, path, {5, 0, 0});
     f.startPoint = 3;   // (0, 0, 10)
     f.speed = 1;
     f.startFollow();
