@@ -62,6 +62,10 @@ function serve(socket) {
         socket.emit('flooded', { count: payload.count });
         break;
       }
+      case 'floodBig': // {count, size}: "big" events of a text member that long each
+        for (let i = 0; i < payload.count; ++i) socket.emit('big', { i, text: 'x'.repeat(payload.size) });
+        socket.emit('flooded', { count: payload.count });
+        break;
       case 'sequence': // {count}: numbered events with varied names, to check order
         for (let i = 0; i < payload.count; ++i) socket.emit(i % 2 ? 'odd' : 'even', { i });
         break;

@@ -45,6 +45,13 @@ inline int distinctColours(const engine::image::Texture& t) {
 
 struct Window { int width = 1280, height = 720; };
 
+// Libraries a sanitizer run keeps loaded in the windowed ride: ./run names the graphics driver
+// there, whose memory LeakSanitizer cannot follow once the window has unloaded it.
+inline std::string windowPreload() {
+    const char* libs = std::getenv("RIDE_TEST_WINDOW_PRELOAD");
+    return libs && *libs ? std::string(" env LD_PRELOAD='") + libs + "'" : std::string();
+}
+
 struct Shots {
     std::map<std::string, engine::image::Texture> png;
     std::string log;
@@ -65,8 +72,8 @@ inline Shots run(const std::string& name, std::string script, const std::vector<
     std::ofstream(dir / "script.txt") << script;
     auto size = [](Window w) { return std::to_string(w.width) + "x" + std::to_string(w.height); };
     const std::string sizeFlag = display ? "" : " --window-size " + size(win);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 " + size(display.value_or(win)) + "x24' " RIDE_BINARY
-                            " --host stdio --virtual-time --seed 7" + sizeFlag + " --data-dir '" + (dir / "data").string() + "' " + args + " < '" + (dir / "script.txt").string() +
+    const std::string cmd = "xvfb-run -a -s '-screen 0 " + size(display.value_or(win)) + "x24'" + windowPreload() +
+                            " " RIDE_BINARY " --host stdio --virtual-time --seed 7" + sizeFlag + " --data-dir '" + (dir / "data").string() + "' " + args + " < '" + (dir / "script.txt").string() +
                             "' > '" + (dir / "out.txt").string() + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     Shots s;

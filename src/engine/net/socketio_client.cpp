@@ -31,6 +31,7 @@ struct Delivery {
     Log* log = nullptr;
     bool alive = true;
     std::atomic<std::size_t> queuedEvents{0};   // posted server events not yet run
+    std::atomic<std::size_t> queuedBytes{0};    // and the size of the frames they came in
     std::uint64_t generation = 0;
     std::unordered_map<std::string, SocketIoClient::Handler> handlers;
 
@@ -142,21 +143,26 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         if (again) scheduleReconnect();
     }
 
-    void event(SocketIoConnection& c, std::string name, json payload, std::string offset) override {
+    void event(SocketIoConnection& c, std::string name, json payload, std::string offset, std::size_t bytes) override {
         if (&c != conn.get()) return;
         if (!offset.empty()) sessionOffset = std::move(offset);
-        if (delivery->queuedEvents.load() >= options.maxQueuedEvents) {
+        const bool tooMany = delivery->queuedEvents.load() >= options.maxQueuedEvents;
+        if (tooMany || delivery->queuedBytes.load() + bytes > options.maxQueuedBytes) {
             ++droppedEvents;
             if (!overflowing)
-                logLine("socket.io: " + std::to_string(options.maxQueuedEvents) +
-                            " events wait for the main thread; later ones are dropped until it catches up", true);
+                logLine("socket.io: " +
+                            (tooMany ? std::to_string(options.maxQueuedEvents) + " events"
+                                     : "events of " + std::to_string(delivery->queuedBytes.load()) + " bytes") +
+                            " wait for the main thread; later ones are dropped until it catches up", true);
             overflowing = true;
             return;
         }
         overflowing = false;
         ++delivery->queuedEvents;
-        queue.post([d = delivery, gen = ioGeneration, name = std::move(name), payload = std::move(payload)]() mutable {
+        delivery->queuedBytes += bytes;
+        queue.post([d = delivery, gen = ioGeneration, name = std::move(name), payload = std::move(payload), bytes]() mutable {
             --d->queuedEvents;
+            d->queuedBytes -= bytes;
             d->deliver(gen, name, payload);
         });
     }

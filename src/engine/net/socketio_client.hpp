@@ -32,6 +32,8 @@ struct SocketIoOptions {
     // Room events waiting for the main thread at most; more are dropped and counted, so a flood
     // while no frames run (a host that does not step) cannot grow memory without bound.
     std::size_t maxQueuedEvents = 10'000;
+    // The same for their size: ten thousand events of the largest size would be gigabytes.
+    std::size_t maxQueuedBytes = 32'000'000;
     // Extra trust anchor (PEM file) for wss, on top of the system's; empty for none.
     std::string caFile;
 };
@@ -72,7 +74,7 @@ public:
     // True while the namespace is joined (the io thread's view: it decides whether an emit goes out).
     bool connected() const;
     std::uint64_t droppedEmits() const;
-    // Server events dropped because maxQueuedEvents were already waiting.
+    // Server events dropped because maxQueuedEvents (or maxQueuedBytes) were already waiting.
     std::uint64_t droppedEvents() const;
 
 private:

@@ -157,7 +157,7 @@ void SocketIoConnection::handleMessage(std::string_view frame) {
         std::string offset;
         if (hasSession_ && args.size() > 2 && args.back().is_string()) offset = args.back().get<std::string>();
         json payload = args.size() > 1 ? std::move(args[1]) : json();
-        if (listener_) listener_->event(*this, std::move(name), std::move(payload), std::move(offset));
+        if (listener_) listener_->event(*this, std::move(name), std::move(payload), std::move(offset), frame.size());
         return;
     }
     case SioPacket::Ack:
@@ -165,7 +165,7 @@ void SocketIoConnection::handleMessage(std::string_view frame) {
     case SioPacket::ConnectError: {
         std::string message = p->data.value("message", std::string("(no message)"));
         log("namespace join refused: " + message);
-        if (listener_) listener_->event(*this, "connect_error", p->data, {});
+        if (listener_) listener_->event(*this, "connect_error", p->data, {}, frame.size());
         return fail("namespace join refused", false);
     }
     case SioPacket::BinaryEvent:

@@ -26,7 +26,9 @@ public:
         virtual void lost(SocketIoConnection& c, const std::string& reason, bool wasJoined, bool retry) = 0;
         // `offset`: the last argument of the event when it is a string and a session id was handed out: where
         // a recovered session would resume.
-        virtual void event(SocketIoConnection& c, std::string name, nlohmann::json payload, std::string offset) = 0;
+        // `bytes`: the size of the frame it came in, for bounding what waits.
+        virtual void event(SocketIoConnection& c, std::string name, nlohmann::json payload, std::string offset,
+                           std::size_t bytes) = 0;
         virtual void logLine(std::string text, bool error) = 0;
         virtual void countDropped() = 0;
     protected:

@@ -91,6 +91,27 @@ TEST_F(SocketIoClientTest, AFloodWhileNoFramesRunIsBoundedAndTheDroppedEventsAre
     ASSERT_TRUE(pumpUntil([&] { return count("echo") == 1; }));
 }
 
+TEST_F(SocketIoClientTest, AFloodOfLargeEventsIsBoundedByTheirSizeToo) {
+    // Within the count bound, 200 events of 500 KB would hold 100 MB for a main thread that
+    // does not drain.
+    startServer();
+    auto options = quickOptions();
+    options.maxQueuedBytes = 4'000'000;
+    SocketIoClient client(queue, log, options);
+    connectClient(client, url(), {"big", "flooded"});
+    client.emit("floodBig", {{"count", 200}, {"size", 500'000}});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (client.droppedEvents() < 193 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(client.droppedEvents(), 193u);   // every big one past the first seven; the small "flooded" fits
+    queue.drain();
+    EXPECT_EQ(count("big"), 7u);
+    EXPECT_TRUE(logged("bytes wait for the main thread"));
+    record(client, {"echo"});
+    client.emit("echo", {{"n", 1}});
+    ASSERT_TRUE(pumpUntil([&] { return count("echo") == 1; }));
+}
+
 TEST_F(SocketIoClientTest, ConnectAndDisconnectWaitForTheQueueToBeDrained) {
     startServer();
     SocketIoClient client(queue, log, quickOptions());
