@@ -176,6 +176,37 @@ void WorldPainter::drawMesh(const SceneItems::MeshItem& m) {
     setTint({1, 1, 1, 1});
 }
 
+// How far from the model's origin a box lands once placed by `m`.
+static float reachOf(const Bounds& b, const Mat4& m) {
+    float r = 0;
+    if (b.empty()) return r;
+    for (int i = 0; i < 8; ++i) {
+        Vec3 corner{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+        r = std::max(r, engine::length(m.transformPoint(corner)));
+    }
+    return r;
+}
+
+// A rider's parts swing through their cycle: the reach is taken over poses around it.
+static float riderReach(const RiderModel& r) {
+    std::vector<Bounds> bounds;
+    for (const Mesh& part : r.parts) bounds.push_back(boundsOf(part));
+    std::vector<Mat4> pose;
+    float reach = 0;
+    constexpr int kPoses = 16;
+    for (int k = 0; k < kPoses; ++k) {
+        poseRider(r.kind, float(k) / kPoses, pose);
+        for (std::size_t i = 0; i < bounds.size() && i < pose.size(); ++i) reach = std::max(reach, reachOf(bounds[i], pose[i]));
+    }
+    return reach * 1.1f + 0.1f;   // room for the poses between the samples
+}
+
+// The largest stretch a matrix gives any direction, for the reach of a scaled model.
+static float largestScale(const Mat4& m) {
+    auto len = [&](int c) { return std::sqrt(m.m[c] * m.m[c] + m.m[c + 1] * m.m[c + 1] + m.m[c + 2] * m.m[c + 2]); };
+    return std::max({len(0), len(4), len(8)});
+}
+
 WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     auto& c = models_[m.obj->id()];
     const auto& v = *m.view;
@@ -187,9 +218,12 @@ WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
         c.kind = kind; c.color = body; c.accent = accent;
         if (isRider(kind)) {
             RiderModel r = buildRider(kind, body, accent);
+            c.reach = riderReach(r);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
         } else {
-            c.parts.push_back(std::make_unique<GpuMesh>(gl_, scenes::buildScenery(kind, body, accent)));
+            Mesh mesh = scenes::buildScenery(kind, body, accent);
+            c.reach = reachOf(boundsOf(mesh), Mat4{});
+            c.parts.push_back(std::make_unique<GpuMesh>(gl_, mesh));
         }
     }
     c.seen = frame_;
@@ -277,11 +311,13 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
         Mat4 world = m.obj->worldMatrix();
         if (m.view->scale != 1 || m.view->yawOffset != 0)
             world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
+        if (isRider(c.kind) && m.animator && dt > 0) {
+            float p = c.phase + cyclesPerSecond(c.kind, m.animator->getFloat("Speed")) * dt;
+            c.phase = p - std::floor(p);
+        }
+        // Riders behind the camera or off to the side cost software GL their every vertex.
+        if (!cam.maySee(world.translation(), c.reach * largestScale(world))) continue;
         if (isRider(c.kind)) {
-            if (m.animator && dt > 0) {
-                float p = c.phase + cyclesPerSecond(c.kind, m.animator->getFloat("Speed")) * dt;
-                c.phase = p - std::floor(p);
-            }
             poseRider(c.kind, m.animator ? c.phase : 0, pose_);
             for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);

@@ -33,6 +33,7 @@ private:
         std::vector<std::unique_ptr<GpuMesh>> parts;
         std::uint64_t seen = 0;
         float phase = 0;   // riders: where in the pedal or stroke cycle, 0 to 1
+        float reach = 0;   // model space: no pose puts a vertex farther from the origin
     };
     struct CachedTrack { std::size_t points = 0; std::unique_ptr<GpuMesh> mesh; std::uint64_t seen = 0; };
     // Keyed by the mesh's address; the shared pointer keeps that address from being reused.
