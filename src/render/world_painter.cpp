@@ -137,6 +137,12 @@ static void outfitColours(const SceneItems::Model& m, Color& body, Color& accent
     if (tex->rgba.size() >= 8) accent = px(1);
 }
 
+// The largest stretch a matrix gives any direction, for the reach of a scaled model.
+static float largestScale(const Mat4& m) {
+    auto len = [&](int c) { return std::sqrt(m.m[c] * m.m[c] + m.m[c + 1] * m.m[c + 1] + m.m[c + 2] * m.m[c + 2]); };
+    return std::max({len(0), len(4), len(8)});
+}
+
 void WorldPainter::setTint(Color c) { gl_.Uniform4f(uTint_, c.r, c.g, c.b, c.a); }
 
 WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
@@ -145,15 +151,20 @@ WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
     if (!c.gpu) {
         c.mesh = m.filter->sharedMesh;
         c.gpu = std::make_unique<GpuMesh>(gl_, *c.mesh);
+        const Bounds b = boundsOf(*c.mesh);
+        c.centre = b.empty() ? Vec3{} : (b.min + b.max) * 0.5f;
+        c.reach = b.empty() ? 0 : engine::length(b.max - c.centre);
     }
     c.seen = frame_;
     return c;
 }
 
-void WorldPainter::drawMesh(const SceneItems::MeshItem& m) {
+void WorldPainter::drawMesh(const SceneItems::MeshItem& m, const CameraView& cam) {
     const CachedMesh& c = mesh(m);
     const auto& materials = m.renderer->sharedMaterials;
-    setModel(m.obj->worldMatrix());
+    const Mat4& world = m.obj->worldMatrix();
+    if (!cam.maySee(world.transformPoint(c.centre), c.reach * largestScale(world))) return;
+    setModel(world);
     // Neighbouring sub-meshes with the same material go in one call: a combined group of
     // scenery sorted by kind draws in a call or two per material.
     const std::size_t n = std::min(c.mesh->subMeshCount(), materials.size());
@@ -199,12 +210,6 @@ static float riderReach(const RiderModel& r) {
         for (std::size_t i = 0; i < bounds.size() && i < pose.size(); ++i) reach = std::max(reach, reachOf(bounds[i], pose[i]));
     }
     return reach * 1.1f + 0.1f;   // room for the poses between the samples
-}
-
-// The largest stretch a matrix gives any direction, for the reach of a scaled model.
-static float largestScale(const Mat4& m) {
-    auto len = [&](int c) { return std::sqrt(m.m[c] * m.m[c] + m.m[c + 1] * m.m[c + 1] + m.m[c + 2] * m.m[c + 2]); };
-    return std::max({len(0), len(4), len(8)});
 }
 
 WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
@@ -332,7 +337,7 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
     }
 
     for (auto& m : items.meshes)
-        if (m.renderer->enabled) drawMesh(m);
+        if (m.renderer->enabled) drawMesh(m, cam);
 
     for (const engine::Object* o : items.startLines) {
         const auto* tv = o->get<engine::TriggerVolume>();
