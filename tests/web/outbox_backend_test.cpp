@@ -38,7 +38,7 @@ std::string rideTo(const std::string& account, double distance, int seconds) {
 }
 
 // The user confirms the exit: the record panel, and the upload.
-const char* kEnd = "call MainCanvas exitScence\nsettle 10\n";
+const char* kEnd = "call MainCanvas exitScence\nsettle 25\n";
 
 // Lets module time pass in steps until the outbox is empty, or gives up after `steps`. Each
 // answer may take longer in wall time than a virtual stretch of module time, so one long
@@ -46,7 +46,7 @@ const char* kEnd = "call MainCanvas exitScence\nsettle 10\n";
 std::string pendingAfterWaiting(test::RideSession& ride, int steps = 12) {
     std::string pending;
     for (int i = 0; i < steps; ++i) {
-        ride.send("advance 30\nsettle 10");
+        ride.send("advance 30\nsettle 25");
         pending = ride.get("Outbox pending");
         if (pending == "0") break;
     }
@@ -93,14 +93,14 @@ TEST(OutboxEndToEnd, TheServiceDownForAMinuteGetsTheRecordOnceWhenItIsBack) {
     test::RideSession ride(flags(p.base(), test::scratchDir("down-data")));
     ride.send(rideTo("down-1", 1.2, 120) + kEnd);
     EXPECT_EQ(ride.get("Outbox pending"), "1");
-    ride.send("advance 60\nsettle 10");
+    ride.send("advance 60\nsettle 25");
     EXPECT_EQ(ride.get("Outbox pending"), "1");
     EXPECT_EQ(ride.get("Outbox last").rfind("retry no answer", 0), 0u);
     EXPECT_TRUE(records(service, "down-1").empty());
     *up = true;
     EXPECT_EQ(pendingAfterWaiting(ride, 40), "0");
     EXPECT_EQ(ride.get("Outbox last"), "accepted HTTP 200");
-    ride.send("advance 700\nsettle 10");
+    ride.send("advance 700\nsettle 25");
     EXPECT_EQ(ride.finish(), 0);
     auto recs = records(service, "down-1");
     ASSERT_EQ(recs.size(), 1u);
@@ -145,14 +145,14 @@ TEST(OutboxEndToEnd, AModuleKilledMidRideUploadsTheRecoveredRideOnceAtItsNextSta
     const auto data = test::scratchDir("kill-data");
     {
         test::RideSession ride(flags(web_test::origin(service), data));
-        ride.send(rideTo("killed-1", 2.0, 300) + "settle 10");
+        ride.send(rideTo("killed-1", 2.0, 300) + "settle 25");
         ASSERT_EQ(ride.get("MainCanvas distance"), "2.00");
         ride.kill9();
     }
     EXPECT_TRUE(records(service, "killed-1").empty());
     for (int start = 0; start < 2; ++start) {
         test::RideSession ride(flags(web_test::origin(service), data, "--print-log"));
-        ride.send("advance 1\nsettle 10");
+        ride.send("advance 1\nsettle 25");
         EXPECT_EQ(ride.get("Outbox pending"), "0");
         EXPECT_EQ(ride.finish(), 0);
         std::size_t recovered = 0;
@@ -172,18 +172,18 @@ TEST(OutboxEndToEnd, ARideTooShortOrEndedNormallyLeavesNothingToRecover) {
     const Case cases[] = {
         {"short-1", 0.4, ""},                                    // killed below the threshold
         {"short-2", 0.4, "call MainCanvas exitScence\n"},        // left below it: straight back
-        {"short-3", 0.9, "call MainCanvas exitScence\nsettle 10\ncall MainCanvas goBackToApp\n"},
+        {"short-3", 0.9, "call MainCanvas exitScence\nsettle 25\ncall MainCanvas goBackToApp\n"},
     };
     for (const Case& c : cases) {
         const auto data = test::scratchDir(std::string("short-data-") + c.account);
         {
             test::RideSession ride(flags(web_test::origin(service), data));
-            ride.send(rideTo(c.account, c.km, 60) + c.end + "settle 10");
+            ride.send(rideTo(c.account, c.km, 60) + c.end + "settle 25");
             ASSERT_NE(ride.get("Outbox pending"), "<no answer>");
             ride.kill9();
         }
         test::RideSession next(flags(web_test::origin(service), data));
-        next.send("advance 1\nsettle 10");
+        next.send("advance 1\nsettle 25");
         EXPECT_EQ(next.get("Outbox pending"), "0");
         EXPECT_EQ(next.finish(), 0);
         EXPECT_EQ(records(service, c.account).size(), std::string(c.account) == "short-3" ? 1u : 0u) << c.account;

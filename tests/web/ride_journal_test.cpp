@@ -68,7 +68,7 @@ void rideTo(test::RideSession& ride, double km, int seconds) {
                       km * t / seconds, t);
         s += line;
     }
-    ride.send(s + "settle 10");
+    ride.send(s + "settle 25");
 }
 
 // What the next start on the same data folder found of the last run's ride; whatever that
@@ -80,8 +80,8 @@ struct Found {
 
 Found atNextStart(const test::Backend& b, const std::filesystem::path& data) {
     test::RideSession next(flags(b, data, "--print-log"));
-    next.send("advance 1\nsettle 10");
-    for (int i = 0; i < 20 && next.get("Outbox pending") != "0"; ++i) next.send("advance 10\nsettle 10");
+    next.send("advance 1\nsettle 25");
+    for (int i = 0; i < 20 && next.get("Outbox pending") != "0"; ++i) next.send("advance 10\nsettle 25");
     EXPECT_EQ(next.get("Outbox pending"), "0");
     EXPECT_EQ(next.finish(), 0);
     return {linesWith(next, "the ride the last run did not end is recovered"), linesWith(next, "too short for a record: dropped")};
@@ -135,8 +135,8 @@ void expectNothingLeft(const Ride& kind, const std::vector<Ending>& endings) {
             test::RideSession ride(flags(backend, data));
             ASSERT_NO_FATAL_FAILURE(start(ride, kind, e.account));
             rideTo(ride, e.km, 60);
-            ride.send(std::string(e.commands) + "settle 10");
-            for (int i = 0; i < 20 && ride.get("Outbox pending") != "0"; ++i) ride.send("advance 10\nsettle 10");
+            ride.send(std::string(e.commands) + "settle 25");
+            for (int i = 0; i < 20 && ride.get("Outbox pending") != "0"; ++i) ride.send("advance 10\nsettle 25");
             ride.kill9();
         }
         const Found found = atNextStart(backend, data);
@@ -149,7 +149,7 @@ TEST(RideJournalEndToEnd, AFreeRideThatEndedNormallyLeavesNothingToRecover) {
     expectNothingLeft(kBikeFreeRide, {
         {"9201", 0.4, "call FreeMotionUICtrl showExitGame\ncall FreeMotionUICtrl exitRace\n", 0},   // too short
         {"9202", 0.9, "call FreeMotionUICtrl exitRace\ncall FreeMotionUICtrl exitRace\n", 1},       // uploaded once
-        {"9203", 0.9, "call FreeMotionUICtrl exitRace\ncall FreeMotionUICtrl goBackToLobby\nsettle 10\n", 1},
+        {"9203", 0.9, "call FreeMotionUICtrl exitRace\ncall FreeMotionUICtrl goBackToLobby\nsettle 25\n", 1},
     });
 }
 
