@@ -1,7 +1,7 @@
 // Frame time of the track race "bike1" while racing: the world update alone (headless) and
 // the update plus drawing in a 1280 x 720 window (on whatever GL the display offers); and the
 // whole process's CPU time per windowed frame with software GL on one render thread.
-#include "app/window_host.hpp"
+#include "app/window/window_host.hpp"
 #include "goal.hpp"
 #include "host/runtime.hpp"
 

@@ -66,8 +66,9 @@ async function startServer({
   }
   const checks = { records: () => storage.ping() };
   if (shared) checks.redis = () => shared.ping();
-  const health = createHealth({ node: nodeId, checks });
-  const server = http.createServer(createWebHandler({ storage, log, health }));
+  // The health answer counts the connections of the namespaces, which are attached to the server made here.
+  let health = null;
+  const server = http.createServer(createWebHandler({ storage, log, health: () => health() }));
   server.headersTimeout = 20000;
   server.requestTimeout = 30000;
   const io = new Server(server, {
@@ -91,6 +92,8 @@ async function startServer({
   const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, {
     log, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf, shared, closing: closingNow,
   }));
+  const connections = () => Object.fromEntries([pk, ...freeRides].map((a) => [a.namespace.name, a.namespace.sockets.size]));
+  health = createHealth({ node: nodeId, checks, connections });
 
   try {
     await new Promise((resolve, reject) => {
@@ -101,6 +104,7 @@ async function startServer({
       });
     });
   } catch (err) {
+    health.close();
     freeRides.forEach((f) => f.close());
     io.close();
     await storage.close();
@@ -127,6 +131,7 @@ async function startServer({
       await closed;
       await storage.close();
       if (shared) await shared.close();
+      health.close();
     })();
     return closing;
   }

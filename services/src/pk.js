@@ -5,7 +5,8 @@
 // two nodes never both give away the last seat or both become the owner.
 const crypto = require('node:crypto');
 const { check, FIELDS } = require('./validate');
-const { on, inTurn, attachBudget } = require('./guard');
+const { on, inTurn } = require('./guard');
+const { attachRoomConnection } = require('./room-connection');
 const { AVATAR_COUNT } = require('./avatars');
 const { createMemoryPkRooms, createRedisPkRooms } = require('./rooms/pk-rooms');
 
@@ -53,21 +54,27 @@ function reset(room) {
 function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared = null, closing = () => false }) {
   const nsp = io.of(NAMESPACE);
   const names = roomNames(pkRooms);
+  // An idle race is found within a quarter of the idle time (at most a second) after it went idle.
+  const sweepMs = Math.max(10, Math.min(1000, raceIdleMs / 4));
   const store = shared
-    ? createRedisPkRooms(names, { redis: shared.client, prefix: shared.keyPrefix })
+    ? createRedisPkRooms(names, { redis: shared.client, prefix: shared.keyPrefix, reportEveryMs: sweepMs })
     : createMemoryPkRooms(names);
   const registry = shared ? shared.registry : null;
-  const watches = new Map(); // room name -> this node's idle timer of the race it started
 
-  async function sendRoomInfo() {
+  /** The lobby's "pkRoomInfo" of the rooms as they stand now. */
+  async function roomInfo() {
     const rooms = await store.all();
-    nsp.emit('pkRoomInfo', {
+    return {
       data: JSON.stringify(rooms.map((r) => ({
         roomName: r.name,
         playerCount: String(r.participants.length),
         isAllowIn: str(!r.racing && r.participants.length < MAX_PARTICIPANTS),
       }))),
-    });
+    };
+  }
+
+  async function sendRoomInfo() {
+    nsp.emit('pkRoomInfo', await roomInfo());
   }
 
   // In a cluster the list is read from Redis and goes to every lobby on every node: the changes of a short
@@ -126,39 +133,44 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
 
   /**
    * A racing room in which nobody reports a speed for raceIdleMs is freed, its members let go, so that idle
-   * clients cannot keep the lobby's rooms closed. The node that started the race watches it.
+   * clients cannot keep the lobby's rooms closed. Every node sweeps the race clock of the store: a race goes on
+   * being watched when the node that started it is gone, and the room's compare-and-set frees it once.
    */
-  function watchRace(name, race) {
-    clearTimeout(watches.get(name));
-    store.noteReport(name, Date.now());
-    const schedule = (ms) => {
-      const t = setTimeout(() => {
-        check().catch((err) => log(`race watch of ${name} failed: ${err && err.stack ? err.stack : err}`));
-      }, ms);
-      watches.set(name, t);
-    };
-    const check = async () => {
-      const idle = Date.now() - await store.lastReport(name);
-      if (idle < raceIdleMs) return schedule(raceIdleMs - idle);
-      watches.delete(name);
+  let sweeps = 0;
+  async function freeIdleRaces() {
+    const now = Date.now();
+    // Now and then, races that never reached the clock (their node died right after starting them).
+    if (shared && sweeps++ % 10 === 0) {
+      for (const room of await store.all()) if (room.racing) await store.watchRace(room.name, room.race, now);
+    }
+    for (const { name, race, at } of await store.idleRaces(now - raceIdleMs)) {
       const out = await store.mutate(name, (room) => {
-        if (!room.racing || room.race !== race) return { changed: false };
+        if (!room || !room.racing || room.race !== race) return { changed: false };
         const members = room.participants.filter((p) => !p.isNpc).map((p) => p.socketId);
         reset(room);
         return { changed: true, members };
       });
-      if (!out.changed) return undefined;
-      log(`${name} freed: racing without speed reports for ${Math.round(idle / 1000)} s`);
+      await store.forgetRace(name, race);
+      if (!out.changed) continue;
+      log(`${name} freed: racing without speed reports for ${Math.round((now - at) / 1000)} s`);
       for (const id of out.members) {
         const member = nsp.sockets.get(id);
         if (member && member.data.pkRoom === name) member.data.pkRoom = null;
       }
       // Members on other nodes leave the Socket.IO room too; their own record is checked on their next event.
       nsp.in(roomKey(name)).socketsLeave(roomKey(name));
-      return broadcastRoomInfo();
-    };
-    schedule(raceIdleMs);
+      await broadcastRoomInfo();
+    }
   }
+  let sweeping = false;
+  const sweep = setInterval(() => {
+    if (sweeping || closing()) return;
+    sweeping = true;
+    Promise.resolve()
+      .then(freeIdleRaces)
+      .catch((err) => log(`race watch failed: ${err && err.stack ? err.stack : err}`))
+      .finally(() => { sweeping = false; });
+  }, sweepMs);
 
   function addPaceRider(room) {
     const usedNames = new Set(room.participants.map((p) => p.nickName));
@@ -192,10 +204,8 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
   }
 
   nsp.on('connection', (socket) => {
-    const recovered = socket.recovered && socket.data.recovered;
-    attachBudget(socket);
     socket.data.pkRoom = null;
-    if (registry && !recovered) registry.register(socket).catch((err) => log(`pk bookkeeping failed: ${err.message}`));
+    const recovered = attachRoomConnection(socket, { registry, closing, leave: () => leaveRoom(socket), log, what: 'pk' });
     // Everything below waits for the connection to be set up, a recovered one with its seat.
     inTurn(socket, 'connection', async () => {
       if (recovered && recovered.pk) {
@@ -206,15 +216,20 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         }
       }
       socket.emit('socketId', { socketId: socket.id });
-      const rooms = await store.all();
-      socket.emit('pkRoomInfo', {
-        data: JSON.stringify(rooms.map((r) => ({
-          roomName: r.name,
-          playerCount: String(r.participants.length),
-          isAllowIn: str(!r.racing && r.participants.length < MAX_PARTICIPANTS),
-        }))),
-      });
+      socket.emit('pkRoomInfo', await roomInfo());
     }, log);
+
+    /**
+     * `handler(p, room)` for an event about the sender's own room: it runs only when the payload fits `schema`
+     * (a "roomName" among its members) and the sender is a member of that room as it stands.
+     */
+    const inRoom = (event, schema, handler) => on(socket, event, async (payload) => {
+      const p = check(payload, schema);
+      const room = p && await memberRoom(socket, p.roomName);
+      if (room) await handler(p, room);
+    }, log);
+    const roomSchema = { roomName: 'roomName' };
+    const raceSchema = { '?socketId': 'socketId', roomName: 'roomName' };
 
     // Ask for admission to one of the fixed rooms.
     on(socket, 'isCanjoinRoom', async (payload) => {
@@ -264,9 +279,7 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
     }, log);
 
     // Add one pace rider to the waiting room.
-    on(socket, 'giveOnePerson', async (payload) => {
-      const p = check(payload, { roomName: 'roomName' });
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
+    inRoom('giveOnePerson', roomSchema, async (p) => {
       const out = await store.mutate(p.roomName, (room) => {
         if (!isParticipant(room, socket.id) || room.racing || room.participants.length >= MAX_PARTICIPANTS) {
           return { changed: false };
@@ -276,13 +289,11 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
       if (!out.changed) return;
       nsp.to(roomKey(p.roomName)).emit('joinNpc', lobbyForm(out.npc));
       await broadcastRoomInfo();
-    }, log);
+    });
 
     // Start: every member moves to the race scene, once. Only a full waiting room, or its owner with another
     // real rider present, starts: a lone idle member cannot close a room to everyone.
-    on(socket, 'goPkScene', async (payload) => {
-      const p = check(payload, { roomName: 'roomName' });
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
+    inRoom('goPkScene', roomSchema, async (p) => {
       const out = await store.mutate(p.roomName, (room) => {
         if (!isParticipant(room, socket.id) || room.racing) return { changed: false };
         const full = room.participants.length >= MAX_PARTICIPANTS;
@@ -293,28 +304,19 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         return { changed: true, race: room.race };
       });
       if (!out.changed) return;
-      watchRace(p.roomName, out.race);
+      await store.watchRace(p.roomName, out.race, Date.now());
       nsp.to(roomKey(p.roomName)).emit('goToPk', { roomName: p.roomName });
       await broadcastRoomInfo();
-    }, log);
+    });
 
-    on(socket, 'leaveTheRoom', async (payload) => {
-      const p = check(payload, { roomName: 'roomName' });
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
-      await leaveRoom(socket);
-    }, log);
+    inRoom('leaveTheRoom', roomSchema, () => leaveRoom(socket));
 
     // Registration for a scheduled race: accepted, nothing to answer.
     on(socket, 'enteredTheCompetition', (payload) => {
       check(payload, { accountId: 'accountId' });
     }, log);
 
-    const raceSchema = { '?socketId': 'socketId', roomName: 'roomName' };
-
-    on(socket, 'roomUsers', async (payload) => {
-      const p = check(payload, raceSchema);
-      const room = p && await memberRoom(socket, p.roomName);
-      if (!room) return;
+    inRoom('roomUsers', raceSchema, (p, room) => {
       const data = room.participants.map((x) => ({
         socketId: x.socketId,
         isNpc: str(x.isNpc),
@@ -323,31 +325,24 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         avatar: x.avatar,
       }));
       socket.emit('pkRoomUsersInfo', { data: JSON.stringify(data) });
-    }, log);
+    });
 
-    on(socket, 'obtainPKRoomPlayersInfo', async (payload) => {
-      const p = check(payload, raceSchema);
-      const room = p && await memberRoom(socket, p.roomName);
-      if (!room) return;
+    inRoom('obtainPKRoomPlayersInfo', raceSchema, (p, room) => {
       const data = room.participants.map((x) => ({ socketId: x.socketId, isReady: str(x.ready) }));
       socket.emit('pkRoomPlayerUsersInfo', { data: JSON.stringify(data) });
-    }, log);
+    });
 
-    on(socket, 'imReady', async (payload) => {
-      const p = check(payload, raceSchema);
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
+    inRoom('imReady', raceSchema, async (p) => {
       await store.mutate(p.roomName, (room) => {
         const me = room.participants.find((x) => x.socketId === socket.id);
         if (!me || me.ready) return { changed: false };
         me.ready = true;
         return { changed: true };
       });
-    }, log);
+    });
 
     // The room owner (first real participant) starts the race: "gameBegin" to every member, once per race.
-    on(socket, 'PKBegin', async (payload) => {
-      const p = check(payload, raceSchema);
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
+    inRoom('PKBegin', raceSchema, async (p) => {
       const out = await store.mutate(p.roomName, (room) => {
         if (!room.racing || room.begun) return { changed: false };
         const o = owner(room);
@@ -356,21 +351,18 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         return { changed: true };
       });
       if (out.changed) nsp.to(roomKey(p.roomName)).emit('gameBegin', { roomName: p.roomName });
-    }, log);
+    });
 
     // Speed report of the sender's own rider, or, from the room's owner only, of a pace rider of the room:
     // the owner's module alone draws pace-rider speeds.
-    on(socket, 'npcSpeed', async (payload) => {
-      const p = check(payload, {
-        socketId: 'socketId', '?accountId': 'accountId', speed: 'speed', roomName: 'roomName', isNpc: FIELDS.isNpc,
-      });
-      const room = p && await memberRoom(socket, p.roomName);
-      if (!room) return;
+    inRoom('npcSpeed', {
+      socketId: 'socketId', '?accountId': 'accountId', speed: 'speed', roomName: 'roomName', isNpc: FIELDS.isNpc,
+    }, (p, room) => {
       const target = room.participants.find((x) => x.socketId === p.socketId);
       if (!target || target.isNpc !== p.isNpc) return;
       if (!target.isNpc && target.socketId !== socket.id) return;
       if (target.isNpc && (owner(room) || {}).socketId !== socket.id) return;
-      store.noteReport(room.name, Date.now());
+      store.noteReport(room.name, room.race, Date.now());
       nsp.to(roomKey(room.name)).emit('changeNpcSpeed', {
         socketId: target.socketId,
         accountId: target.accountId,
@@ -378,27 +370,18 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         roomName: room.name,
         isNpc: str(target.isNpc),
       });
-    }, log);
+    });
 
     // Free-ride start request: never answered on this endpoint.
     on(socket, 'requstStart', () => {}, log);
 
-    socket.on('disconnect', () => {
-      // A node that stops on purpose keeps its riders' seats: they come back through another node.
-      if (shared && closing()) return;
-      inTurn(socket, 'disconnect', async () => {
-        await leaveRoom(socket);
-        if (registry) await registry.unregister(socket.id);
-      }, log);
-    });
   });
 
   return {
     namespace: nsp,
     store,
     close() {
-      for (const t of watches.values()) clearTimeout(t);
-      watches.clear();
+      clearInterval(sweep);
     },
   };
 }

@@ -34,7 +34,9 @@ const FORM = new URLSearchParams({
 
 test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) => {
   const dataDir = scratch('two');
-  const cluster = await startCluster({ nodes: 2, dataDir, nodeArgs: ['--transform-interval', '0.2', '--recovery-grace', '3'] });
+  const cluster = await startCluster({
+    nodes: 2, dataDir, nodeArgs: ['--transform-interval', '0.2', '--recovery-grace', '3', '--race-idle-timeout', '4'],
+  });
   const clients = [];
   t.after(async () => {
     clients.forEach((c) => c.disconnect());
@@ -62,7 +64,12 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
     for (const n of cluster.nodes) {
       const { status, body } = await getJson(n.port, '/health');
       assert.equal(status, 200);
-      assert.deepEqual(body, { ok: true, node: n.name, checks: { records: 'up', redis: 'up' } });
+      const { eventLoopDelayMs, ...rest } = body;
+      assert.ok(eventLoopDelayMs.p50 <= eventLoopDelayMs.p99 && eventLoopDelayMs.p99 <= eventLoopDelayMs.max, JSON.stringify(body));
+      assert.deepEqual(rest, {
+        ok: true, node: n.name, checks: { records: 'up', redis: 'up' },
+        connections: { '/sprite/PKRoom': 0, '/sprite/roadRaceRoom': 0, '/sprite/boatRaceRoom': 0 },
+      });
     }
     const { status } = await getJson(cluster.port, '/health');
     assert.equal(status, 200);
@@ -127,6 +134,7 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
   await t.test('free ride: riders on different nodes share a shard, its list, chat and leave notices', async () => {
     const a = await onNode(0, '/sprite/roadRaceRoom');
     const b = await onNode(1, '/sprite/roadRaceRoom');
+    for (const n of cluster.nodes) assert.equal((await getJson(n.port, '/health')).body.connections['/sprite/roadRaceRoom'], 1);
     a.emit('otherInRoomModel_0', rider('cross', 'Ann'));
     await sleep(100);
     const seen = next(a, 'otherInRoomModel_0');
@@ -239,6 +247,25 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
     leaver.emit('isCanjoinRoom', { ...seatAsk('leaver'), roomName: 'room3' });
     await next(leaver, 'pkCanJoin');
     const leaverId = leaver.id;
+    // The race of room2 reports on, so that it is not idle; that of room4 is started through the node to be killed
+    // and then stays idle: the node left must free it.
+    const keepRacing = setInterval(() => {
+      const c = racers.find((r) => r.connected);
+      if (c) c.emit('npcSpeed', { socketId: c.id, speed: '20', roomName: 'room2', isNpc: 'false' });
+    }, 500);
+    t.after(() => clearInterval(keepRacing));
+    const idleOwner = await onNode(0, '/sprite/PKRoom');
+    const idleRider = await onNode(1, '/sprite/PKRoom');
+    const lobbyWatch = await onNode(1, '/sprite/PKRoom');
+    for (const [i, c] of [idleOwner, idleRider].entries()) {
+      c.emit('isCanjoinRoom', { ...seatAsk(`idle${i}`), roomName: 'room4' });
+      assert.deepEqual(await next(c, 'pkCanJoin'), { canJoin: 'true' });
+    }
+    const idleGo = next(idleRider, 'goToPk');
+    idleOwner.emit('goPkScene', { roomName: 'room4' });
+    await idleGo;
+    const room4 = (p) => parseList(p).find((r) => r.roomName === 'room4');
+    const freed = nextWhere(lobbyWatch, 'pkRoomInfo', (p) => room4(p).isAllowIn === 'true' && room4(p).playerCount === '0', 15000);
 
     const dropAt = new Map();
     for (const c of [...racers, ...free]) c.once('disconnect', () => dropAt.set(c, Date.now()));
@@ -271,6 +298,12 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
     }
     // The rider that never came back is let go after the grace time, as a drop.
     assert.deepEqual(await next(stayer, 'playerLeaveRoom', 12000), { socketId: leaverId });
+    // The idle race of the killed node is freed by the node left, and the one that reports goes on.
+    await freed;
+    assert.match(fs.readFileSync(path.join(cluster.logDir, `${cluster.nodes[1].name}.log`), 'utf8'), /room4 freed/);
+    const info = next(racers[1], 'pkRoomUsersInfo');
+    racers[1].emit('roomUsers', { roomName: 'room2' });
+    assert.deepEqual(parseList(await info).map((x) => x.socketId), ids);
   });
 });
 

@@ -1,18 +1,33 @@
-// The `ride` executable: runs the module behind one of its host interfaces, in a window or
-// headless.
+// The `ride` and `ride-window` executables: run the module behind one of its host interfaces,
+// in a window or headless. Only `ride-window` links the window (app/window_part.hpp).
 #include "host/host_log.hpp"
 #include "host/runtime.hpp"
 #include "host/settings.hpp"
 #include "host/sim_host.hpp"
 #include "host/sim_profile.hpp"
 #include "host/stdio_host.hpp"
-#include "app/window_host.hpp"
+#include "app/window_part.hpp"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
+
+namespace {
+
+// Whether a window could be shown at all. Without a display the run is headless and says
+// nothing about it; SDL_VIDEODRIVER names one explicitly (offscreen, kmsdrm).
+bool displayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     host::Settings s;
@@ -72,6 +87,12 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
     win.height = win.width * 9 / 16;
 
+    bool wantWindow = !headless && displayNamed();
+    if (!headless && !wantWindow && !win.screenshotFile.empty())
+        std::cerr << "ride: --screenshot needs a display (DISPLAY or WAYLAND_DISPLAY); running headless\n";
+    // Before anything starts: `ride` goes on as `ride-window` from here.
+    if (wantWindow && !app::bringWindowPart(argv)) wantWindow = false;
+
     std::ifstream replay;
     if (!replayFile.empty()) {
         if (hostKind == "sim") {
@@ -102,7 +123,7 @@ int main(int argc, char** argv) {
     host::Runtime& rt = *runtime;
     rt.quitAfter = quitAfter;
     std::unique_ptr<app::WindowHost> window;
-    if (!headless) window = app::attachWindow(rt, win);
+    if (wantWindow) window = app::openWindow(rt, win);
     if (!window) sim.autopilot = true;   // nobody can tap a screen that is not shown
     if (hostKind == "sim") return host::runSimHost(rt, sim, std::cout);
     if (replay.is_open()) {

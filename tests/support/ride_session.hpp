@@ -65,6 +65,9 @@ public:
         }
     }
 
+    // The process, for a look at /proc/<pid>/.
+    pid_t pid() const { return pid_; }
+
     // Every line printed so far (also the ones get() went past).
     const std::vector<std::string>& lines() const { return lines_; }
 

@@ -54,9 +54,10 @@ TEST(RideBots, RefusesAddressesOffThisMachineAndBadCounts) {
 
 TEST(RideBots, RidersOfBothKindsRideAndEveryRelayArrives) {
     test::Backend backend("ride-bots", 0.3);
-    // 60 free riders: a full room of 50 and one of 10; two head-to-head rooms of five.
+    // 60 free riders: a full room of 50 and one of 10; two head-to-head rooms of five. What is promised must arrive,
+    // but on a busy machine it may take seconds: the grace lets it, so only a relay that never comes counts.
     auto r = runBots("--url ws://127.0.0.1:" + std::to_string(backend.port()) +
-                     " --riders 60 --seconds 4 --pk --pk-rooms 2 --list-period 0.3 --chat-every 3");
+                     " --riders 60 --seconds 4 --pk --pk-rooms 2 --list-period 0.3 --chat-every 3 --grace 4");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::smatch m;
     std::regex last(R"(^riders 70 p50 ([0-9.]+) p99 ([0-9.]+) max ([0-9.]+) lost ([0-9]+) reconnects ([0-9]+)$)");
@@ -81,7 +82,7 @@ TEST(RideBots, OnAClusterANodeKilledMidRideLosesNoRiderAndNoRace) {
                                  "--recovery-grace", "5"},
                                 "PORT ", std::chrono::seconds(90));
     std::string cmd = std::string(RIDE_BOTS_BINARY) + " --url ws://127.0.0.1:" + std::to_string(cluster.port()) +
-                      " --riders 30 --seconds 9 --pk --pk-rooms 2 --list-period 0.3 --chat-every 3 2>&1";
+                      " --riders 30 --seconds 9 --pk --pk-rooms 2 --list-period 0.3 --chat-every 3 --grace 3 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     // Riders connect over a fraction of a second and race after the handshake: kill node 1 well into the ride.

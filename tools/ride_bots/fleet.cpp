@@ -78,7 +78,23 @@ void Fleet::learnId(Bot& b, const std::string& id) {
 
 bool Fleet::lostConnectionSince(int rider, double since) const {
     const auto& d = bots_[static_cast<std::size_t>(rider)].drops;
-    return std::any_of(d.begin(), d.end(), [&](double t) { return t >= since - 1.0; });
+    return std::any_of(d.begin(), d.end(), [&](double t) { return t >= since - opt_.grace; });
+}
+
+void Fleet::openLink(Bot& b, const char* nsp, std::function<void()> onUp, std::function<void()> onDown) {
+    b.io = std::make_unique<engine::net::SocketIoClient>(queue_, log_);
+    b.io->setAddress(base_ + nsp);
+    b.io->connect();
+    b.io->on("connect", [this, &b, onUp = std::move(onUp)](const nlohmann::json&) {
+        b.up = true;
+        if (++b.connects > 1) ++reconnects;
+        if (onUp) onUp();
+    });
+    b.io->on("disconnect", [this, &b, onDown = std::move(onDown)](const nlohmann::json&) {
+        b.up = false;
+        b.drops.push_back(now());
+        if (onDown) onDown();
+    });
 }
 
 void Fleet::raiseMeasuringThread() {
@@ -102,7 +118,7 @@ Results Fleet::run() {
     // start handshake first), or from a while after the ramp for riders that never get one.
     double rideEnd = kNever;
     double nextPlacedCheck = 0;
-    auto drainEnd = [&] { return rideEnd + opt_.listPeriod + 2.0; };
+    auto drainEnd = [&] { return rideEnd + opt_.listPeriod + opt_.grace + 1.0; };
 
     // One loop for the whole run: deliver what the clients received, then run every rider whose time has come.
     for (double t = now(); t < drainEnd(); t = now()) {

@@ -97,7 +97,7 @@ void onList(Fleet& f, Bot& r, const json& payload) {
         return;
     }
     // A report sent before this moment must be in this list or overtaken by a newer one.
-    double cutoff = t - (f.options().listPeriod + 1.0);
+    double cutoff = t - (f.options().listPeriod + f.options().grace);
     std::vector<int> present;
     for (const auto& entry : *it) {
         if (!entry.is_object()) continue;
@@ -135,17 +135,7 @@ void onList(Fleet& f, Bot& r, const json& payload) {
 } // namespace
 
 void startFreeRider(Fleet& f, Bot& b) {
-    b.io = std::make_unique<engine::net::SocketIoClient>(f.queue(), f.log());
-    b.io->setAddress(f.base() + kNamespace);
-    b.io->connect();
-    b.io->on("connect", [&f, &b](const json&) {
-        b.up = true;
-        if (++b.connects > 1) ++f.reconnects;
-        b.nextStartAsk = f.now();
-    });
-    b.io->on("disconnect", [&f, &b](const json&) {
-        b.up = false;
-        b.drops.push_back(f.now());
+    f.openLink(b, kNamespace, [&f, &b] { b.nextStartAsk = f.now(); }, [&b] {
         b.seatedAt = kNever;
         b.nextStartAsk = b.nextReport = b.nextChat = kNever;
     });

@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.1, 60.0));
     app.add_option("--list-period", o.listPeriod, "the server's position-list period in seconds (default 1.2)")
         ->check(CLI::Range(0.01, 60.0));
+    app.add_option("--grace", o.grace,
+                   "seconds a join takes to settle and a list or relay may come late before it counts as lost (default 1)")
+        ->check(CLI::Range(0.1, 60.0));
     app.add_option("--chat-every", o.chatEvery, "mean seconds between chat lines of one rider (default 12)")
         ->check(CLI::Range(2.5, 3600.0));
     app.add_option("--ramp", o.ramp, "seconds over which the riders connect (default: 1 s per 250 riders, at most 10)")

@@ -14,6 +14,8 @@ struct Options {
     int roomSize = 50;             // free-ride riders per room name
     double reportPeriod = 1.2;     // seconds between position reports of one rider
     double listPeriod = 1.2;       // the server's position-list period, for the lateness bound
+    double grace = 1.0;            // slack for a busy machine: how long a join takes to settle, and how much
+                                   // later than promised a list or relay may come before it counts as lost
     double chatEvery = 12;         // mean seconds between two chat lines of one rider
     double ramp = -1;              // seconds over which the riders connect; negative: chosen from the count
     unsigned seed = 1;

@@ -3,6 +3,9 @@
 // Both stores hand out copies and take changes through mutate(), so the room rules read the same either way;
 // in Redis a change is a compare-and-set on the room's version, retried when another node changed it first
 // (one seat left, the owner leaving).
+//
+// Each store also keeps the race clock: when each race under way last had an accepted speed report, by race
+// ("room1#3"), so that any node can find the races gone idle, whichever node started them.
 
 function newRoom(name) {
   return { name, participants: [], racing: false, begun: false, race: 0 };
@@ -11,9 +14,15 @@ function newRoom(name) {
 const clone = (room) => JSON.parse(JSON.stringify(room));
 
 /** fn(room) returns { changed, ... }; the room is stored when `changed`. Resolves (or returns) fn's answer. */
+const raceKey = (name, race) => `${name}#${race}`;
+const parseRaceKey = (key) => {
+  const at = key.lastIndexOf('#');
+  return { name: key.slice(0, at), race: Number(key.slice(at + 1)) };
+};
+
 function createMemoryPkRooms(names) {
   const rooms = new Map(names.map((n) => [n, newRoom(n)]));
-  const lastReport = new Map();
+  const clock = new Map(); // race key -> time of its start or latest report
   return {
     names,
     shared: false,
@@ -26,10 +35,23 @@ function createMemoryPkRooms(names) {
       if (out && out.changed) rooms.set(name, room);
       return out;
     },
-    noteReport(name, at) {
-      lastReport.set(name, at);
+    /** Put a race on the clock from `at`, unless it is on it already. */
+    watchRace(name, race, at) {
+      if (!clock.has(raceKey(name, race))) clock.set(raceKey(name, race), at);
     },
-    lastReport: (name) => lastReport.get(name) || 0,
+    noteReport(name, race, at) {
+      const key = raceKey(name, race);
+      if (clock.has(key)) clock.set(key, Math.max(at, clock.get(key)));
+    },
+    /** [{ name, race, at }] of the races whose latest report (or start) came before `before`. */
+    idleRaces(before) {
+      const out = [];
+      for (const [key, at] of clock) if (at < before) out.push({ ...parseRaceKey(key), at });
+      return out;
+    },
+    forgetRace(name, race) {
+      clock.delete(raceKey(name, race));
+    },
   };
 }
 
@@ -41,14 +63,14 @@ return 1`;
 
 const MAX_TRIES = 50;
 
-function createRedisPkRooms(names, { redis, prefix }) {
+/** `reportEveryMs`: how often one node writes a race's report time at most (reports come every second). */
+function createRedisPkRooms(names, { redis, prefix, reportEveryMs = 1000 }) {
   const key = (name) => `${prefix}:pk:${name}`;
-  const speedKey = (name) => `${prefix}:pkspeed:${name}`;
+  const clockKey = `${prefix}:pkclock`;
   if (!redis.ridePkCas) redis.defineCommand('ridePkCas', { numberOfKeys: 1, lua: CAS });
   const known = new Set(names);
   const parse = (name, text) => (text ? JSON.parse(text) : newRoom(name));
-  // Speed reports come every second from every rider: write the room's time at most once a second per node.
-  const written = new Map();
+  const written = new Map(); // race key -> when this node last wrote its time
 
   return {
     names,
@@ -79,13 +101,28 @@ function createRedisPkRooms(names, { redis, prefix }) {
       }
       throw new Error(`${name}: gave up after ${MAX_TRIES} conflicting updates`);
     },
-    noteReport(name, at) {
-      if (at - (written.get(name) || 0) < 1000) return;
-      written.set(name, at);
-      redis.set(speedKey(name), String(at), 'PX', 24 * 3600 * 1000).catch(() => {});
+    async watchRace(name, race, at) {
+      await redis.zadd(clockKey, 'NX', at, raceKey(name, race));
     },
-    async lastReport(name) {
-      return Math.max(Number(await redis.get(speedKey(name))) || 0, written.get(name) || 0);
+    noteReport(name, race, at) {
+      const k = raceKey(name, race);
+      if (at - (written.get(k) || 0) < reportEveryMs) return;
+      written.set(k, at);
+      if (written.size > 2 * names.length + 16) {
+        for (const [w, t] of written) if (at - t > 2 * reportEveryMs) written.delete(w);
+      }
+      // Only a race still on the clock, and never back in time (another node may have written later).
+      redis.zadd(clockKey, 'XX', 'GT', at, k).catch(() => {});
+    },
+    async idleRaces(before) {
+      const flat = await redis.zrangebyscore(clockKey, '-inf', `(${before}`, 'WITHSCORES');
+      const out = [];
+      for (let i = 0; i < flat.length; i += 2) out.push({ ...parseRaceKey(flat[i]), at: Number(flat[i + 1]) });
+      return out;
+    },
+    async forgetRace(name, race) {
+      written.delete(raceKey(name, race));
+      await redis.zrem(clockKey, raceKey(name, race));
     },
   };
 }

@@ -1,4 +1,5 @@
 #include "engine/net/http_request.hpp"
+#include "engine/net/curl_on_demand.hpp"
 
 #include <curl/curl.h>
 
@@ -32,7 +33,10 @@ std::string checkUrl(const std::string& url) {
     if (url.empty()) return "empty URL";
     if (url.find('\0') != std::string::npos) return "URL holds a NUL byte";
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-    if (!parsed) return "out of memory";
+    if (!parsed) {
+        const std::string why = curlUnavailable();
+        return why.empty() ? "out of memory" : why;
+    }
     // No flags: a URL without a scheme is refused rather than guessed to be http.
     if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK)
         return std::string("malformed URL: ") + curl_url_strerror(rc);

@@ -1,9 +1,11 @@
 #include "engine/net/http_worker.hpp"
 
+#include "engine/net/curl_on_demand.hpp"
 #include "engine/net/http_transfer.hpp"
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace engine::net {
 
@@ -22,7 +24,10 @@ struct Running {
 
 HttpWorker::HttpWorker(Finished finished) : finished_(std::move(finished)) {
     // Reference-counted by libcurl, so several clients may coexist.
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to start");
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        const std::string why = curlUnavailable();
+        throw std::runtime_error(why.empty() ? "libcurl failed to start" : why);
+    }
     multi_ = curl_multi_init();
     if (!multi_) {
         curl_global_cleanup();

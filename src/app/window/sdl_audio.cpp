@@ -1,4 +1,4 @@
-#include "app/sdl_audio.hpp"
+#include "app/window/sdl_audio.hpp"
 
 #include <SDL.h>
 

@@ -1,14 +1,14 @@
-#include "app/window_host.hpp"
+#include "app/window/window_host.hpp"
 
 #include "diag/logout.hpp"
 #include "engine/audio/music_player.hpp"
 #include "engine/ui/pointer_input.hpp"
 #include "host/runtime.hpp"
 #include "render/gl_context.hpp"
-#include "app/input_map.hpp"
+#include "app/window/input_map.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "app/sdl_audio.hpp"
+#include "app/window/sdl_audio.hpp"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "app/input_map.hpp"
+#include "app/window/input_map.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/input_map.hpp"
+#include "app/window/input_map.hpp"
 
 #include "audio/music_manager.hpp"
 #include "engine/ui/pointer_input.hpp"
