@@ -60,29 +60,26 @@ public:
         std::error_code ec;
         for (auto& d : dirs_) std::filesystem::remove_all(d, ec);
     }
-    // True the first time this process names the folder.
-    bool keep(const std::filesystem::path& d) {
+    // Makes `d` on its first use in this process, empty: a test process that was killed left
+    // its folders behind, and a later one with the same process id must not find that run's
+    // outbox there. Later uses get the folder as the test left it.
+    void make(const std::filesystem::path& d) {
         std::lock_guard lock(mutex_);
-        for (auto& k : dirs_) if (k == d) return false;
+        for (auto& k : dirs_) if (k == d) return;
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
+        std::filesystem::create_directories(d);
         dirs_.push_back(d);
-        return true;
     }
 private:
     std::mutex mutex_;
     std::vector<std::filesystem::path> dirs_;
 };
 
-// Process ids come round again, and a process that crashed or was killed left its folders: a
-// folder this process names for the first time is emptied, so that no outbox, journal or log of
-// an earlier process reaches this one's module.
 inline std::filesystem::path scratchDir(const std::string& name) {
     static ScratchDirs made;
     auto d = std::filesystem::temp_directory_path() / ("ride-test-" + std::to_string(::getpid()) + "-" + name);
-    if (made.keep(d)) {
-        std::error_code ec;
-        std::filesystem::remove_all(d, ec);
-    }
-    std::filesystem::create_directories(d);
+    made.make(d);
     return d;
 }
 
