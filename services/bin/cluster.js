@@ -6,6 +6,7 @@
 const os = require('node:os');
 const path = require('node:path');
 const { startCluster } = require('../src/cluster');
+const { readOptions, stopOnSignals } = require('../src/command-line');
 
 const USAGE = `usage: cluster.js --port P --nodes N --data DIR [-- NODE OPTIONS...]
   --port P      port of HAProxy in front of the nodes (websocket and plain HTTP; 0 picks a free one)
@@ -46,49 +47,38 @@ function parse(argv) {
 }
 
 async function main() {
-  let opts;
-  try {
-    opts = parse(process.argv.slice(2));
-  } catch (err) {
-    process.stderr.write(`${err.message}\n${USAGE}\n`);
-    process.exit(2);
-  }
-  if (opts.help) {
-    process.stdout.write(`${USAGE}\n`);
-    return;
-  }
+  const opts = readOptions(parse, USAGE);
+  if (!opts) return;
   const log = (m) => process.stderr.write(`${new Date().toISOString()} cluster: ${m}\n`);
-  let stopping = null;
   let cluster = null;
-  const stop = (signal) => {
-    if (stopping) return;
+  const stopping = stopOnSignals((signal) => {
     log(`${signal}: stopping`);
-    stopping = (cluster ? cluster.stop() : Promise.resolve()).then(() => process.exit(0), (err) => {
+    // A signal during the start: the start stops what it made once it is done (below).
+    if (!cluster) return;
+    cluster.stop().then(() => process.exit(0), (err) => {
       log(`stop failed: ${err.message}`);
       process.exit(1);
     });
-  };
-  process.on('SIGINT', () => stop('SIGINT'));
-  process.on('SIGTERM', () => stop('SIGTERM'));
+  });
   try {
     cluster = await startCluster({ ...opts, log });
   } catch (err) {
     log(`cannot start: ${err.message}`);
     process.exit(1);
   }
-  if (stopping) {
+  if (stopping()) {
     await cluster.stop();
     process.exit(0);
   }
   for (const n of cluster.nodes) {
     process.stdout.write(`node ${n.index} pid ${n.pid} port ${n.port}\n`);
     n.child.exited.then(({ code, signal }) => {
-      if (!stopping) log(`${n.name} (pid ${n.pid}) ended (${signal || `exit ${code}`}); the others go on`);
+      if (!stopping()) log(`${n.name} (pid ${n.pid}) ended (${signal || `exit ${code}`}); the others go on`);
     });
   }
   for (const [name, child] of Object.entries(cluster.children)) {
     child.exited.then(({ code, signal }) => {
-      if (!stopping) log(`${name} ended (${signal || `exit ${code}`}); see ${cluster.logDir}`);
+      if (!stopping()) log(`${name} ended (${signal || `exit ${code}`}); see ${cluster.logDir}`);
     });
   }
   process.stdout.write(`listening ${cluster.url}\n`);

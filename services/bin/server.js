@@ -3,19 +3,11 @@
 // Starts the reference backend in the foreground; prints "listening http://HOST:PORT" once it listens.
 const { startServer } = require('../src/app');
 const { parseOptions, USAGE } = require('../src/options');
+const { readOptions, stopOnSignals } = require('../src/command-line');
 
 async function main() {
-  let opts;
-  try {
-    opts = parseOptions(process.argv.slice(2));
-  } catch (err) {
-    process.stderr.write(`${err.message}\n${USAGE}\n`);
-    process.exit(2);
-  }
-  if (opts.help) {
-    process.stdout.write(`${USAGE}\n`);
-    return;
-  }
+  const opts = readOptions(parseOptions, USAGE);
+  if (!opts) return;
   let service;
   try {
     service = await startServer(opts);
@@ -25,10 +17,7 @@ async function main() {
   }
   process.stdout.write(`listening ${service.url}\n`);
 
-  let stopping = false;
-  const stop = (signal) => {
-    if (stopping) return;
-    stopping = true;
+  stopOnSignals((signal) => {
     process.stderr.write(`${signal}: shutting down\n`);
     const force = setTimeout(() => process.exit(0), 5000);
     force.unref();
@@ -39,9 +28,7 @@ async function main() {
         process.exit(0);
       },
     );
-  };
-  process.on('SIGINT', () => stop('SIGINT'));
-  process.on('SIGTERM', () => stop('SIGTERM'));
+  });
   process.on('uncaughtException', (err) => {
     process.stderr.write(`uncaught: ${err && err.stack ? err.stack : err}\n`);
   });

@@ -104,6 +104,7 @@ async function startServer({
       });
     });
   } catch (err) {
+    health.close();
     freeRides.forEach((f) => f.close());
     io.close();
     await storage.close();
@@ -130,6 +131,7 @@ async function startServer({
       await closed;
       await storage.close();
       if (shared) await shared.close();
+      health.close();
     })();
     return closing;
   }

@@ -2,12 +2,14 @@
 // Free-ride namespaces "/sprite/roadRaceRoom" and "/sprite/boatRaceRoom": connection ids, room membership,
 // the periodic position list, chat and leave notices.
 const { check, FIELDS } = require('./validate');
-const { on, inTurn, attachBudget, RateLimiter } = require('./guard');
+const { on, RateLimiter } = require('./guard');
+const { attachRoomConnection } = require('./room-connection');
 const { createMemoryFreeRooms, createRedisFreeRooms } = require('./rooms/free-rooms');
 
 const NAMESPACES = Object.freeze(['/sprite/roadRaceRoom', '/sprite/boatRaceRoom']);
 const DEFAULT_SHARD_SIZE = 50;
 const DEFAULT_MAX_ROOMS_PER_ADDRESS = 64;
+const LIST_SLICE_MS = 50;
 
 const RIDER_SCHEMA = {
   currentPoint: 'currentPoint',
@@ -45,6 +47,7 @@ function attachFreeRide(io, path, {
     if (!shard) return;
     socket.data.frShard = null;
     socket.data.frRoom = null;
+    socket.data.nick = null;
     socket.leave(shard.key);
     note(socket, null);
     await rooms.leave(shard, socket.id, socket.data.address);
@@ -77,20 +80,31 @@ function attachFreeRide(io, path, {
 
   // In a cluster every node sends the list of a shard to its own members of it.
   const target = shared ? nsp.local : nsp;
-  async function sendTransforms() {
-    for (const [key, raceDataList] of await rooms.lists()) target.to(key).emit('obtainPlayerTransform', { raceDataList });
-  }
-
-  let sending = false;
+  // Every shard's list at once would hold a busy node's event loop for long (a list is tens of kilobytes, to each
+  // of its riders), and whatever came meanwhile, a chat line or a speed, would wait for all of it. So the lists go
+  // out in slices through the interval, each shard in the slice its key falls in: still one list per interval.
+  const slices = Math.max(1, Math.round(transformIntervalMs / LIST_SLICE_MS));
+  const sliceOf = (key) => {
+    let h = 0;
+    for (let i = 0; i < key.length; i++) h = (h * 31 + key.charCodeAt(i)) >>> 0;
+    return h % slices;
+  };
+  const inFlight = new Array(slices).fill(false);
+  let slice = 0;
   const timer = setInterval(() => {
-    // A slow store skips a beat rather than piling lists up.
-    if (sending) return;
-    sending = true;
+    const mine = slice;
+    slice = (slice + 1) % slices;
+    // A slow store skips a beat of its slice rather than piling lists up.
+    if (inFlight[mine]) return;
+    inFlight[mine] = true;
     Promise.resolve()
-      .then(sendTransforms)
+      .then(() => rooms.lists((key) => sliceOf(key) === mine))
+      .then((lists) => {
+        for (const [key, raceDataList] of lists) target.to(key).emit('obtainPlayerTransform', { raceDataList });
+      })
       .catch((err) => log(`transform broadcast failed: ${err && err.stack ? err.stack : err}`))
-      .finally(() => { sending = false; });
-  }, transformIntervalMs);
+      .finally(() => { inFlight[mine] = false; });
+  }, transformIntervalMs / slices);
 
   // A rider held by a node that stopped and never came back: it leaves its shard.
   if (registry) {
@@ -103,13 +117,11 @@ function attachFreeRide(io, path, {
   }
 
   nsp.on('connection', (socket) => {
-    const recovered = socket.recovered && socket.data.recovered;
-    attachBudget(socket);
     socket.data.frRoom = null;
     socket.data.frShard = null;
     socket.data.address = addressOf(socket);
     socket.data.chat = new RateLimiter(3, 0.5);
-    if (registry && !recovered) registry.register(socket).catch((err) => log(`${path} bookkeeping failed: ${err.message}`));
+    const recovered = attachRoomConnection(socket, { registry, closing, leave: () => leaveRoom(socket), log, what: path });
     if (recovered && recovered.fr) {
       // Back through this node after its own stopped: the same id, the same shard.
       const shard = JSON.parse(recovered.fr);
@@ -130,6 +142,7 @@ function attachFreeRide(io, path, {
       if (!p) return;
       const shard = await ensureMember(socket, p.room);
       if (!shard) return;
+      socket.data.nick = p.nickName;
       await rooms.setNick(shard, socket.id, p.nickName);
       socket.to(shard.key).emit('otherInRoomModel_0', {
         currentPoint: p.currentPoint,
@@ -149,6 +162,7 @@ function attachFreeRide(io, path, {
       if (!p) return;
       const shard = await ensureMember(socket, p.room);
       if (!shard) return;
+      socket.data.nick = p.nickName;
       await rooms.report(shard, socket.id, {
         currentPoint: p.currentPoint,
         speed: p.speed,
@@ -168,18 +182,11 @@ function attachFreeRide(io, path, {
       if (!p || socket.data.frRoom !== p.room) return;
       if (!socket.data.chat.take()) return;
       const shard = socket.data.frShard;
-      const nickName = (await rooms.nick(shard, socket.id)) || p.nickName;
+      // The name this connection last gave in its shard; one that came back from a stopped node asks the store.
+      const nickName = socket.data.nick || (await rooms.nick(shard, socket.id)) || p.nickName;
       socket.to(shard.key).emit('sendMessage', { socketId: socket.id, nickName, message: p.message });
     }, log);
 
-    socket.on('disconnect', () => {
-      // A node that stops on purpose keeps its riders' places: they come back through another node.
-      if (shared && closing()) return;
-      inTurn(socket, 'disconnect', async () => {
-        await leaveRoom(socket);
-        if (registry) await registry.unregister(socket.id);
-      }, log);
-    });
   });
 
   return {

@@ -5,7 +5,8 @@
 // two nodes never both give away the last seat or both become the owner.
 const crypto = require('node:crypto');
 const { check, FIELDS } = require('./validate');
-const { on, inTurn, attachBudget } = require('./guard');
+const { on, inTurn } = require('./guard');
+const { attachRoomConnection } = require('./room-connection');
 const { AVATAR_COUNT } = require('./avatars');
 const { createMemoryPkRooms, createRedisPkRooms } = require('./rooms/pk-rooms');
 
@@ -60,15 +61,20 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
     : createMemoryPkRooms(names);
   const registry = shared ? shared.registry : null;
 
-  async function sendRoomInfo() {
+  /** The lobby's "pkRoomInfo" of the rooms as they stand now. */
+  async function roomInfo() {
     const rooms = await store.all();
-    nsp.emit('pkRoomInfo', {
+    return {
       data: JSON.stringify(rooms.map((r) => ({
         roomName: r.name,
         playerCount: String(r.participants.length),
         isAllowIn: str(!r.racing && r.participants.length < MAX_PARTICIPANTS),
       }))),
-    });
+    };
+  }
+
+  async function sendRoomInfo() {
+    nsp.emit('pkRoomInfo', await roomInfo());
   }
 
   // In a cluster the list is read from Redis and goes to every lobby on every node: the changes of a short
@@ -198,10 +204,8 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
   }
 
   nsp.on('connection', (socket) => {
-    const recovered = socket.recovered && socket.data.recovered;
-    attachBudget(socket);
     socket.data.pkRoom = null;
-    if (registry && !recovered) registry.register(socket).catch((err) => log(`pk bookkeeping failed: ${err.message}`));
+    const recovered = attachRoomConnection(socket, { registry, closing, leave: () => leaveRoom(socket), log, what: 'pk' });
     // Everything below waits for the connection to be set up, a recovered one with its seat.
     inTurn(socket, 'connection', async () => {
       if (recovered && recovered.pk) {
@@ -212,15 +216,20 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         }
       }
       socket.emit('socketId', { socketId: socket.id });
-      const rooms = await store.all();
-      socket.emit('pkRoomInfo', {
-        data: JSON.stringify(rooms.map((r) => ({
-          roomName: r.name,
-          playerCount: String(r.participants.length),
-          isAllowIn: str(!r.racing && r.participants.length < MAX_PARTICIPANTS),
-        }))),
-      });
+      socket.emit('pkRoomInfo', await roomInfo());
     }, log);
+
+    /**
+     * `handler(p, room)` for an event about the sender's own room: it runs only when the payload fits `schema`
+     * (a "roomName" among its members) and the sender is a member of that room as it stands.
+     */
+    const inRoom = (event, schema, handler) => on(socket, event, async (payload) => {
+      const p = check(payload, schema);
+      const room = p && await memberRoom(socket, p.roomName);
+      if (room) await handler(p, room);
+    }, log);
+    const roomSchema = { roomName: 'roomName' };
+    const raceSchema = { '?socketId': 'socketId', roomName: 'roomName' };
 
     // Ask for admission to one of the fixed rooms.
     on(socket, 'isCanjoinRoom', async (payload) => {
@@ -270,9 +279,7 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
     }, log);
 
     // Add one pace rider to the waiting room.
-    on(socket, 'giveOnePerson', async (payload) => {
-      const p = check(payload, { roomName: 'roomName' });
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
+    inRoom('giveOnePerson', roomSchema, async (p) => {
       const out = await store.mutate(p.roomName, (room) => {
         if (!isParticipant(room, socket.id) || room.racing || room.participants.length >= MAX_PARTICIPANTS) {
           return { changed: false };
@@ -282,13 +289,11 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
       if (!out.changed) return;
       nsp.to(roomKey(p.roomName)).emit('joinNpc', lobbyForm(out.npc));
       await broadcastRoomInfo();
-    }, log);
+    });
 
     // Start: every member moves to the race scene, once. Only a full waiting room, or its owner with another
     // real rider present, starts: a lone idle member cannot close a room to everyone.
-    on(socket, 'goPkScene', async (payload) => {
-      const p = check(payload, { roomName: 'roomName' });
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
+    inRoom('goPkScene', roomSchema, async (p) => {
       const out = await store.mutate(p.roomName, (room) => {
         if (!isParticipant(room, socket.id) || room.racing) return { changed: false };
         const full = room.participants.length >= MAX_PARTICIPANTS;
@@ -302,25 +307,16 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
       await store.watchRace(p.roomName, out.race, Date.now());
       nsp.to(roomKey(p.roomName)).emit('goToPk', { roomName: p.roomName });
       await broadcastRoomInfo();
-    }, log);
+    });
 
-    on(socket, 'leaveTheRoom', async (payload) => {
-      const p = check(payload, { roomName: 'roomName' });
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
-      await leaveRoom(socket);
-    }, log);
+    inRoom('leaveTheRoom', roomSchema, () => leaveRoom(socket));
 
     // Registration for a scheduled race: accepted, nothing to answer.
     on(socket, 'enteredTheCompetition', (payload) => {
       check(payload, { accountId: 'accountId' });
     }, log);
 
-    const raceSchema = { '?socketId': 'socketId', roomName: 'roomName' };
-
-    on(socket, 'roomUsers', async (payload) => {
-      const p = check(payload, raceSchema);
-      const room = p && await memberRoom(socket, p.roomName);
-      if (!room) return;
+    inRoom('roomUsers', raceSchema, (p, room) => {
       const data = room.participants.map((x) => ({
         socketId: x.socketId,
         isNpc: str(x.isNpc),
@@ -329,31 +325,24 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         avatar: x.avatar,
       }));
       socket.emit('pkRoomUsersInfo', { data: JSON.stringify(data) });
-    }, log);
+    });
 
-    on(socket, 'obtainPKRoomPlayersInfo', async (payload) => {
-      const p = check(payload, raceSchema);
-      const room = p && await memberRoom(socket, p.roomName);
-      if (!room) return;
+    inRoom('obtainPKRoomPlayersInfo', raceSchema, (p, room) => {
       const data = room.participants.map((x) => ({ socketId: x.socketId, isReady: str(x.ready) }));
       socket.emit('pkRoomPlayerUsersInfo', { data: JSON.stringify(data) });
-    }, log);
+    });
 
-    on(socket, 'imReady', async (payload) => {
-      const p = check(payload, raceSchema);
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
+    inRoom('imReady', raceSchema, async (p) => {
       await store.mutate(p.roomName, (room) => {
         const me = room.participants.find((x) => x.socketId === socket.id);
         if (!me || me.ready) return { changed: false };
         me.ready = true;
         return { changed: true };
       });
-    }, log);
+    });
 
     // The room owner (first real participant) starts the race: "gameBegin" to every member, once per race.
-    on(socket, 'PKBegin', async (payload) => {
-      const p = check(payload, raceSchema);
-      if (!p || !(await memberRoom(socket, p.roomName))) return;
+    inRoom('PKBegin', raceSchema, async (p) => {
       const out = await store.mutate(p.roomName, (room) => {
         if (!room.racing || room.begun) return { changed: false };
         const o = owner(room);
@@ -362,16 +351,13 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         return { changed: true };
       });
       if (out.changed) nsp.to(roomKey(p.roomName)).emit('gameBegin', { roomName: p.roomName });
-    }, log);
+    });
 
     // Speed report of the sender's own rider, or, from the room's owner only, of a pace rider of the room:
     // the owner's module alone draws pace-rider speeds.
-    on(socket, 'npcSpeed', async (payload) => {
-      const p = check(payload, {
-        socketId: 'socketId', '?accountId': 'accountId', speed: 'speed', roomName: 'roomName', isNpc: FIELDS.isNpc,
-      });
-      const room = p && await memberRoom(socket, p.roomName);
-      if (!room) return;
+    inRoom('npcSpeed', {
+      socketId: 'socketId', '?accountId': 'accountId', speed: 'speed', roomName: 'roomName', isNpc: FIELDS.isNpc,
+    }, (p, room) => {
       const target = room.participants.find((x) => x.socketId === p.socketId);
       if (!target || target.isNpc !== p.isNpc) return;
       if (!target.isNpc && target.socketId !== socket.id) return;
@@ -384,19 +370,11 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         roomName: room.name,
         isNpc: str(target.isNpc),
       });
-    }, log);
+    });
 
     // Free-ride start request: never answered on this endpoint.
     on(socket, 'requstStart', () => {}, log);
 
-    socket.on('disconnect', () => {
-      // A node that stops on purpose keeps its riders' seats: they come back through another node.
-      if (shared && closing()) return;
-      inTurn(socket, 'disconnect', async () => {
-        await leaveRoom(socket);
-        if (registry) await registry.unregister(socket.id);
-      }, log);
-    });
   });
 
   return {

@@ -48,8 +48,24 @@ const SUMMARY_COLUMNS = 'id, account_id, start_time, sum_mileage, sum_duration, 
 const FULL_COLUMNS = 'id, account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, '
   + 'received_at, pace_list, rpm_list';
 
-function addWeek(addTotal, scope, s, durationS) {
-  addTotal.run({ scope, week: s.week, distanceKm: s.distanceKm, durationS, calorie: s.calorie });
+/** Count a ride in the totals of its week, for its account and for everyone. */
+function addToWeeks(addTotal, accountId, s, durationS) {
+  for (const scope of [accountId, '']) addTotal.run({ scope, week: s.week, distanceKm: s.distanceKm, durationS, calorie: s.calorie });
+}
+
+/** A record's summary (what its page draws, its week) and the columns that hold its lists and charts. */
+function listColumns(rec) {
+  const s = summarize(rec);
+  return {
+    s,
+    columns: {
+      paceList: JSON.stringify(rec.paceList),
+      rpmList: JSON.stringify(rec.rpmList),
+      paceChart: JSON.stringify(s.paceChart),
+      rpmChart: JSON.stringify(s.rpmChart),
+      week: s.week,
+    },
+  };
 }
 
 /** Bring a database of the first version (samples one per row) to this one, in one transaction. */
@@ -75,17 +91,9 @@ function migrate(db, addTotal) {
         rec.paceList = JSON.parse(row.pace_list);
         rec.rpmList = JSON.parse(row.rpm_list);
       }
-      const s = summarize(rec);
-      update.run({
-        id: row.id,
-        paceList: JSON.stringify(rec.paceList),
-        rpmList: JSON.stringify(rec.rpmList),
-        paceChart: JSON.stringify(s.paceChart),
-        rpmChart: JSON.stringify(s.rpmChart),
-        week: s.week,
-      });
-      addWeek(addTotal, row.account_id, s, row.sum_duration);
-      addWeek(addTotal, '', s, row.sum_duration);
+      const { s, columns } = listColumns(rec);
+      update.run({ id: row.id, ...columns });
+      addToWeeks(addTotal, row.account_id, s, row.sum_duration);
     }
     if (hasSampleRows) db.exec('DROP TABLE samples');
   })();
@@ -140,7 +148,7 @@ function openStorage(dataDir) {
       const earlier = selectByKey.get(key);
       if (earlier) return { id: earlier.id, duplicate: true };
     }
-    const s = summarize(rec);
+    const { s, columns } = listColumns(rec);
     const { lastInsertRowid } = insertRecord.run({
       accountId: rec.accountId,
       startTime: rec.startTime,
@@ -151,14 +159,9 @@ function openStorage(dataDir) {
       turns: rec.turns,
       receivedAt: new Date().toISOString(),
       key: key === undefined ? null : key,
-      paceList: JSON.stringify(rec.paceList),
-      rpmList: JSON.stringify(rec.rpmList),
-      paceChart: JSON.stringify(s.paceChart),
-      rpmChart: JSON.stringify(s.rpmChart),
-      week: s.week,
+      ...columns,
     });
-    addWeek(addTotal, rec.accountId, s, rec.sumDuration);
-    addWeek(addTotal, '', s, rec.sumDuration);
+    addToWeeks(addTotal, rec.accountId, s, rec.sumDuration);
     return { id: Number(lastInsertRowid), duplicate: false };
   });
 

@@ -1,19 +1,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startTestServer, next, nextWhere, collect, collectAll, allStrings } = require('./helpers');
+const { startTestServer, withServer, next, nextWhere, collect, collectAll, allStrings } = require('./helpers');
 
 const ROAD = '/sprite/roadRaceRoom';
 const BOAT = '/sprite/boatRaceRoom';
-
-async function withServer(fn, opts) {
-  const srv = await startTestServer(opts);
-  try {
-    await fn(srv);
-  } finally {
-    await srv.stop();
-  }
-}
 
 function model(s, name, room = 'bikeRoom1', extra = {}) {
   return {

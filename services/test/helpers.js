@@ -46,6 +46,16 @@ async function startTestServer(opts = {}) {
   };
 }
 
+/** Run `fn(server)` against a test server started with `opts`, stopped after whatever happens. */
+async function withServer(fn, opts) {
+  const srv = await startTestServer(opts);
+  try {
+    await fn(srv);
+  } finally {
+    await srv.stop();
+  }
+}
+
 /** The next `event` on `socket` (its first argument), or a rejection after `ms`. */
 function next(socket, event, ms = 2000) {
   return new Promise((resolve, reject) => {
@@ -119,4 +129,4 @@ function allStrings(obj) {
   return Object.values(obj).every((v) => typeof v === 'string');
 }
 
-module.exports = { startTestServer, next, nextWhere, collect, collectAll, sleep, parseList, allStrings, QUIET_MS };
+module.exports = { startTestServer, withServer, next, nextWhere, collect, collectAll, sleep, parseList, allStrings, QUIET_MS };

@@ -4,18 +4,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { io } = require('socket.io-client');
-const { startTestServer, next, nextWhere, sleep } = require('./helpers');
+const { withServer, next, nextWhere, sleep } = require('./helpers');
 
 const ROAD = '/sprite/roadRaceRoom';
-
-async function withServer(opts, fn) {
-  const srv = await startTestServer(opts);
-  try {
-    await fn(srv);
-  } finally {
-    await srv.stop();
-  }
-}
 
 /** Try to connect; resolves to the socket, or to the connect error's message. */
 function tryConnect(srv, localAddress, ns = ROAD, extra = {}) {
@@ -34,7 +25,6 @@ function tryConnect(srv, localAddress, ns = ROAD, extra = {}) {
 }
 
 test('connections per address are bounded; other addresses still connect, and a closed one frees its place', () => withServer(
-  { maxConnectionsPerAddress: 5 },
   async (srv) => {
     const open = [];
     try {
@@ -65,10 +55,10 @@ test('connections per address are bounded; other addresses still connect, and a 
       open.forEach((s) => s.close());
     }
   },
+  { maxConnectionsPerAddress: 5 },
 ));
 
 test('behind a trusted proxy connections count by the forwarded address, from others the header is ignored', () => withServer(
-  { maxConnectionsPerAddress: 2, trustedProxies: ['127.0.0.1'] },
   async (srv) => {
     const open = [];
     const via = (client) => ({ extraHeaders: { 'X-Forwarded-For': `10.9.9.9, ${client}` } });
@@ -87,10 +77,10 @@ test('behind a trusted proxy connections count by the forwarded address, from ot
       open.forEach((s) => typeof s === 'object' && s.close());
     }
   },
+  { maxConnectionsPerAddress: 2, trustedProxies: ['127.0.0.1'] },
 ));
 
 test('free-ride rooms are bounded per address, not for the server: squatters cannot lock others out', () => withServer(
-  { maxRoomsPerAddress: 40 },
   async (srv) => {
     const open = [];
     const squat = async (address, room) => {
@@ -131,4 +121,5 @@ test('free-ride rooms are bounded per address, not for the server: squatters can
       open.forEach((s) => s.close());
     }
   },
+  { maxRoomsPerAddress: 40 },
 ));

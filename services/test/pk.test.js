@@ -1,19 +1,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startTestServer, next, nextWhere, collect, collectAll, parseList, allStrings, sleep } = require('./helpers');
+const { startTestServer, withServer, next, nextWhere, collect, collectAll, parseList, allStrings, sleep } = require('./helpers');
 
 const NS = '/sprite/PKRoom';
 const who = (name) => ({ roomName: 'room1', avatar: `http://img/${name}.jpg`, accountId: `acc-${name}`, nickName: name });
-
-async function withServer(fn, opts) {
-  const srv = await startTestServer(opts);
-  try {
-    await fn(srv);
-  } finally {
-    await srv.stop();
-  }
-}
 
 /** Connect a lobby client and wait for its "socketId" and first "pkRoomInfo". */
 async function lobby(srv) {
@@ -36,6 +27,33 @@ async function join(s, name, room = 'room1') {
   s.emit('isCanjoinRoom', { ...who(name), roomName: room });
   assert.equal((await can).canJoin, 'true');
   return parseList(await list);
+}
+
+/** Lobby clients seated in `room` in turn, the first its owner; resolves once the owner heard of each joiner. */
+async function seated(srv, names, room = 'room1') {
+  const members = [];
+  for (const name of names) {
+    const s = await lobby(srv);
+    const heard = members.length ? next(members[0], 'playerJoinRoom') : null;
+    await join(s, name, room);
+    await heard;
+    members.push(s);
+  }
+  return members;
+}
+
+/** A pace rider that `asker` adds to its waiting room: the participant its "joinNpc" names. */
+function addPaceRider(asker, room = 'room1') {
+  const npc = next(asker, 'joinNpc');
+  asker.emit('giveOnePerson', { roomName: room });
+  return npc;
+}
+
+/** "goPkScene" from `asker`; resolves once every one of `members` got "goToPk". */
+async function startRace(asker, members, room = 'room1') {
+  const goes = members.map((s) => next(s, 'goToPk'));
+  asker.emit('goPkScene', { roomName: room });
+  await Promise.all(goes);
 }
 
 function roomState(payload, name) {
@@ -75,12 +93,7 @@ test('admission: joiner gets "pkCanJoin" and the full list, others "playerJoinRo
 }));
 
 test('pace riders: "joinNpc" to every member, never beyond 5, then admission is refused', () => withServer(async (srv) => {
-  const a = await lobby(srv);
-  const b = await lobby(srv);
-  await join(a, 'Ann');
-  const joinedB = next(a, 'playerJoinRoom');
-  await join(b, 'Bob');
-  await joinedB;
+  const [a, b] = await seated(srv, ['Ann', 'Bob']);
   const npcIds = [];
   for (let i = 0; i < 3; i++) {
     const na = next(a, 'joinNpc');
@@ -112,20 +125,9 @@ test('pace riders: "joinNpc" to every member, never beyond 5, then admission is 
 }));
 
 test('race: "goToPk" once, racing room refuses joiners, participants, readiness, "gameBegin" from the owner', () => withServer(async (srv) => {
-  const a = await lobby(srv);
-  const b = await lobby(srv);
-  await join(a, 'Ann');
-  const jb = next(a, 'playerJoinRoom');
-  await join(b, 'Bob');
-  await jb;
-  const npc = next(a, 'joinNpc');
-  a.emit('giveOnePerson', { roomName: 'room1' });
-  const npcId = (await npc).socketId;
-
-  const ga = next(a, 'goToPk');
-  const gb = next(b, 'goToPk');
-  a.emit('goPkScene', { roomName: 'room1' });
-  await Promise.all([ga, gb]);
+  const [a, b] = await seated(srv, ['Ann', 'Bob']);
+  const npcId = (await addPaceRider(a)).socketId;
+  await startRace(a, [a, b]);
   const again = collect(a, 'goToPk');
   b.emit('goPkScene', { roomName: 'room1' });
   assert.equal((await again).length, 0);
@@ -172,15 +174,8 @@ test('race: "goToPk" once, racing room refuses joiners, participants, readiness,
 }));
 
 test('speed relay: own and pace-rider "npcSpeed" reach every member as "changeNpcSpeed", both "isNpc" cases', () => withServer(async (srv) => {
-  const a = await lobby(srv);
-  const b = await lobby(srv);
-  await join(a, 'Ann');
-  const jb = next(a, 'playerJoinRoom');
-  await join(b, 'Bob');
-  await jb;
-  const npcP = next(a, 'joinNpc');
-  a.emit('giveOnePerson', { roomName: 'room1' });
-  const npc = await npcP;
+  const [a, b] = await seated(srv, ['Ann', 'Bob']);
+  const npc = await addPaceRider(a);
 
   const relay = async (from, payload) => {
     const ra = next(a, 'changeNpcSpeed');
@@ -218,15 +213,8 @@ test('speed relay: own and pace-rider "npcSpeed" reach every member as "changeNp
 }));
 
 test('pace-rider speeds are relayed from the room owner only, and from the next owner once it has left', () => withServer(async (srv) => {
-  const a = await lobby(srv);
-  const b = await lobby(srv);
-  await join(a, 'Ann');
-  const jb = next(a, 'playerJoinRoom');
-  await join(b, 'Bob');
-  await jb;
-  const npcP = next(a, 'joinNpc');
-  a.emit('giveOnePerson', { roomName: 'room1' });
-  const npc = await npcP;
+  const [a, b] = await seated(srv, ['Ann', 'Bob']);
+  const npc = await addPaceRider(a);
   const report = (speed) => ({ socketId: npc.socketId, accountId: npc.accountId, speed, roomName: 'room1', isNpc: 'True' });
 
   const none = collect(a, 'changeNpcSpeed');
@@ -250,9 +238,7 @@ test('pace riders\' avatars come from the configured public address, never from 
     try {
       const a = await srv.connect(NS, { extraHeaders: { host: 'attacker.example.test:1234' } });
       await join(a, 'Ann');
-      const npcP = next(a, 'joinNpc');
-      a.emit('giveOnePerson', { roomName: 'room1' });
-      const { avatar } = await npcP;
+      const { avatar } = await addPaceRider(a);
       assert.match(avatar, new RegExp(`^${(base || srv.url).replace(/[.]/g, '\\.')}/avatars/([0-9]|[12][0-9]|3[01])\\.jpg$`));
     } finally {
       await srv.stop();
@@ -261,22 +247,9 @@ test('pace riders\' avatars come from the configured public address, never from 
 });
 
 test('leaving: "leaveTheRoom" and a dropped member send "playerLeaveRoom"; the room is free again after the last', () => withServer(async (srv) => {
-  const a = await lobby(srv);
-  const b = await lobby(srv);
-  const c = await lobby(srv);
-  await join(a, 'Ann');
-  let j = next(a, 'playerJoinRoom');
-  await join(b, 'Bob');
-  await j;
-  j = next(a, 'playerJoinRoom');
-  await join(c, 'Cid');
-  await j;
-  const npc = next(a, 'joinNpc');
-  a.emit('giveOnePerson', { roomName: 'room1' });
-  await npc;
-  const started = next(a, 'goToPk');
-  a.emit('goPkScene', { roomName: 'room1' });
-  await started;
+  const [a, b, c] = await seated(srv, ['Ann', 'Bob', 'Cid']);
+  await addPaceRider(a);
+  await startRace(a, [a, b, c]);
 
   let la = next(a, 'playerLeaveRoom');
   let lb = next(b, 'playerLeaveRoom');
@@ -324,26 +297,13 @@ test('the lobby stays open: lone members\' "goPkScene" starts nothing; a full ro
 
   // A waiting room filled with pace riders starts on anyone's request, as the module asks from five on.
   const owner = squatters[1];
-  for (let i = 0; i < 4; i++) {
-    const npc = next(owner, 'joinNpc');
-    owner.emit('giveOnePerson', { roomName: 'room2' });
-    await npc;
-  }
-  const full = next(owner, 'goToPk');
-  owner.emit('goPkScene', { roomName: 'room2' });
-  await full;
+  for (let i = 0; i < 4; i++) await addPaceRider(owner, 'room2');
+  await startRace(owner, [owner], 'room2');
 }));
 
 test('a racing room in which nobody reports a speed is freed; reports keep it racing', () => withServer(async (srv) => {
-  const a = await lobby(srv);
-  const b = await lobby(srv);
-  await join(a, 'Ann');
-  const jb = next(a, 'playerJoinRoom');
-  await join(b, 'Bob');
-  await jb;
-  const started = next(b, 'goToPk');
-  a.emit('goPkScene', { roomName: 'room1' });
-  await started;
+  const [a, b] = await seated(srv, ['Ann', 'Bob']);
+  await startRace(a, [a, b]);
   const watcher = await lobby(srv);
   // Reports every 100 ms for 900 ms, three idle periods: the room stays closed.
   for (let i = 0; i < 9; i++) {

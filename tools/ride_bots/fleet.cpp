@@ -81,6 +81,22 @@ bool Fleet::lostConnectionSince(int rider, double since) const {
     return std::any_of(d.begin(), d.end(), [&](double t) { return t >= since - opt_.grace; });
 }
 
+void Fleet::openLink(Bot& b, const char* nsp, std::function<void()> onUp, std::function<void()> onDown) {
+    b.io = std::make_unique<engine::net::SocketIoClient>(queue_, log_);
+    b.io->setAddress(base_ + nsp);
+    b.io->connect();
+    b.io->on("connect", [this, &b, onUp = std::move(onUp)](const nlohmann::json&) {
+        b.up = true;
+        if (++b.connects > 1) ++reconnects;
+        if (onUp) onUp();
+    });
+    b.io->on("disconnect", [this, &b, onDown = std::move(onDown)](const nlohmann::json&) {
+        b.up = false;
+        b.drops.push_back(now());
+        if (onDown) onDown();
+    });
+}
+
 void Fleet::raiseMeasuringThread() {
     // Every rider's client has its own thread, and they all compete with this one, which takes every receipt's
     // time: on a busy machine its turn would come late and the figures would measure the scheduler. Once the

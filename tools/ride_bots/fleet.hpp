@@ -9,6 +9,7 @@
 #include "engine/core/main_queue.hpp"
 #include "engine/net/socketio_client.hpp"
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -80,10 +81,8 @@ public:
     // ---- shared by the two kinds of rider (main thread)
     double now() const;
     const Options& options() const { return opt_; }
-    engine::MainQueue& queue() { return queue_; }
     engine::Log& log() { return log_; }
     std::mt19937& rng() { return rng_; }
-    const std::string& base() const { return base_; }
     Bot* byId(const std::string& id);
     void learnId(Bot& b, const std::string& id);
     Bot& bot(int i) { return bots_[static_cast<std::size_t>(i)]; }
@@ -92,6 +91,9 @@ public:
     // Seated on the current connection for a while: the server has surely taken its join by now.
     bool settled(const Bot& b, double at) const { return b.up && b.seatedAt <= at - opt_.grace; }
     bool lostConnectionSince(int rider, double since) const;
+    // Opens the rider's link to a namespace with the bookkeeping of both kinds of rider: `onUp` and `onDown` add
+    // their own to each connect and each loss.
+    void openLink(Bot& b, const char* nsp, std::function<void()> onUp = {}, std::function<void()> onDown = {});
     double exponential(double mean);
 
     RelayLedger chats, speeds;

@@ -135,17 +135,7 @@ void onList(Fleet& f, Bot& r, const json& payload) {
 } // namespace
 
 void startFreeRider(Fleet& f, Bot& b) {
-    b.io = std::make_unique<engine::net::SocketIoClient>(f.queue(), f.log());
-    b.io->setAddress(f.base() + kNamespace);
-    b.io->connect();
-    b.io->on("connect", [&f, &b](const json&) {
-        b.up = true;
-        if (++b.connects > 1) ++f.reconnects;
-        b.nextStartAsk = f.now();
-    });
-    b.io->on("disconnect", [&f, &b](const json&) {
-        b.up = false;
-        b.drops.push_back(f.now());
+    f.openLink(b, kNamespace, [&f, &b] { b.nextStartAsk = f.now(); }, [&b] {
         b.seatedAt = kNever;
         b.nextStartAsk = b.nextReport = b.nextChat = kNever;
     });

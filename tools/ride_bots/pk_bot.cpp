@@ -70,17 +70,7 @@ void pkSeatTaken(Fleet& f, Bot& b) {
 }
 
 void startPkRider(Fleet& f, Bot& b) {
-    b.io = std::make_unique<engine::net::SocketIoClient>(f.queue(), f.log());
-    b.io->setAddress(f.base() + kNamespace);
-    b.io->connect();
-    b.io->on("connect", [&f, &b](const json&) {
-        b.up = true;
-        if (++b.connects > 1) ++f.reconnects;
-    });
-    b.io->on("disconnect", [&f, &b](const json&) {
-        b.up = false;
-        b.drops.push_back(f.now());
-    });
+    f.openLink(b, kNamespace);
     b.io->on("socketId", [&f, &b](const json& p) {
         std::string id = engine::net::memberText(p, "socketId");
         if (!b.id.empty() && id != b.id && b.stage != PkStage::Waiting) {

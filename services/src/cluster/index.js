@@ -13,9 +13,9 @@ const SERVER_JS = path.join(__dirname, '..', '..', 'bin', 'server.js');
 
 /**
  * Start the cluster. Options: port (the front port; 0 picks one), nodes, dataDir, nodeArgs (extra options for
- * every node), log. Resolves to { port, url, nodes: [{ index, name, pid, port, child, kill() }], stop() }.
+ * every node), nodeExecArgv (options for the Node runtime of every node, e.g. to profile it), log. Resolves to { port, url, nodes: [{ index, name, pid, port, child, kill() }], stop() }.
  */
-async function startCluster({ port = 0, nodes: count = 3, dataDir, nodeArgs = [], log = () => {} }) {
+async function startCluster({ port = 0, nodes: count = 3, dataDir, nodeArgs = [], nodeExecArgv = [], log = () => {} }) {
   if (!(Number.isInteger(count) && count >= 1 && count <= 64)) throw new Error('nodes must be 1 to 64');
   const root = path.resolve(dataDir);
   const logDir = path.join(root, 'logs');
@@ -42,7 +42,7 @@ async function startCluster({ port = 0, nodes: count = 3, dataDir, nodeArgs = []
     const nodes = await Promise.all([...Array(count).keys()].map(async (i) => {
       const index = i + 1;
       const name = `node${index}`;
-      const args = [SERVER_JS, '--port', '0', '--host', '127.0.0.1', '--data', path.join(root, name),
+      const args = [...nodeExecArgv, SERVER_JS, '--port', '0', '--host', '127.0.0.1', '--data', path.join(root, name),
         '--redis', redis.url, '--node-id', name, '--public-url', `http://127.0.0.1:${frontPort}`,
         '--trusted-proxy', '127.0.0.1', ...nodeArgs];
       const child = startLogged(process.execPath, args, {

@@ -32,10 +32,11 @@ function createMemoryFreeRooms({ shardSize, maxRoomsPerAddress }) {
     },
     nick: (shard, id) => (member(shard, id) || {}).nickName || null,
     adopt() {},
-    /** [shard key, reports in join order] of every shard with a report. */
-    lists() {
+    /** [shard key, reports in join order] of every shard with a report (of those whose key `wanted`). */
+    lists(wanted = () => true) {
       const out = [];
       for (const shard of rooms.shards()) {
+        if (!wanted(shard.key)) continue;
         const list = [];
         for (const m of shard.members.values()) if (m.report) list.push(m.report);
         if (list.length) out.push([shard.key, list]);
@@ -113,9 +114,9 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
       if (n[1]) return n[1];
       return r[1] ? JSON.parse(r[1]).nickName : null;
     },
-    /** [shard key, reports in join order] of the shards this node has members in. */
-    async lists() {
-      const shards = [...local.values()].map((l) => l.shard);
+    /** [shard key, reports in join order] of the shards this node has members in (of those whose key `wanted`). */
+    async lists(wanted = () => true) {
+      const shards = [...local.values()].map((l) => l.shard).filter((s) => wanted(s.key));
       if (!shards.length) return [];
       const p = redis.pipeline();
       for (const s of shards) p.zrange(membersKey(s), 0, -1).hgetall(reportsKey(s));
