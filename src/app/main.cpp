@@ -51,11 +51,7 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", s.dataDir, "persistent data folder (RIDE_DATA_DIR)");
     cli.add_option("--default-avatar", s.deployment.defaultAvatar, "avatar address before the host names one (RIDE_DEFAULT_AVATAR)");
     cli.add_flag("--headless", headless, "no window and no GL context");
-    cli.add_option("--window-size", win.width, "window width in pixels (height follows 16:9)");
-    cli.add_option("--render-scale", win.renderScale, "3D resolution as a share of the window's, 0.25 to 1 (default: half on software GL)")
-        ->check(CLI::Range(0.25, 1.0));
-    cli.add_option("--screenshot", win.screenshotFile, "write a PNG of the window to this file");
-    cli.add_option("--screenshot-at", win.screenshotAt, "module time in seconds for --screenshot");
+    app::addWindowOptions(cli, win);
     cli.add_option("--quit-after", quitAfter, "end the run after this many seconds of module time");
     std::vector<std::string> sceneCodes;
     for (int c = 1; c <= 17; ++c) sceneCodes.push_back(std::to_string(c));
@@ -85,7 +81,6 @@ int main(int argc, char** argv) {
                    "play a host log (or any stdio script) back on the stdio host; exact with --virtual-time")
         ->check(CLI::ExistingFile);
     CLI11_PARSE(cli, argc, argv);
-    win.height = win.width * 9 / 16;
 
     bool wantWindow = !headless && displayNamed();
     if (!headless && !wantWindow && !win.screenshotFile.empty())

@@ -1,5 +1,6 @@
 #include "freeride/barrage_item.hpp"
 
+#include "engine/ui/screen_size.hpp"
 #include "engine/world/world.hpp"
 
 namespace freeride {
@@ -29,7 +30,8 @@ void BarrageItem::start() {
         w->width = fontLength * 50;
         w->height = 80;
     }
-    const float x = float(int(screenWidth) / 2 + 10);
+    const float width = screenWidth > 0 ? screenWidth : world().service<engine::ScreenSize>().width;
+    const float x = float(int(width) / 2 + 10);
     object().setLocalPosition({x, world().random().range(-200.0f, 220.0f), 0});
 }
 

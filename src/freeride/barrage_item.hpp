@@ -12,8 +12,9 @@ public:
     engine::Label* currentText = nullptr;
     float fontLength = 0;
     float speed = 200;   // reference pixels a second: about 9 s across the screen
-    // Width of the screen the item starts beyond; the flying area is measured from its centre.
-    float screenWidth = engine::kScreenWidth;
+    // Width of the screen the item starts beyond (0: the world's screen, as wide as the
+    // window shows it); the flying area is measured from its centre.
+    float screenWidth = 0;
     static constexpr float kGoneAt = -750;
 
     void start() override;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace render {
@@ -12,7 +13,24 @@ GlContext::~GlContext() {
     if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool GlContext::open(const std::string& title, int width, int height, bool visible, std::string& error) {
+namespace {
+constexpr int kMinWidth = 640, kMinHeight = 360;
+
+// A window in the display's own shape (a phone's 19.5:9, a tablet's 4:3), two thirds of it.
+void sizeFromDisplay(int& width, int& height) {
+    SDL_Rect r{0, 0, 1280, 720};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) r = {0, 0, 1280, 720};
+    width = std::max(kMinWidth, r.w * 2 / 3);
+    height = std::max(kMinHeight, r.h * 2 / 3);
+}
+} // namespace
+
+bool GlContext::open(const std::string& title, int width, int height, bool visible, bool fullscreen, std::string& error) {
+    // Without a display to talk to, SDL's drivers only probe and complain on stderr.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display (") + SDL_GetError() + ")";
         return false;
@@ -32,11 +50,15 @@ bool GlContext::open(const std::string& title, int width, int height, bool visib
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (width <= 0 || height <= 0) sizeFromDisplay(width, height);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
     }
+    // Below this the screen's smallest text is no longer readable.
+    SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
@@ -51,6 +73,14 @@ bool GlContext::open(const std::string& title, int width, int height, bool visib
     SDL_GL_SetSwapInterval(0);
     return true;
 }
+
+bool GlContext::setFullscreen(bool on, std::string& error) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) return true;
+    error = SDL_GetError();
+    return false;
+}
+
+bool GlContext::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void GlContext::swap() { SDL_GL_SwapWindow(window_); }
 void GlContext::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }

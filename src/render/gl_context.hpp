@@ -17,7 +17,11 @@ public:
     GlContext& operator=(const GlContext&) = delete;
 
     // visible=false makes a hidden window (benchmarks, tests that only need a context).
-    bool open(const std::string& title, int width, int height, bool visible, std::string& error);
+    // width or height 0: two thirds of the display's usable area, in the display's shape.
+    bool open(const std::string& title, int width, int height, bool visible, bool fullscreen, std::string& error);
+    // Full screen on the window's display at the desktop's resolution, or back to the window.
+    bool setFullscreen(bool on, std::string& error);
+    bool fullscreen() const;
     void swap();
     // Size of the drawable in pixels, and of the window in the units mouse events use.
     void drawableSize(int& w, int& h) const;

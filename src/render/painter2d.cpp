@@ -59,8 +59,9 @@ bool Painter2D::init(std::string& error) {
     return true;
 }
 
-void Painter2D::begin(float pixelScale) {
+void Painter2D::begin(float pixelScale, engine::ScreenSize screen) {
     scale_ = pixelScale;
+    screen_ = screen;
     curTex_ = atlasTex_;
     curCoverage_ = true;
     verts_.clear();
@@ -83,7 +84,7 @@ void Painter2D::flush() {
         atlas_.dirty = false;
     }
     shader_.use();
-    gl_.Uniform2f(uScreen_, engine::kScreenWidth, engine::kScreenHeight);
+    gl_.Uniform2f(uScreen_, screen_.width, screen_.height);
     gl_.Uniform1i(uTex_, 0);
     gl_.Uniform1i(uCoverage_, curCoverage_ ? 1 : 0);
     gl_.ActiveTexture(GL_TEXTURE0);
@@ -201,6 +202,7 @@ void Painter2D::text(std::string_view utf8, const Rect& box, float size, Color c
     use(atlasTex_, true);
     decoded_ = decodeUtf8(utf8);
     auto adv = [&](char32_t c) { return atlas_.advance(c, px); };
+    if (!wrap) cutToWidth(decoded_, box.w * scale_, adv);
     auto lines = layoutLines(decoded_, wrap ? box.w * scale_ : 0, adv);
     const float lineH = atlas_.lineHeight(px), asc = atlas_.ascender(px);
     const float blockH = lineH * float(lines.size());

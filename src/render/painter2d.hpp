@@ -1,6 +1,7 @@
 #pragma once
 // Batches coloured, textured triangles in reference-screen pixels (origin bottom-left) and
 // draws them in as few calls as the texture changes allow. Text comes from the TextAtlas.
+#include "engine/ui/screen_size.hpp"
 #include "engine/ui/widgets.hpp"
 #include "render/gl_api.hpp"
 #include "render/shader.hpp"
@@ -28,8 +29,9 @@ public:
     Painter2D& operator=(const Painter2D&) = delete;
     bool init(std::string& error);
 
-    // `pixelScale`: window pixels per reference pixel, so text is rasterised at its drawn size.
-    void begin(float pixelScale);
+    // `pixelScale`: window pixels per reference pixel, so text is rasterised at its drawn size;
+    // `screen`: the reference screen the window shows.
+    void begin(float pixelScale, engine::ScreenSize screen);
     void end() { flush(); }
 
     void triangle(P2 a, P2 b, P2 c, Color col);
@@ -40,10 +42,12 @@ public:
     void texture(const std::shared_ptr<const engine::image::Texture>& tex, const Rect& r, Color tint, float degrees);
     void line(P2 a, P2 b, float width, Color col);
 
-    // Text in `box`, broken into lines that fit its width, centred vertically.
+    // Text in `box`, centred vertically: broken into lines that fit its width, or (wrap false)
+    // on one line cut to the width with an ellipsis.
     void text(std::string_view utf8, const Rect& box, float size, Color col, engine::TextAlign align, bool wrap = true);
     float measure(std::string_view utf8, float size);
     float pixelScale() const { return scale_; }
+    const engine::ScreenSize& screen() const { return screen_; }
 
 private:
     struct V { float x, y, u, v, r, g, b, a; };
@@ -61,6 +65,7 @@ private:
     GLuint curTex_ = 0;
     bool curCoverage_ = true;
     float scale_ = 1;
+    engine::ScreenSize screen_;
     std::vector<V> verts_;
     std::u32string decoded_;
     struct TexEntry { std::weak_ptr<const engine::image::Texture> src; GLuint id; };

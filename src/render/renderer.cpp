@@ -22,9 +22,9 @@ void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Wi
     items_.collect(w);
     atlas_.beginFrame();
 
-    ScreenMapping m{dw, dh};
-    const int vx = int(std::lround(m.offsetX())), vy = int(std::lround(m.offsetY()));
-    const int vw = dw - 2 * vx, vh = dh - 2 * vy;
+    // The picture fills the window: the 3D view takes its aspect, the screen its reference size.
+    const ScreenMapping m{dw, dh};
+    const int vx = 0, vy = 0, vw = dw, vh = dh;
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.Viewport(0, 0, dw, dh);
     gl_.DepthMask(GL_TRUE);
@@ -57,7 +57,7 @@ void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Wi
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Enable(GL_BLEND);
     gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    painter_.begin(m.scale());
+    painter_.begin(m.scale(), m.screen());
     screen_.paint(items_, cam, pressed, logLines);
     painter_.end();
     gl_.Disable(GL_SCISSOR_TEST);

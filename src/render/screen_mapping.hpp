@@ -1,19 +1,19 @@
 #pragma once
-// The 1920 x 1080 reference screen fitted into a window of any size: uniform scale, centred,
-// black bars on the long side (16:9 letterboxing).
+// A window of any size and the reference screen laid out on it (engine/ui/screen_size.hpp):
+// one uniform scale, no bars, origin at the window's bottom-left corner.
+#include "engine/ui/screen_size.hpp"
+
 namespace render {
 
 struct ScreenMapping {
     int windowW = 1920, windowH = 1080;
 
-    float scale() const;
-    float offsetX() const;   // window pixels left of the reference screen
-    float offsetY() const;   // window pixels below it
+    float scale() const { return engine::ScreenSize::scaleFor(windowW, windowH); }
+    engine::ScreenSize screen() const { return engine::ScreenSize::forWindow(windowW, windowH); }
     // Window pixel (origin top-left, y down, as mouse events report) -> reference pixel
-    // (origin bottom-left, y up). Points on the bars map outside 0..1920 x 0..1080.
+    // (origin bottom-left, y up), and back.
     void toReference(float wx, float wy, float& rx, float& ry) const;
     void toWindow(float rx, float ry, float& wx, float& wy) const;
-    bool insideReference(float rx, float ry) const;
 };
 
 } // namespace render

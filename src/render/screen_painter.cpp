@@ -20,9 +20,9 @@ void ScreenPainter::paint(const SceneItems& items, const CameraView& cam, const 
     paintSprites(items, cam);
     paintNameTags(items, cam);
     for (const engine::Object* c : items.canvases) paintTree(items, *c, pressed);
-    float y = engine::kScreenHeight - 34;
+    float y = p_.screen().height - 34;
     for (const std::string& line : errorLines) {
-        p_.text(line, {12, y, 1900, 30}, 22, Color::rgb(0xff3030), engine::TextAlign::Left, false);
+        p_.text(line, {12, y, p_.screen().width - 20, 30}, 22, Color::rgb(0xff3030), engine::TextAlign::Left, false);
         y -= 28;
     }
 }
@@ -34,7 +34,7 @@ void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, 
         if (!comp->enabled) continue;
         const engine::Behaviour* b = comp.get();
         if (auto* lb = dynamic_cast<const engine::Label*>(b)) {
-            p_.text(lb->text, r, lb->fontSize, lb->color, lb->align);
+            p_.text(lb->text, r, lb->fontSize, lb->color, lb->align, lb->wrap);
         } else if (auto* pn = dynamic_cast<const engine::Panel*>(b)) {
             p_.roundedRect(r, std::min(14.f, std::min(r.w, r.h) * 0.25f), pn->color);
         } else if (auto* im = dynamic_cast<const engine::Image*>(b)) {
@@ -81,9 +81,9 @@ void ScreenPainter::paintSprites(const SceneItems& items, const CameraView& cam)
         float x, y, d;
         if (!cam.project(o.position(), x, y, d) || d < cam.nearZ || d > 200 || std::abs(x) > 1.2f || std::abs(y) > 1.2f) continue;
         // World size to screen size at that depth: the projection's scale is 1 / (tan(fov/2) * depth).
-        float unitsToPx = engine::kScreenHeight / 2 / (std::tan(cam.fovY * 3.14159265f / 360) * d);
+        float unitsToPx = p_.screen().height / 2 / (std::tan(cam.fovY * 3.14159265f / 360) * d);
         float w = sp->width * unitsToPx, h = sp->height * unitsToPx;
-        float cx = (x + 1) / 2 * engine::kScreenWidth, cy = (y + 1) / 2 * engine::kScreenHeight;
+        float cx = (x + 1) / 2 * p_.screen().width, cy = (y + 1) / 2 * p_.screen().height;
         p_.texture(sp->sprite, {cx, cy, w, h}, Color{1, 1, 1, 1}, 0);
     }
 }
@@ -105,7 +105,7 @@ void ScreenPainter::paintNameTags(const SceneItems& items, const CameraView& cam
         float k = std::clamp(9.f / depth, 0.45f, 1.3f);
         float size = lb->fontSize * k;
         float w = p_.measure(lb->text, size) + size * 0.9f, h = size * 1.45f;
-        float cx = (x + 1) / 2 * engine::kScreenWidth, cy = (y + 1) / 2 * engine::kScreenHeight;
+        float cx = (x + 1) / 2 * p_.screen().width, cy = (y + 1) / 2 * p_.screen().height;
         Rect box{cx - w / 2, cy - h / 2, w, h};
         p_.roundedRect(box, h / 2, Color{0.04f, 0.08f, 0.15f, 0.62f});
         p_.text(lb->text, box, size, lb->color, engine::TextAlign::Center, false);

@@ -63,4 +63,17 @@ std::vector<TextLine> layoutLines(std::u32string_view text, float maxWidth, cons
     return lines;
 }
 
+void cutToWidth(std::u32string& text, float maxWidth, const std::function<float(char32_t)>& advance) {
+    constexpr char32_t kEllipsis = 0x2026;
+    float width = 0;
+    for (char32_t c : text) width += advance(c);
+    if (width <= maxWidth || maxWidth <= 0) return;
+    const float room = maxWidth - advance(kEllipsis);
+    std::size_t keep = 0;
+    for (float w = 0; keep < text.size() && w + advance(text[keep]) <= room; ++keep) w += advance(text[keep]);
+    while (keep > 0 && text[keep - 1] == U' ') --keep;   // no space before the ellipsis
+    text.resize(keep);
+    if (room >= 0) text.push_back(kEllipsis);
+}
+
 } // namespace render

@@ -21,4 +21,8 @@ struct TextLine {
 std::vector<TextLine> layoutLines(std::u32string_view text, float maxWidth,
                                   const std::function<float(char32_t)>& advance);
 
+// Keeps text that must stay on one line within maxWidth: when it is wider, its tail gives way
+// to an ellipsis, so a long name shows as "Maximilian Fa…" instead of running into its neighbours.
+void cutToWidth(std::u32string& text, float maxWidth, const std::function<float(char32_t)>& advance);
+
 } // namespace render

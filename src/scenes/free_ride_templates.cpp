@@ -87,14 +87,17 @@ void buildRankItem(engine::World& w, engine::Object& root) {
     hit.color = Color{0, 0, 0, 0};
     hit.operation = "showMe";
     auto& e = root.add<freeride::PlayerRaceResult>();
-    e.background = &image(w, root, "Background", {0.5f, 0.5f, 0, 0, 440, 50}, "");
+    e.background = &image(w, root, "Background", {}, "");
+    e.background->stretch = true;   // behind the whole entry
     e.background->color = Color::rgb(0x000000);
-    e.index = &label(w, root, "Index", {0, 0.5f, 28, 0, 48, 44}, "", 26);
-    e.avator = &image(w, root, "Avatar", {0, 0.5f, 80, 0, 40, 40}, "avatar");
-    e.nickName = &label(w, root, "NickName", {0, 0.5f, 110, 0, 200, 44, 0, 0.5f}, "", 24);
+    e.index = &label(w, root, "Index", {0, 0.5f, 12, 0, 48, 44, 0, 0.5f}, "", 26);
+    e.avator = &image(w, root, "Avatar", {0, 0.5f, 66, 0, 40, 40, 0, 0.5f}, "avatar");
+    e.nickName = &label(w, root, "NickName", {0, 0.5f, 114, 0, 196, 44, 0, 0.5f}, "", 24);
     e.nickName->align = engine::TextAlign::Left;
+    e.nickName->wrap = false;
     e.userDistance = &label(w, root, "Distance", {1, 0.5f, -16, 0, 110, 44, 1, 0.5f}, "00.00", 26);
     e.userDistance->align = engine::TextAlign::Right;
+    e.userDistance->wrap = false;
 }
 
 void buildBarrageItem(engine::World& w, engine::Object& root) {

@@ -9,6 +9,7 @@
 #include "pk/lobby_room_item.hpp"
 #include "pk/pk_control_camera.hpp"
 #include "pk/sheet_item.hpp"
+#include "scenes/loading_scenes.hpp"
 #include "scenes/model_kinds.hpp"
 #include "scenes/screen_kit.hpp"
 #include "session/loading.hpp"
@@ -44,9 +45,10 @@ void addSheetTemplate(engine::World& w) {
         place(bg, {0.5f, 1, 0, 0, 620, 70, 0.5f, 1});
         bg.color = Color::rgb(0x1c3354, 0.9f);
         auto& sheet = root.add<pk::sheetItem>();
-        sheet.avatar = &image(world, root, "avatar", {0, 0.5f, 40, 0, 56, 56}, "avatar");
-        sheet.nickName = &label(world, root, "nickName", {0, 0.5f, 90, 0, 480, 56, 0, 0.5f}, "", 30);
+        sheet.avatar = &image(world, root, "avatar", {0, 0.5f, 24, 0, 56, 56, 0, 0.5f}, "avatar");
+        sheet.nickName = &label(world, root, "nickName", {0, 0.5f, 96, 0, 500, 56, 0, 0.5f}, "", 30);
         sheet.nickName->align = engine::TextAlign::Left;
+        sheet.nickName->wrap = false;
     });
 }
 
@@ -130,12 +132,12 @@ void buildLobby(engine::World& w) {
 
     // Race notice and registration, right below.
     auto& notice = panel(w, c, "RaceNotice", {1, 1, -60, -600, 420, 200, 1, 1}, kPanel);
-    auto& regular = label(w, notice, "RegularTimePanel", {0.5f, 0.8f, 0, 0, 400, 40}, "Weekly race: Sunday 20:00", 24, kDim).object();
-    auto& begin = label(w, notice, "BeginRace", {0.5f, 0.6f, 0, 0, 400, 40}, "Registration is open", 24).object();
-    auto& watch = label(w, notice, "WatchRace", {0.5f, 0.6f, 0, 0, 400, 40}, "The race is on: watch it", 24).object();
+    auto& regular = label(w, notice, "RegularTimePanel", {0.5f, 0.83f, 0, 0, 400, 40, 0.5f, 0.5f}, "Weekly race: Sunday 20:00", 24, kDim).object();
+    auto& begin = label(w, notice, "BeginRace", {0.5f, 0.64f, 0, 0, 400, 40, 0.5f, 0.5f}, "Registration is open", 24).object();
+    auto& watch = label(w, notice, "WatchRace", {0.5f, 0.64f, 0, 0, 400, 40, 0.5f, 0.5f}, "The race is on: watch it", 24).object();
     watch.setActive(false);
-    auto& cut = label(w, notice, "CutDownPanel", {0.5f, 0.42f, 0, 0, 400, 36}, "Starting soon", 22, kDim).object();
-    auto& signup = button(w, notice, "ApplySignupBtn", {0.5f, 0.15f, 0, 0, 260, 56}, "Register", "", "eventRegistration");
+    auto& cut = label(w, notice, "CutDownPanel", {0.5f, 0.46f, 0, 0, 400, 36, 0.5f, 0.5f}, "Starting soon", 22, kDim).object();
+    auto& signup = button(w, notice, "ApplySignupBtn", {0.5f, 0.17f, 0, 0, 260, 56, 0.5f, 0.5f}, "Register", "", "eventRegistration");
     signup.target = &manager;
     signup.object().add<engine::Image>().color = Color{0, 0, 0, 0};
     ctl.ApplySignupBtn = &signup.object();
@@ -173,15 +175,10 @@ void buildLobby(engine::World& w) {
 }
 
 void buildAppLoading(engine::World& w) {
-    auto& c = canvas(w);
-    panel(w, c, "Background", {0.5f, 0.5f, 0, 0, 1920, 1080}, Color::rgb(0x10233f));
-    label(w, c, "Title", {0.5f, 0.62f, 0, 0, 1200, 120}, "Opening the free ride", 64);
-    auto& bar = w.create("loadingSlider", &c).add<engine::Slider>();
-    place(bar, {0.5f, 0.4f, 0, 0, 1200, 36});
+    auto& bar = loadingScreen(w, "Opening the free ride");
     auto& ctl = w.create("AppLoading");
     ctl.add<pk::AppLoading>();   // names the free-ride scene before the load starts
     ctl.add<session::LoadingScene>().loadingSlider = &bar;
-    addLogout(w);
 }
 
 } // namespace

@@ -1,70 +1,11 @@
 // The lobby and the head-to-head race as drawn, in a virtual X display: the real binary takes
 // its screenshots on the script's `screenshot` commands, so each picture shows a known moment.
-#include "engine/image/image_decode.hpp"
+#include "render/screenshot_fixture.hpp"
 #include "support/backend.hpp"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-
-namespace fs = std::filesystem;
+using namespace test::shots;
 
 namespace {
-
-bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
-
-struct Px { int r, g, b; };
-Px at(const engine::image::Texture& t, int x, int y) {
-    const std::uint8_t* p = &t.rgba[(std::size_t(y) * std::size_t(t.width) + std::size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
-}
-// Pixels in a region given in fractions of the picture (y from the top).
-template <class Pred> int count(const engine::image::Texture& t, float x0, float y0, float x1, float y1, Pred pred) {
-    int n = 0;
-    for (int y = int(y0 * float(t.height)); y < int(y1 * float(t.height)); ++y)
-        for (int x = int(x0 * float(t.width)); x < int(x1 * float(t.width)); ++x) n += pred(at(t, x, y)) ? 1 : 0;
-    return n;
-}
-auto near(int r, int g, int b, int tol = 10) {
-    return [=](Px p) { return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol; };
-}
-bool whiteText(Px p) { return p.r > 200 && p.g > 200 && p.b > 200; }
-
-struct Shots {
-    std::map<std::string, engine::image::Texture> png;
-    std::string log;
-};
-
-// Runs `script` (with @DIR@ standing for a scratch folder) through the stdio host in virtual
-// time and decodes the pictures `names` it wrote there.
-Shots run(const std::string& name, std::string script, const std::vector<std::string>& names, const std::string& args) {
-    fs::path dir = fs::temp_directory_path() / ("ride-pkshot-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (std::size_t p; (p = script.find("@DIR@")) != std::string::npos;) script.replace(p, 5, dir.string());
-    std::ofstream(dir / "script.txt") << script;
-    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " RIDE_BINARY " --host stdio --virtual-time --seed 7 --window-size 1280"
-                      " --data-dir '" + (dir / "data").string() + "' " + args + " < '" + (dir / "script.txt").string() + "' > '" +
-                      (dir / "out.txt").string() + "' 2>&1";
-    int rc = std::system(cmd.c_str());
-    Shots s;
-    std::ifstream out(dir / "out.txt");
-    s.log.assign(std::istreambuf_iterator<char>(out), {});
-    EXPECT_EQ(rc, 0) << s.log;
-    for (const std::string& n : names) {
-        std::ifstream f(dir / (n + ".png"), std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
-        std::string error;
-        if (auto t = engine::image::decodeImage(bytes, error)) s.png[n] = std::move(*t);
-        else ADD_FAILURE() << "no picture " << n << ": " << error << "\n" << s.log;
-    }
-    fs::remove_all(dir);
-    return s;
-}
 
 std::string sheet(const std::string& name) {
     return "call pkControlCamera InstantiationPlayerSheet {\"nickName\":\"" + name + "\",\"socketId\":\"" + name +

@@ -4,40 +4,34 @@
 
 using render::ScreenMapping;
 
-namespace {
-struct Case { int w, h; float wx, wy; float rx, ry; };
-}
-
-TEST(ScreenMapping, WindowPixelsMapToTheReferenceScreenWithLetterboxing) {
+// The reference screen is 1080 high on any landscape window down to 4:3, as wide as the window's
+// shape; narrower windows keep 1440 across. Corners map to corners: there are no bars.
+TEST(ScreenMapping, EveryWindowShowsAWholeReferenceScreenWithoutBars) {
+    struct Case { int w, h; float refW, refH; };
     const Case cases[] = {
-        {1920, 1080, 0, 1080, 0, 0},           // bottom-left corner
-        {1920, 1080, 1920, 0, 1920, 1080},     // top-right corner
-        {1280, 720, 640, 360, 960, 540},       // centre at two thirds scale
-        {1280, 720, 0, 0, 0, 1080},
-        {1000, 1000, 500, 218.75f, 960, 1080}, // tall window: bars above and below
-        {1000, 1000, 500, 781.25f, 960, 0},
-        {2000, 900, 200, 900, 0, 0},           // wide window: bars left and right
-        {2000, 900, 1800, 0, 1920, 1080},
+        {1920, 1080, 1920, 1080}, {1280, 720, 1920, 1080},    // 16:9
+        {2340, 1080, 2340, 1080},                             // a phone, 19.5:9
+        {1024, 768, 1440, 1080}, {2048, 1536, 1440, 1080},    // a tablet, 4:3
+        {1000, 1000, 1440, 1440}, {720, 1280, 1440, 2560},    // square, portrait: 1440 across
+        {3840, 1080, 3840, 1080},                             // 32:9
+        {0, 0, 1440, 1440},                                   // a minimised window stays finite
     };
     for (const Case& c : cases) {
         ScreenMapping m{c.w, c.h};
+        const auto s = m.screen();
+        EXPECT_NEAR(s.width, c.refW, 0.01f) << c.w << "x" << c.h;
+        EXPECT_NEAR(s.height, c.refH, 0.01f) << c.w << "x" << c.h;
+        if (c.w == 0) continue;
         float rx, ry;
-        m.toReference(c.wx, c.wy, rx, ry);
-        EXPECT_NEAR(rx, c.rx, 0.01f) << c.w << "x" << c.h << " at " << c.wx << "," << c.wy;
-        EXPECT_NEAR(ry, c.ry, 0.01f) << c.w << "x" << c.h << " at " << c.wx << "," << c.wy;
-        float bx, by;
-        m.toWindow(rx, ry, bx, by);
-        EXPECT_NEAR(bx, c.wx, 0.01f);
-        EXPECT_NEAR(by, c.wy, 0.01f);
+        m.toReference(0, float(c.h), rx, ry);   // bottom-left corner
+        EXPECT_NEAR(rx, 0, 0.01f);
+        EXPECT_NEAR(ry, 0, 0.01f);
+        m.toReference(float(c.w), 0, rx, ry);   // top-right corner
+        EXPECT_NEAR(rx, s.width, 0.05f) << c.w << "x" << c.h;
+        EXPECT_NEAR(ry, s.height, 0.05f) << c.w << "x" << c.h;
+        float wx, wy;
+        m.toWindow(rx, ry, wx, wy);
+        EXPECT_NEAR(wx, float(c.w), 0.05f);
+        EXPECT_NEAR(wy, 0, 0.05f);
     }
-}
-
-TEST(ScreenMapping, PointsOnTheBarsFallOutsideTheReferenceScreen) {
-    ScreenMapping m{1000, 1000};
-    float rx, ry;
-    m.toReference(500, 100, rx, ry);
-    EXPECT_GT(ry, 1080);
-    EXPECT_FALSE(m.insideReference(rx, ry));
-    m.toReference(500, 500, rx, ry);
-    EXPECT_TRUE(m.insideReference(rx, ry));
 }

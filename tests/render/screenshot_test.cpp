@@ -1,70 +1,20 @@
 // Runs the real binary in a virtual X display and checks its screenshots for content.
-#include "engine/image/image_decode.hpp"
+#include "render/screenshot_fixture.hpp"
 #include "support/backend.hpp"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
-
-namespace fs = std::filesystem;
+using namespace test::shots;
 
 namespace {
-
-bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 struct Shot {
     engine::image::Texture png;
     std::string log;
 };
 
-// Plays `script` through the stdio host in virtual time and returns the screenshot at `at` s.
+// The picture at `at` seconds of module time of `script`.
 Shot screenshot(const std::string& name, const std::string& script, double at, const std::string& extraFlags = "") {
-    fs::path dir = fs::temp_directory_path() / ("ride-shot-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "script.txt") << script;
-    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " RIDE_BINARY " --host stdio --virtual-time --seed 7" + extraFlags +
-                      " --data-dir '" + (dir / "data").string() + "' --screenshot '" + (dir / "shot.png").string() +
-                      "' --screenshot-at " + std::to_string(at) + " < '" + (dir / "script.txt").string() + "' > '" +
-                      (dir / "out.txt").string() + "' 2>&1";
-    int rc = std::system(cmd.c_str());
-    Shot s;
-    std::ifstream out(dir / "out.txt");
-    s.log.assign(std::istreambuf_iterator<char>(out), {});
-    EXPECT_EQ(rc, 0) << s.log;
-    std::ifstream f(dir / "shot.png", std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
-    std::string error;
-    if (auto t = engine::image::decodeImage(bytes, error)) s.png = std::move(*t);
-    else ADD_FAILURE() << "no screenshot: " << error << "\n" << s.log;
-    fs::remove_all(dir);
-    return s;
-}
-
-struct Px { int r, g, b; };
-Px at(const engine::image::Texture& t, int x, int y) {
-    const std::uint8_t* p = &t.rgba[(std::size_t(y) * std::size_t(t.width) + std::size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
-}
-
-// Counts pixels in a region given in fractions of the picture (y from the top).
-template <class Pred> int count(const engine::image::Texture& t, float x0, float y0, float x1, float y1, Pred pred) {
-    int n = 0;
-    for (int y = int(y0 * float(t.height)); y < int(y1 * float(t.height)); ++y)
-        for (int x = int(x0 * float(t.width)); x < int(x1 * float(t.width)); ++x) n += pred(at(t, x, y)) ? 1 : 0;
-    return n;
-}
-
-bool whiteText(Px p) { return p.r > 200 && p.g > 200 && p.b > 200; }
-int distinctColours(const engine::image::Texture& t) {
-    std::set<int> seen;
-    for (int y = 0; y < t.height; y += 4)
-        for (int x = 0; x < t.width; x += 4) { Px p = at(t, x, y); seen.insert((p.r << 16) | (p.g << 8) | p.b); }
-    return int(seen.size());
+    Shots s = run(name, script, {"shot"}, extraFlags + " --screenshot @DIR@/shot.png --screenshot-at " + std::to_string(at));
+    return {s["shot"], s.log};
 }
 
 } // namespace
@@ -145,3 +95,45 @@ TEST_P(FreeRideScreenshot, ShowsTheWorldTheRankingAndTheBarrage) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FreeRideScreenshot, ::testing::Values(FreeRideShot{"6", false}, FreeRideShot{"10", true}),
                          [](const ::testing::TestParamInfo<FreeRideShot>& p) { return std::string(p.param.water ? "boatRoom" : "bikeRoom"); });
+
+// The race screen on the window shapes people ride with: the readings hold the top-left corner
+// and the ranking the top-right one, the buttons the bottom right, the world fills the rest
+// with no bars, and the speed and the distance stand apart ("14.30" and "0.03", not "14.30.03").
+struct Aspect { const char* name; Window win; };
+class AspectScreenshot : public ::testing::TestWithParam<Aspect> {};
+
+TEST_P(AspectScreenshot, TheRaceScreenHoldsTheCornersOfTheWindow) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const Aspect a = GetParam();
+    const std::string reading = "call AppToOrvo obtainBleData 14.30,12,0.03,70,120,0,0,0,0,0\n";
+    Shots s = run(std::string("aspect-") + a.name,
+                  "call AppToOrvo obtainUserInfo 7,Ann,http://127.0.0.1:9/a.jpg\ncall AppToOrvo obtainSceneType 1\nadvance 6\n"
+                  "wait host gameBegin 20\n" + reading + "advance 2\nscreenshot @DIR@/race.png\nquit\n",
+                  {"race"}, "", a.win);
+    const auto& t = s["race"];
+    ASSERT_EQ(t.width, a.win.width) << s.log;
+    // Reference pixels (1080 high, as wide as the window's shape) to fractions of the picture.
+    const float refW = 1080.f * float(a.win.width) / float(a.win.height);
+    auto region = [&](float x0, float y0, float x1, float y1, auto pred) {   // y up from the bottom, as laid out
+        return count(t, x0 / refW, 1 - y1 / 1080, x1 / refW, 1 - y0 / 1080, pred);
+    };
+    auto blue = near(45, 108, 223, 30);
+    // No bars: sky at the top edge's middle, ground at the bottom corners' side.
+    auto black = [](Px p) { return p.r + p.g + p.b < 30; };
+    EXPECT_EQ(region(refW * 0.4f, 1070, refW * 0.6f, 1080, black), 0) << a.name;
+    EXPECT_EQ(region(0, 0, 10, 400, black) + region(refW - 10, 0, refW, 400, black), 0) << a.name;
+    // The readings in the top-left corner: the speed, a clear gap, the distance.
+    EXPECT_GT(region(60, 930, 215, 1000, whiteText), 300) << a.name;
+    EXPECT_EQ(region(228, 920, 290, 1010, whiteText), 0) << a.name << ": the speed runs into the distance";
+    EXPECT_GT(region(295, 930, 410, 1000, whiteText), 150) << a.name;
+    // The ranking in the top-right corner, the buttons at the bottom right, by the window's edge.
+    EXPECT_GT(region(refW - 390, 730, refW - 30, 1050, whiteText), 300) << a.name;
+    const float k = float(a.win.height) / 1080;   // window pixels per reference pixel
+    EXPECT_GT(region(refW - 520, 20, refW - 230, 80, blue), int(2000 * k * k)) << a.name;
+    EXPECT_EQ(region(refW - 1000, 0, refW - 560, 100, blue), 0) << a.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AspectScreenshot,
+                         ::testing::Values(Aspect{"wide16by9", {1280, 720}}, Aspect{"phone19_5by9", {1170, 540}},
+                                           Aspect{"tablet4by3", {1024, 768}}),
+                         [](const ::testing::TestParamInfo<Aspect>& p) { return std::string(p.param.name); });

@@ -47,12 +47,29 @@ TEST(TextLayout, LineWidthsAddTheAdvances) {
     EXPECT_FLOAT_EQ(l[0].width, 50);
 }
 
+TEST(TextLayout, OneLineTextIsCutWithAnEllipsisWhereItWouldOverflow) {
+    struct Case { std::u32string in; float width; std::u32string out; };
+    const Case cases[] = {
+        {U"Maximilian", 100, U"Maximilian"},   // fits exactly
+        {U"Maximilian", 99, U"Maximili\u2026"},
+        {U"Ann Lee", 50, U"Ann\u2026"},         // no space left before the ellipsis
+        {U"欧阳娜娜骑行", 35, U"欧阳\u2026"},
+        {U"abc", 5, U""},                      // not even the ellipsis fits
+        {U"abc", 0, U"abc"},                   // no width: no limit
+    };
+    for (const Case& c : cases) {
+        std::u32string t = c.in;
+        render::cutToWidth(t, c.width, ten);
+        EXPECT_EQ(t, c.out) << c.width;
+    }
+}
+
 TEST(TextAtlas, TheFontCoversChineseAndGlyphsLandInTheAtlas) {
     if (!std::filesystem::exists(RIDE_FONT_FILE)) GTEST_SKIP() << "font not installed: " << RIDE_FONT_FILE;
     render::TextAtlas atlas;
     std::string error;
     ASSERT_TRUE(atlas.open(RIDE_FONT_FILE, error)) << error;
-    for (char32_t c : decodeUtf8("设备已连接Ab")) {
+    for (char32_t c : decodeUtf8("设备已连接Ab\u2026")) {
         EXPECT_TRUE(atlas.hasGlyph(c)) << std::uint32_t(c);
         const auto& g = atlas.glyph(c, 32);
         EXPECT_TRUE(g.inAtlas);

@@ -3,6 +3,7 @@
 #include "diag/logout.hpp"
 #include "engine/audio/music_player.hpp"
 #include "engine/ui/pointer_input.hpp"
+#include "engine/ui/screen_size.hpp"
 #include "host/runtime.hpp"
 #include "render/gl_context.hpp"
 #include "app/window/input_map.hpp"
@@ -34,7 +35,8 @@ public:
     }
 
     bool open(std::string& error) {
-        if (!ctx_.open("ride", opts_.width, opts_.height, opts_.visible, error)) return false;
+        if (!ctx_.open("ride", opts_.width, opts_.height, opts_.visible, opts_.fullscreen, error)) return false;
+        syncScreen();
         renderer_ = std::make_unique<render::Renderer>(ctx_.gl());
         if (!renderer_->init(RIDE_FONT_FILE, error)) return false;
         renderer_->setRenderScale(opts_.renderScale > 0 ? opts_.renderScale : render::defaultRenderScale(ctx_.rendererName()));
@@ -54,12 +56,8 @@ public:
 
 private:
     bool shoot(const std::string& file, std::string& error) {
-        engine::World& w = rt_.world();
         int dw = 0, dh = 0;
-        ctx_.drawableSize(dw, dh);
-        float dt = lastDrawTime_ < 0 ? 0.f : float(w.time() - lastDrawTime_);
-        lastDrawTime_ = w.time();
-        renderer_->draw(w, dw, dh, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
+        draw(dw, dh);
         bool ok = render::writePng(file, dw, dh, render::readBackBuffer(ctx_.gl(), dw, dh), error);
         ctx_.swap();
         return ok;
@@ -74,10 +72,7 @@ private:
         if (!shotNow && !opts_.drawEveryFrame && now - lastDraw_ < std::chrono::milliseconds(13)) return;
         lastDraw_ = now;
         int dw = 0, dh = 0;
-        ctx_.drawableSize(dw, dh);
-        float dt = lastDrawTime_ < 0 ? 0.f : float(w.time() - lastDrawTime_);
-        lastDrawTime_ = w.time();
-        renderer_->draw(w, dw, dh, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
+        draw(dw, dh);
         if (shotNow) {
             shotPending_ = false;
             std::string error;
@@ -89,6 +84,28 @@ private:
         ctx_.swap();
     }
 
+    // Draws the world over the whole drawable, whose size it reports.
+    void draw(int& dw, int& dh) {
+        engine::World& w = rt_.world();
+        syncScreen();
+        ctx_.drawableSize(dw, dh);
+        float dt = lastDrawTime_ < 0 ? 0.f : float(w.time() - lastDrawTime_);
+        lastDrawTime_ = w.time();
+        renderer_->draw(w, dw, dh, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
+    }
+
+    // The world lays its screens out on the window as it is now: resized, turned full screen.
+    void syncScreen() {
+        int dw = 0, dh = 0;
+        ctx_.drawableSize(dw, dh);
+        rt_.world().service<engine::ScreenSize>() = engine::ScreenSize::forWindow(dw, dh);
+    }
+
+    void toggleFullscreen() {
+        std::string error;
+        if (!ctx_.setFullscreen(!ctx_.fullscreen(), error)) std::cerr << "ride: cannot switch full screen (" << error << ")\n";
+    }
+
     void pumpEvents() {
         int ww = 0, wh = 0;
         ctx_.windowSize(ww, wh);
@@ -98,6 +115,15 @@ private:
             if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
                 rt_.quitRequested = true;
                 continue;
+            }
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                toggleFullscreen();
+                continue;
+            }
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                ctx_.windowSize(ww, wh);
+                mapping = {ww, wh};
+                syncScreen();
             }
             input_.handle(e, mapping);
         }

@@ -1,5 +1,6 @@
 #include "engine/ui/widgets.hpp"
 
+#include "engine/ui/screen_size.hpp"
 #include "engine/world/world.hpp"
 
 namespace engine {
@@ -16,9 +17,14 @@ void Button::onPointer(PointerKind kind) {
         object().world().log().error("button '" + object().name + "': no receiver for '" + operation + "'");
 }
 
+Rect screenRect(World& world) {
+    const ScreenSize& s = world.service<ScreenSize>();
+    return {0, 0, s.width, s.height};
+}
+
 Rect layoutRect(const Object& obj) {
     const Widget* w = obj.get<Widget>();
-    Rect parent = obj.parent() ? layoutRect(*obj.parent()) : Rect{0, 0, kScreenWidth, kScreenHeight};
+    Rect parent = obj.parent() ? layoutRect(*obj.parent()) : screenRect(obj.world());
     if (!w) return parent;  // plain containers take their parent's rectangle
     if (w->stretch) return parent;
     Rect r;

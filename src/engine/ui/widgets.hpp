@@ -1,8 +1,10 @@
 #pragma once
-// Screen widgets as plain state. Layout is in a 1920 x 1080 reference screen: a widget sits at
-// `anchor` of its parent's rectangle (0,0 bottom-left .. 1,1 top-right), offset by `offset`
-// pixels, with its `pivot` point there; `stretch` fills the parent instead. The renderer scales
-// the reference screen to the window; input hit-tests the same rectangles.
+// Screen widgets as plain state. Layout is in reference pixels on the world's `ScreenSize`
+// (1080 high, as wide as the window's aspect; see screen_size.hpp): a widget sits at `anchor`
+// of its parent's rectangle (0,0 bottom-left .. 1,1 top-right), offset by `offset` pixels, with
+// its `pivot` point there; `stretch` fills the parent instead. Anchoring to the edges is what
+// keeps a screen whole on any window. The renderer scales reference pixels to the window;
+// input hit-tests the same rectangles.
 #include "engine/world/behaviour.hpp"
 
 #include <cstdint>
@@ -13,6 +15,7 @@ namespace engine {
 
 namespace image { struct Texture; }
 class Object;
+class World;
 
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
@@ -60,6 +63,9 @@ public:
     Color color;
     float fontSize = 28;
     TextAlign align = TextAlign::Center;
+    // Breaks into lines that fit the width; false keeps one line and cuts it with an ellipsis
+    // (names and readings, which must not grow into their neighbours).
+    bool wrap = true;
     std::string_view typeName() const override { return "Label"; }
 };
 
@@ -116,6 +122,7 @@ public:
 
 // The rectangle of a widget's object in reference pixels, from its widget chain up to the screen.
 Rect layoutRect(const Object& obj);
-inline constexpr float kScreenWidth = 1920, kScreenHeight = 1080;
+// The whole screen in reference pixels.
+Rect screenRect(World& world);
 
 } // namespace engine

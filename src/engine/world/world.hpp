@@ -69,8 +69,8 @@ public:
     bool closing() const { return closing_; }
 
     // Engine services made on first use and kept for the world's life (the HTTP client, the
-    // room client): `world.service<net::HttpClient>()`. T is built from (World&) or, failing
-    // that, from the main queue.
+    // room client, the screen's size): `world.service<net::HttpClient>()`. T is built from
+    // (World&) or, failing that, from the main queue, or else by default.
     template <class T> T& service();
 
     // Host link: the module's texts for the host go through here.
@@ -197,7 +197,9 @@ private:
     template <class T> struct ServiceBox : ServiceBase {
         T value;
         explicit ServiceBox(World& w) requires std::is_constructible_v<T, World&> : value(w) {}
-        explicit ServiceBox(World& w) requires(!std::is_constructible_v<T, World&>) : value(w.mainQueue()) {}
+        explicit ServiceBox(World& w) requires(!std::is_constructible_v<T, World&> && std::is_constructible_v<T, MainQueue&>)
+            : value(w.mainQueue()) {}
+        explicit ServiceBox(World&) requires(!std::is_constructible_v<T, World&> && !std::is_constructible_v<T, MainQueue&>) {}
     };
     std::vector<std::pair<const void*, std::unique_ptr<ServiceBase>>> services_;
 };

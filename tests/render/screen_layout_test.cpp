@@ -1,0 +1,396 @@
+// Every screen of the module, in its shown states, laid out on windows of the shapes people
+// use: 16:9, a phone's 19.5:9, a tablet's 4:3 (and a square and a very wide one). Labels are
+// measured with the real font at the window's scale, as the renderer draws them. Nothing drawn
+// may leave the window or its panel, and no two things drawn side by side may overlap.
+#include "audio/music_manager.hpp"
+#include "engine/ui/screen_size.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/view/view_hints.hpp"
+#include "freeride/free_motion_init.hpp"
+#include "freeride/free_motion_ui_ctrl.hpp"
+#include "pk/pk_control_camera.hpp"
+#include "pk/pk_init.hpp"
+#include "pk/pk_ui.hpp"
+#include "race/main_canvas.hpp"
+#include "race/move_player.hpp"
+#include "render/text_atlas.hpp"
+#include "render/text_layout.hpp"
+#include "session/process_records.hpp"
+#include "support/module_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::Object;
+using engine::Rect;
+
+struct Window { int w, h; const char* name; };
+constexpr Window kWindows[] = {
+    {1280, 720, "16:9 1280x720"},   {1920, 1080, "16:9 1920x1080"}, {2340, 1080, "19.5:9 2340x1080"},
+    {1024, 768, "4:3 1024x768"},    {2048, 1536, "4:3 2048x1536"},  {1000, 1000, "1:1 1000x1000"},
+    {3840, 1080, "32:9 3840x1080"},
+};
+
+// Panels that open over the ride on purpose (questions, results, notices over the world) may
+// cover what lies under them; what they hold is still checked. Barrage lines fly across
+// everything, from beyond the right edge.
+const std::set<std::string> kOverlays = {"exitGameToast", "endRecordPanel", "endPanelRank", "endRankPanel", "lobbyRoomPanel",
+                                         "LobbyTips",     "tipsPanel",      "CutDown",      "cutDown"};
+const std::set<std::string> kFlying = {"Barrage"};
+// Slid below the bottom edge while closed.
+const std::set<std::string> kSlidesAway = {"MusicManager/MusicPlayer(Clone)/Panel"};
+// Drawn across their button's caption on purpose: the chat button's "closed" stroke.
+const std::set<std::string> kStrokes = {"dmCloseSprite"};
+
+std::string pathOf(const Object& o) { return o.parent() ? pathOf(*o.parent()) + "/" + o.name : o.name; }
+bool under(const Object& o, const std::set<std::string>& names) {
+    for (const Object* p = &o; p; p = p->parent())
+        if (names.count(p->name)) return true;
+    return false;
+}
+const Object* overlayOf(const Object& o) {
+    for (const Object* p = &o; p; p = p->parent())
+        if (kOverlays.count(p->name)) return p;
+    return nullptr;
+}
+bool overlaps(const Rect& a, const Rect& b, float slack = 0.5f) {
+    return a.x + slack < b.x + b.w && b.x + slack < a.x + a.w && a.y + slack < b.y + b.h && b.y + slack < a.y + a.h;
+}
+bool inside(const Rect& in, const Rect& out, float slack = 0.5f) {
+    return in.x >= out.x - slack && in.y >= out.y - slack && in.x + in.w <= out.x + out.w + slack && in.y + in.h <= out.y + out.h + slack;
+}
+std::string str(const Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.x << "," << r.y << " " << r.w << "x" << r.h << ")";
+    return s.str();
+}
+
+// What the screen pass draws, and where, for one window.
+class Layout {
+public:
+    Layout(render::TextAtlas& atlas, engine::World& w, const Window& win) : atlas_(atlas), world_(w) {
+        scale_ = engine::ScreenSize::scaleFor(win.w, win.h);
+        w.service<engine::ScreenSize>() = engine::ScreenSize::forWindow(win.w, win.h);
+        screen_ = engine::screenRect(w);
+    }
+
+    // Every fault on the screen, one line each.
+    std::vector<std::string> faults() {
+        faults_.clear();
+        // Every canvas shows on the one screen, the lasting holders' (music, resistance) too.
+        std::vector<const Object*> top;
+        std::function<void(const Object&)> canvases = [&](const Object& o) {
+            if (!shown(o)) return;
+            if (o.get<engine::Canvas>()) collect(o, top);
+            for (std::size_t i = 0; i < o.childCount(); ++i) canvases(*o.child(i));
+        };
+        for (std::size_t i = 0; i < world_.rootCount(); ++i)
+            if (const Object* r = world_.root(i)) canvases(*r);
+        checkGroup(top, nullptr);
+        return faults_;
+    }
+    // Names of everything drawn, for the states to show that they show what they claim.
+    const std::multiset<std::string>& drawn() const { return drawn_; }
+
+private:
+    static bool shown(const Object& o) { return o.activeSelf() && !o.destroyed(); }
+    // A panel filling its parent lies behind everything else in it.
+    static bool backdrop(const Object& o) {
+        const auto* w = o.get<engine::Widget>();
+        return w && w->stretch;
+    }
+
+    // Whether the object itself puts something on the screen (a plain group does not).
+    static bool draws(const Object& o) {
+        for (auto& c : o.components()) {
+            if (!c->enabled) continue;
+            const engine::Behaviour* b = c.get();
+            if (auto* l = dynamic_cast<const engine::Label*>(b)) { if (!l->text.empty()) return true; }
+            else if (auto* p = dynamic_cast<const engine::Panel*>(b)) { if (p->color.a > 0) return true; }
+            else if (auto* bt = dynamic_cast<const engine::Button*>(b)) { if (bt->color.a > 0) return true; }
+            else if (dynamic_cast<const engine::Image*>(b) || dynamic_cast<const engine::InputField*>(b) ||
+                     dynamic_cast<const engine::Slider*>(b) || dynamic_cast<const engine::MinimapView*>(b)) return true;
+            else if (auto* w = dynamic_cast<const engine::Widget*>(b); w && w->raycastTarget && !o.get<engine::Canvas>()) return true;
+        }
+        return false;
+    }
+
+    // The shown children of `o` that draw, looking through plain groups; lists stop where the
+    // screen pass stops drawing them.
+    void collect(const Object& o, std::vector<const Object*>& out) {
+        const bool list = o.get<engine::ListLayout>() != nullptr;
+        const Rect r = engine::layoutRect(o);
+        for (std::size_t i = 0; i < o.childCount(); ++i) {
+            const Object& c = *o.child(i);
+            if (!shown(c) || c.get<engine::Canvas>()) continue;
+            if (list && engine::layoutRect(c).y < r.y - 0.5f) break;
+            if (draws(c)) out.push_back(&c);
+            else collect(c, out);
+        }
+    }
+    // The children a drawn object shows as its own (the minimap draws its icons as markers).
+    void collectInner(const Object& o, std::vector<const Object*>& out) {
+        if (!o.get<engine::MinimapView>()) collect(o, out);
+    }
+
+    // Where a label's ink lands: its lines broken (or cut) and placed in the label's rectangle
+    // as the painter places them, each glyph's bitmap measured at the window's pixel size.
+    Rect extent(const Object& o) {
+        const Rect r = engine::layoutRect(o);
+        const auto* l = o.get<engine::Label>();
+        if (!l || l->text.empty()) return r;
+        const int px = int(std::lround(l->fontSize * scale_));
+        std::u32string text = render::decodeUtf8(l->text);
+        auto adv = [&](char32_t c) { return atlas_.advance(c, px); };
+        if (!l->wrap) render::cutToWidth(text, r.w * scale_, adv);
+        const auto lines = render::layoutLines(text, l->wrap ? r.w * scale_ : 0, adv);
+        const float lineH = atlas_.lineHeight(px), asc = atlas_.ascender(px);
+        const float top = (r.h * scale_ + lineH * float(lines.size())) / 2;
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (std::size_t li = 0; li < lines.size(); ++li) {
+            const auto& line = lines[li];
+            float x = l->align == engine::TextAlign::Left ? 0
+                    : l->align == engine::TextAlign::Right ? r.w * scale_ - line.width
+                    : (r.w * scale_ - line.width) / 2;
+            const float baseline = top - float(li) * lineH - asc;
+            for (std::size_t i = line.begin; i < line.end; ++i) {
+                const render::Glyph& g = atlas_.glyph(text[i], px);
+                if (g.width > 0 && g.height > 0) {
+                    x0 = std::min(x0, x + float(g.left));
+                    x1 = std::max(x1, x + float(g.left + g.width));
+                    y1 = std::max(y1, baseline + float(g.top));
+                    y0 = std::min(y0, baseline + float(g.top - g.height));
+                }
+                x += g.advance;
+            }
+        }
+        if (x1 < x0) return {r.x + r.w / 2, r.y + r.h / 2, 0, 0};   // blanks only
+        return {r.x + x0 / scale_, r.y + y0 / scale_, (x1 - x0) / scale_, (y1 - y0) / scale_};
+    }
+
+    void checkGroup(const std::vector<const Object*>& items, const Object* parent) {
+        std::vector<Rect> ext;
+        for (const Object* o : items) ext.push_back(extent(*o));
+        const Rect parentRect = parent ? engine::layoutRect(*parent) : screen_;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Object& o = *items[i];
+            drawn_.insert(o.name);
+            if (under(o, kFlying)) continue;
+            const std::string path = pathOf(o);
+            const bool away = kSlidesAway.count(path) && !overlaps(ext[i], screen_, 0);
+            if (!away && !inside(ext[i], screen_)) fault(path + " " + str(ext[i]) + " leaves the window " + str(screen_));
+            if (!away && parent && !inside(ext[i], parentRect))
+                fault(path + " " + str(ext[i]) + " leaves its panel " + str(parentRect));
+            for (std::size_t j = i + 1; j < items.size(); ++j) {
+                const Object& p = *items[j];
+                if (under(p, kFlying) || overlayOf(o) != overlayOf(p) || backdrop(o) || backdrop(p)) continue;
+                if (kStrokes.count(o.name) || kStrokes.count(p.name)) continue;
+                if (overlaps(ext[i], ext[j]))
+                    fault(path + " " + str(ext[i]) + " overlaps " + pathOf(p) + " " + str(ext[j]));
+            }
+            std::vector<const Object*> inner;
+            collectInner(o, inner);
+            if (!inner.empty() && !away) checkGroup(inner, &o);
+        }
+    }
+
+    void fault(std::string f) { faults_.push_back(std::move(f)); }
+
+    render::TextAtlas& atlas_;
+    engine::World& world_;
+    float scale_ = 1;
+    Rect screen_;
+    std::vector<std::string> faults_;
+    std::multiset<std::string> drawn_;
+};
+
+// The longest readings a machine plausibly sends: speed, calories, distance, cadence, heart rate,
+// units, strokes, seconds (99:59:59), resistance mode and level.
+constexpr const char* kBusyReading = "88.88,8888.8,888.88,188,188,0,88888,359999,1,24";
+// The reading of the fault report: speed and distance side by side read "14.30.03".
+constexpr const char* kReportedReading = "14.30,12,0.03,70,0,0,0,0,0,0";
+
+class ScreenLayout : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        atlas_ = std::make_unique<render::TextAtlas>();
+        std::string error;
+        if (!atlas_->open(RIDE_FONT_FILE, error)) atlas_.reset();
+    }
+    static void TearDownTestSuite() { atlas_.reset(); }
+    void SetUp() override {
+        if (!atlas_) GTEST_SKIP() << "no font at " RIDE_FONT_FILE;
+    }
+
+    void start(const char* user = "42,Alexandra Nightingale,http://127.0.0.1:9/a.jpg") {
+        host::Settings s = test::ModuleRun::defaults();
+        s.deployment.roomServerUrl = "ws://127.0.0.1:9";   // nobody listens: the rooms are played by the test
+        s.deployment.webBaseUrl = "http://127.0.0.1:9/velto/api";
+        m_.reset();
+        m_ = std::make_unique<test::ModuleRun>(std::move(s));
+        m_->call("AppToOrvo", "obtainUserInfo", user);
+    }
+    void openCode(const char* code, const std::function<bool()>& ready) {
+        m_->call("AppToOrvo", "obtainSceneType", code);
+        for (int i = 0; i < 1200 && !ready(); ++i) m_->frames(1);
+        ASSERT_TRUE(ready()) << "scene " << code << " did not open";
+    }
+    void reading(const char* r) { m_->call("AppToOrvo", "obtainBleData", r); m_->frames(2); }
+
+    // Checks the screen as it stands at every window shape; `shows` names what the state
+    // must be drawing (a name given twice: at least twice).
+    void check(const std::string& state, const std::vector<std::string>& shows = {}) {
+        m_->frames(2);   // lists arrange themselves on the next frame
+        for (const Window& win : kWindows) {
+            atlas_->beginFrame();
+            Layout layout(*atlas_, m_->world(), win);
+            std::string all;
+            for (auto& f : layout.faults()) all += "\n  " + f;
+            EXPECT_TRUE(all.empty()) << state << " at " << win.name << ":" << all;
+            for (const std::string& name : std::set<std::string>(shows.begin(), shows.end()))
+                EXPECT_GE(layout.drawn().count(name), std::size_t(std::count(shows.begin(), shows.end(), name)))
+                    << state << " at " << win.name << " does not show " << name;
+        }
+    }
+    void musicPanelOpen() {
+        m_->call("MusicManager", "onArrowClick");
+        m_->seconds(1.5);
+    }
+
+    std::unique_ptr<test::ModuleRun> m_;
+    static inline std::unique_ptr<render::TextAtlas> atlas_;
+};
+
+TEST_F(ScreenLayout, TheLoadingScreens) {
+    start();
+    check("the loading screen");
+    m_->world().loadScene("loadingScene");
+    m_->frames(2);
+    check("the in-module loading screen");
+    m_->world().loadScene("AppLoading");
+    m_->frames(2);
+    check("the free ride's loading screen");
+}
+
+TEST_F(ScreenLayout, TheTrackRaceScreenInEveryState) {
+    struct Race { const char* code; const char* what; };
+    for (const Race r : {Race{"1", "bike race"}, Race{"7", "boat race"}}) {
+        SCOPED_TRACE(r.what);
+        start();
+        openCode(r.code, [] { return race::MainCanvas::Instance && race::movePlayer::instance && race::movePlayer::instance->isStart; });
+        race::MainCanvas& mc = *race::MainCanvas::Instance;
+        reading(kReportedReading);
+        check(std::string(r.what) + " with the reported reading", {"playerSpeed", "distance", "row1", "row5", "Minimap"});
+        reading(kBusyReading);
+        m_->seconds(1);
+        check(std::string(r.what) + " with the longest readings, heart rate and resistance", {"heartRateValue", "DragPanel"});
+        reading("88.88,8888.8,888.88,188,188,0,88888,359999,14,24");
+        check(std::string(r.what) + " with the resistance buttons", {"minus", "plus"});
+        mc.showExitGame();
+        check(std::string(r.what) + ", the exit question", {"toastTitle", "confirmBtn"});
+        mc.hideExitGame();
+        musicPanelOpen();
+        check(std::string(r.what) + ", the music panel open", {"songTitle", "preSong"});
+        mc.gameEndRank(race::movePlayer::instance->rankingList);
+        mc.hideAllElements();
+        mc.showGameEndPank();
+        check(std::string(r.what) + ", the final ranking", {"endPanelRank", "recordBtn"});
+        mc.showRecordPanal();
+        check(std::string(r.what) + ", the record panel", {"endPanelPlayerName", "value3", "backBtn"});
+    }
+}
+
+TEST_F(ScreenLayout, TheFreeRideScreenInEveryState) {
+    for (const char* code : {"6", "10"}) {
+        SCOPED_TRACE(code);
+        start();
+        openCode(code, [] { return freeride::FreeMotionInit::Instance && freeride::FreeMotionUICtrl::Instance; });
+        auto& init = *freeride::FreeMotionInit::Instance;
+        auto& ui = *freeride::FreeMotionUICtrl::Instance;
+        session::RaceConfig::socketId = "me";
+        init.gameModelStart();
+        for (int i = 0; i < 8; ++i) {
+            const std::string id = "r" + std::to_string(i);
+            room::Json rec = {{"socketId", id},        {"gameModel", code[0] == '6' ? "0" : "1"}, {"currentPoint", "3"},
+                              {"playerPath", "0"},     {"nickName", i % 2 ? "Maximilian Fairweather" : "欧阳娜娜骑行俱乐部"},
+                              {"watchType", "0"},      {"avator", "http://127.0.0.1:9/x.jpg"}};
+            init.PlayerSocketId.push_back(id);
+            init.InstantiationRealPlayer(rec);
+        }
+        m_->seconds(2);
+        reading(kReportedReading);
+        check(std::string(code) + ": riding with the reported reading");
+        reading(kBusyReading);
+        m_->seconds(1.5);
+        check(std::string(code) + ": riding with the longest readings, a full ranking, heart rate and resistance",
+              {"heartRateValue", "DragPanel", "NickName", "NickName", "NickName", "NickName", "NickName", "ChatInput"});
+        ui.tagDmBtn();
+        check(std::string(code) + ": the chat closed");
+        ui.tagDmBtn();
+        musicPanelOpen();
+        check(std::string(code) + ": the music panel open");
+        ui.showExitGame();
+        check(std::string(code) + ": the exit question", {"toastTitle"});
+        ui.hideExitGame();
+        ui.showEndRecord();
+        check(std::string(code) + ": the record panel", {"recordNickName", "value1"});
+    }
+}
+
+TEST_F(ScreenLayout, TheLobbyAndTheWaitingRoom) {
+    start();
+    openCode("11", [] { return pk::pkControlCamera::Instance != nullptr; });
+    check("the lobby");
+    auto& waiting = *pk::pkControlCamera::Instance;
+    waiting.showLobbyRoomPanel();
+    for (int i = 0; i < 5; ++i)
+        waiting.InstantiationPlayerSheet({{"nickName", i % 2 ? "Maximilian Fairweather" : "欧阳娜娜骑行俱乐部"},
+                                          {"socketId", "s" + std::to_string(i)},
+                                          {"accountId", "1"},
+                                          {"avatar", "http://127.0.0.1:9/x.jpg"}});
+    check("the waiting room with five riders", {"lobbyRoomPanel", "nickName", "nickName", "nickName", "nickName"});
+}
+
+TEST_F(ScreenLayout, TheHeadToHeadRaceAndItsResults) {
+    start();
+    session::ConfigP::loadSceneName = "bikePkRoom";
+    m_->world().loadScene("bikePkRoom");
+    m_->frames(2);
+    ASSERT_NE(pk::pkInit::Instance, nullptr);
+    auto& init = *pk::pkInit::Instance;
+    session::RaceConfig::socketId = "s0";
+    for (int i = 0; i < 5; ++i)
+        init.InstantiationPlayer({{"socketId", "s" + std::to_string(i)}, {"isNpc", i > 2 ? "True" : "False"},
+                                  {"nickName", i % 2 ? "Maximilian Fairweather" : "欧阳娜娜骑行俱乐部"},
+                                  {"accountId", "1"}, {"avatar", "http://127.0.0.1:9/x.jpg"}});
+    m_->seconds(1);
+    // Before the start the race takes no readings: its labels are filled as a reading would.
+    auto& ui = *pk::pkUI::Instance;
+    ui.playerSpeed->text = "14.30";
+    ui.distance->text = "0.03";
+    check("the head-to-head race with the reported reading", {"playerSpeed", "distance"});
+    for (auto [l, t] : {std::pair{ui.playerSpeed, "88.88"}, {ui.distance, "888.88"}, {ui.calorie, "8888.8"}, {ui.cadence, "188"},
+                        {ui.heartRateValue, "188"}, {ui.time, "99:59"}, {ui.secondText, "59"}})
+        l->text = t;
+    ui.heartRate->setActive(true);
+    check("the head-to-head race with the longest readings", {"heartRateValue", "nickName", "nickName", "nickName", "nickName", "nickName"});
+    ui.tipsPanel->setActive(true);
+    check("the head-to-head race, the user finished", {"tipsPanel"});
+    for (int i = 0; i < 5; ++i)
+        init.arrivedPeopleInfo.push_back({i % 2 ? "Maximilian Fairweather" : "欧阳娜娜骑行俱乐部", "http://127.0.0.1:9/x.jpg",
+                                          "s" + std::to_string(i), std::to_string(3599 - i)});
+    init.showEndPanel();
+    check("the head-to-head results", {"endRankPanel", "spendTime", "spendTime", "spendTime", "spendTime", "spendTime"});
+}
+
+} // namespace
