@@ -51,7 +51,14 @@ bool GlContext::open(const std::string& title, int width, int height, bool visib
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (width <= 0 || height <= 0) sizeFromDisplay(width, height);
+    // Full screen starts at the display's size: without a window manager to honour the request
+    // the window would keep its own size while SDL reports the display's.
+    if (SDL_Rect r; fullscreen && SDL_GetDisplayBounds(0, &r) == 0 && r.w > 0 && r.h > 0) {
+        width = r.w;
+        height = r.h;
+    } else if (width <= 0 || height <= 0) {
+        sizeFromDisplay(width, height);
+    }
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")";

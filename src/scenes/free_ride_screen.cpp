@@ -24,16 +24,7 @@ FreeRideScreen buildFreeRideScreen(engine::World& w, bool boat) {
 
     // Readings, top left, and the boat's stroke counter under them.
     const Readings r = readingsPanel(w, main, {"secondTime", "Cadence", boat ? "Stroke rate" : "Cadence"});
-    ui.playerSpeed = r.speed;
-    ui.kmhUnit = r.speedUnit;
-    ui.distance = r.distance;
-    ui.kmUnit = r.distanceUnit;
-    ui.time = r.time;
-    ui.secondTime = r.seconds;
-    ui.calorie = r.calorie;
-    ui.Cadence = r.cadence;
-    ui.heartRate = r.heartRate;
-    ui.heartRateValue = r.heartRateValue;
+    holdReadings(ui, r, &freeride::FreeMotionUICtrl::secondTime, &freeride::FreeMotionUICtrl::Cadence);
     const Counter counts = strokeCounter(w, main);
     ui.countsPanel = counts.panel;
     ui.countsText = counts.value;

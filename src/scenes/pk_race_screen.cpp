@@ -55,16 +55,7 @@ PkRaceScreen buildPkRaceScreen(engine::World& w) {
 
     // Readings, top left.
     const Readings r = readingsPanel(w, elements, {});
-    ui.playerSpeed = r.speed;
-    ui.kmhUnit = r.speedUnit;
-    ui.distance = r.distance;
-    ui.kmUnit = r.distanceUnit;
-    ui.time = r.time;
-    ui.secondText = r.seconds;
-    ui.calorie = r.calorie;
-    ui.cadence = r.cadence;
-    ui.heartRate = r.heartRate;
-    ui.heartRateValue = r.heartRateValue;
+    holdReadings(ui, r, &pk::pkUI::secondText, &pk::pkUI::cadence);
 
     // Live ranking, top right: one entry per rider, ordered by checkpoints passed.
     auto& rank = panel(w, elements, "Ranking", {1, 1, -30, -30, 440, 420, 1, 1}, kPanelColour);

@@ -19,16 +19,7 @@ RaceScreen buildRaceScreen(engine::World& w, bool boat) {
 
     // Readings, top left, and the boat's stroke counter under them.
     const Readings r = readingsPanel(w, ui, {"secondText", "cadence", boat ? "Stroke rate" : "Cadence"});
-    mc.playerSpeed = r.speed;
-    mc.kmhUnit = r.speedUnit;
-    mc.distance = r.distance;
-    mc.kmUnit = r.distanceUnit;
-    mc.time = r.time;
-    mc.secondText = r.seconds;
-    mc.calorie = r.calorie;
-    mc.cadence = r.cadence;
-    mc.heartRate = r.heartRate;
-    mc.heartRateValue = r.heartRateValue;
+    holdReadings(mc, r, &race::MainCanvas::secondText, &race::MainCanvas::cadence);
     const Counter counts = strokeCounter(w, ui);
     mc.countsPanel = counts.panel;
     mc.countsText = counts.value;

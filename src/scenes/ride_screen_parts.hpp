@@ -28,6 +28,22 @@ struct ReadingNames {
 // The machine's readings in three columns, at the top left of `parent`.
 Readings readingsPanel(engine::World& w, engine::Object& parent, const ReadingNames& names);
 
+// Hands the readings to a screen controller, whose fields carry the readings' usual names but
+// for the seconds and the cadence, which differ by screen.
+template <class C>
+void holdReadings(C& c, const Readings& r, engine::Label* C::*seconds, engine::Label* C::*cadence) {
+    c.playerSpeed = r.speed;
+    c.kmhUnit = r.speedUnit;
+    c.distance = r.distance;
+    c.kmUnit = r.distanceUnit;
+    c.time = r.time;
+    c.*seconds = r.seconds;
+    c.calorie = r.calorie;
+    c.*cadence = r.cadence;
+    c.heartRate = r.heartRate;
+    c.heartRateValue = r.heartRateValue;
+}
+
 // The boat's stroke counter, under the readings; hidden.
 struct Counter { engine::Object* panel = nullptr; engine::Label* value = nullptr; };
 Counter strokeCounter(engine::World& w, engine::Object& parent);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,16 +54,19 @@ struct Shots {
 // Plays `script` through the stdio host in virtual time, in a window of `win`'s size, and
 // decodes the pictures `names` it wrote. "@DIR@" in the script and in `args` stands for a
 // scratch folder: `screenshot @DIR@/race.png` in the script, or `--screenshot @DIR@/shot.png
-// --screenshot-at S` in the arguments.
+// --screenshot-at S` in the arguments. With a `display`, the virtual display has that size and
+// the window the size it takes by itself (`args` may say --fullscreen); its pictures must
+// still come out at `win`'s size.
 inline Shots run(const std::string& name, std::string script, const std::vector<std::string>& names, std::string args = "",
-                 Window win = {}) {
+                 Window win = {}, std::optional<Window> display = std::nullopt) {
     const std::filesystem::path dir = scratchDir("shot-" + name);
     for (std::string* s : {&script, &args})
         for (std::size_t p; (p = s->find("@DIR@")) != std::string::npos;) s->replace(p, 5, dir.string());
     std::ofstream(dir / "script.txt") << script;
-    const std::string size = std::to_string(win.width) + "x" + std::to_string(win.height);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 " + size + "x24' " RIDE_BINARY " --host stdio --virtual-time --seed 7 --window-size " +
-                            size + " --data-dir '" + (dir / "data").string() + "' " + args + " < '" + (dir / "script.txt").string() +
+    auto size = [](Window w) { return std::to_string(w.width) + "x" + std::to_string(w.height); };
+    const std::string sizeFlag = display ? "" : " --window-size " + size(win);
+    const std::string cmd = "xvfb-run -a -s '-screen 0 " + size(display.value_or(win)) + "x24' " RIDE_BINARY
+                            " --host stdio --virtual-time --seed 7" + sizeFlag + " --data-dir '" + (dir / "data").string() + "' " + args + " < '" + (dir / "script.txt").string() +
                             "' > '" + (dir / "out.txt").string() + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     Shots s;

@@ -137,3 +137,21 @@ INSTANTIATE_TEST_SUITE_P(Windows, AspectScreenshot,
                          ::testing::Values(Aspect{"wide16by9", {1280, 720}}, Aspect{"phone19_5by9", {1170, 540}},
                                            Aspect{"tablet4by3", {1024, 768}}),
                          [](const ::testing::TestParamInfo<Aspect>& p) { return std::string(p.param.name); });
+
+// Without a size the window takes two thirds of the display in its shape; full screen takes it
+// all. Either way the picture fills the window.
+TEST(Screenshots, TheWindowFollowsTheDisplay) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const Window display{1100, 800};
+    const std::string script = "advance 2\nscreenshot @DIR@/shot.png\nquit\n";
+    Shots own = run("own-size", script, {"shot"}, "", {733, 533}, display);
+    Shots full = run("fullscreen", script, {"shot"}, "--fullscreen", display, display);
+    for (Shots* s : {&own, &full}) {
+        const auto& t = (*s)["shot"];
+        ASSERT_GT(t.width, 0) << s->log;
+        // The loading screen's backdrop reaches every edge: no bars.
+        auto backdrop = near(16, 35, 63, 6);
+        EXPECT_GT(count(t, 0, 0, 0.01f, 1, backdrop), t.height / 200 * 9) << s->log;
+        EXPECT_GT(count(t, 0.99f, 0, 1, 1, backdrop), t.height / 200 * 9);
+    }
+}
