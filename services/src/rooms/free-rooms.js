@@ -73,7 +73,9 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
   const local = new Map(); // shard key -> { shard, count }
   const byAddress = new Map(); // address -> Map(shard key -> members)
   const pending = new Map(); // reports key -> Map(id -> report JSON) not yet written
+  const stored = new Map(); // reports key -> ids of this node's riders with a report in Redis
   let flushTimer = null;
+  let flushFailing = false;
 
   function flushReports() {
     clearTimeout(flushTimer);
@@ -82,10 +84,13 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
     const p = redis.pipeline();
     for (const [key, reports] of pending) p.hset(key, Object.fromEntries(reports));
     pending.clear();
-    return p.exec().then((res) => {
-      const failed = res.find(([err]) => err);
-      if (failed) log(`${nsp}: writing position reports failed: ${failed[0].message}`);
-    }, (err) => log(`${nsp}: writing position reports failed: ${err.message}`));
+    // While Redis is away this fails every time: say so once, and once when it works again.
+    const outcome = (err) => {
+      if (err && !flushFailing) log(`${nsp}: writing position reports failed: ${err.message}`);
+      else if (!err && flushFailing) log(`${nsp}: writing position reports works again`);
+      flushFailing = !!err;
+    };
+    return p.exec().then((res) => outcome((res.find(([err]) => err) || [null])[0]), outcome);
   }
   const pendingOf = (shard) => pending.get(reportsKey(shard));
 
@@ -124,10 +129,19 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
       if (address !== undefined) count(shard, address, -1);
       // Never written after it left: its report would stay behind in the shard's hash.
       if (pendingOf(shard)) pendingOf(shard).delete(id);
+      const ids = stored.get(reportsKey(shard));
+      if (ids && ids.delete(id) && !ids.size) stored.delete(reportsKey(shard));
       await redis.pipeline().zrem(membersKey(shard), id).hdel(reportsKey(shard), id).hdel(nicksKey(shard), id).exec();
     },
     report(shard, id, report) {
       const key = reportsKey(shard);
+      // A rider's first report goes at once, so that it is in every list even if this node dies before the next
+      // write; later ones wait for the others of their moment (a lost one is overtaken by the rider's next).
+      if (!stored.has(key)) stored.set(key, new Set());
+      if (!stored.get(key).has(id)) {
+        stored.get(key).add(id);
+        return redis.hset(key, id, JSON.stringify(report));
+      }
       if (!pending.has(key)) pending.set(key, new Map());
       pending.get(key).set(id, JSON.stringify(report));
       if (!flushTimer) flushTimer = setTimeout(flushReports, reportFlushMs);
