@@ -1,5 +1,7 @@
 #include "render/camera_view.hpp"
 
+#include <array>
+#include <cmath>
 #include <numbers>
 
 namespace render {
@@ -48,6 +50,23 @@ bool CameraView::project(Vec3 p, float& ndcX, float& ndcY, float& depth) const {
     if (w <= 1e-4f) return false;
     ndcX = x / w;
     ndcY = y / w;
+    return true;
+}
+
+bool CameraView::maySee(Vec3 c, float radius) const {
+    // The six planes of the view volume from the rows of the view-projection matrix, each
+    // tested as (row 3 +- row k) . (c, 1) against the radius scaled by the plane's length.
+    const float* m = viewProj.m;
+    auto row = [&](int k) { return std::array<float, 4>{m[k], m[4 + k], m[8 + k], m[12 + k]}; };
+    const auto w = row(3);
+    for (int k = 0; k < 3; ++k) {
+        const auto r = row(k);
+        for (float s : {1.f, -1.f}) {
+            float a = w[0] + s * r[0], b = w[1] + s * r[1], cc = w[2] + s * r[2], d = w[3] + s * r[3];
+            float len = std::sqrt(a * a + b * b + cc * cc);
+            if (a * c.x + b * c.y + cc * c.z + d < -radius * len) return false;
+        }
+    }
     return true;
 }
 

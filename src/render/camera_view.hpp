@@ -13,6 +13,8 @@ struct CameraView {
     // World point -> normalised device x, y in -1..1 and the distance along the view; false
     // when it lies behind the camera.
     bool project(engine::Vec3 p, float& ndcX, float& ndcY, float& depth) const;
+    // False only when a sphere lies wholly outside the view: what it holds need not be drawn.
+    bool maySee(engine::Vec3 centre, float radius) const;
 };
 
 CameraView makeCamera(engine::Vec3 eye, engine::Quat rotation, float fovY, float nearZ, float farZ, float aspect);

@@ -29,11 +29,15 @@ void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Wi
     gl_.Viewport(0, 0, dw, dh);
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(0, 0, 0, 1);
-    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // The 3D pass, at the render scale when it is below one and the GL gives a target for it.
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    // The 3D pass, into the offscreen target (the window has no depth buffer) at the render scale.
     const int sw = std::max(1, int(std::lround(float(vw) * renderScale_)));
     const int sh = std::max(1, int(std::lround(float(vh) * renderScale_)));
-    const bool offscreen = renderScale_ < 1 && target_.bind(sw, sh);
+    const bool offscreen = target_.bind(sw, sh);
+    if (!offscreen && !warnedNoTarget_) {
+        w.log().error("renderer: the GL gives no offscreen target; the 3D pass draws without depth");
+        warnedNoTarget_ = true;
+    }
     if (offscreen) {
         gl_.Viewport(0, 0, sw, sh);
         gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

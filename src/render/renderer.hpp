@@ -1,6 +1,6 @@
 #pragma once
-// Draws one frame of a World into the current GL context: the 3D pass and the screen pass in
-// the 16:9 area of the drawable, black bars around it.
+// Draws one frame of a World into the current GL context: the 3D pass (offscreen, then
+// stretched) and the screen pass in the 16:9 area of the drawable, black bars around it.
 #include "render/painter2d.hpp"
 #include "render/scene_items.hpp"
 #include "render/screen_mapping.hpp"
@@ -40,6 +40,7 @@ private:
     SceneItems items_;
     ScaledTarget target_;
     float renderScale_ = 1;
+    bool warnedNoTarget_ = false;
 };
 
 } // namespace render

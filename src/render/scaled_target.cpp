@@ -5,10 +5,13 @@
 namespace render {
 
 namespace {
+// Two triangles that make the whole viewport: llvmpipe recognises the pair as a rectangle and,
+// with a plain texture read into a window without depth, copies it on its 8-bit fast path.
 const char* kCopyVertex = R"(#version 330 core
 out vec2 vUv;
+const vec2 kCorner[6] = vec2[6](vec2(-1, -1), vec2(1, -1), vec2(1, 1), vec2(-1, -1), vec2(1, 1), vec2(-1, 1));
 void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vec2 p = kCorner[gl_VertexID];
     vUv = p * 0.5 + 0.5;
     gl_Position = vec4(p, 0.0, 1.0);
 }
@@ -52,7 +55,8 @@ bool ScaledTarget::bind(int w, int h) {
         gl_.GenRenderbuffers(1, &depth_);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
         gl_.BindTexture(GL_TEXTURE_2D, colour_);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // Unsized with BGRA data: Mesa then stores it as BGRA, the order its fast copy reads.
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -84,7 +88,7 @@ void ScaledTarget::present(int x, int y, int w, int h) {
     gl_.BindTexture(GL_TEXTURE_2D, colour_);
     gl_.Uniform1i(uTex_, 0);
     gl_.BindVertexArray(vao_);
-    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 6);
 }
 
 float defaultRenderScale(const std::string& name) {

@@ -1,7 +1,9 @@
 #pragma once
-// An offscreen colour and depth target the 3D pass draws into at a fraction of the window's
-// resolution, then stretched onto the window. Software GL pays per pixel: half the width and
-// height is a quarter of the work, and the screen pass still draws text at full resolution.
+// The offscreen colour and depth target the 3D pass draws into, at a fraction of the window's
+// resolution (or all of it), then stretched onto the window. Software GL pays per pixel: half
+// the width and height is a quarter of the work, and the screen pass still draws text at full
+// resolution. The window itself has no depth buffer, which lets llvmpipe draw the copy and the
+// screen pass on its fast path.
 #include "render/gl_api.hpp"
 #include "render/shader.hpp"
 
@@ -20,7 +22,7 @@ public:
     // refuses one, and the caller draws straight to the window instead.
     bool bind(int w, int h);
     // Binds the window again and stretches the target onto its area (x, y, w, h), with a
-    // textured triangle: software GL blits far slower than it draws.
+    // textured quad: software GL blits slower than it draws.
     void present(int x, int y, int w, int h);
 
 private:

@@ -137,6 +137,12 @@ static void outfitColours(const SceneItems::Model& m, Color& body, Color& accent
     if (tex->rgba.size() >= 8) accent = px(1);
 }
 
+// The largest stretch a matrix gives any direction, for the reach of a scaled model.
+static float largestScale(const Mat4& m) {
+    auto len = [&](int c) { return std::sqrt(m.m[c] * m.m[c] + m.m[c + 1] * m.m[c + 1] + m.m[c + 2] * m.m[c + 2]); };
+    return std::max({len(0), len(4), len(8)});
+}
+
 void WorldPainter::setTint(Color c) { gl_.Uniform4f(uTint_, c.r, c.g, c.b, c.a); }
 
 WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
@@ -145,15 +151,20 @@ WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
     if (!c.gpu) {
         c.mesh = m.filter->sharedMesh;
         c.gpu = std::make_unique<GpuMesh>(gl_, *c.mesh);
+        const Bounds b = boundsOf(*c.mesh);
+        c.centre = b.empty() ? Vec3{} : (b.min + b.max) * 0.5f;
+        c.reach = b.empty() ? 0 : engine::length(b.max - c.centre);
     }
     c.seen = frame_;
     return c;
 }
 
-void WorldPainter::drawMesh(const SceneItems::MeshItem& m) {
+void WorldPainter::drawMesh(const SceneItems::MeshItem& m, const CameraView& cam) {
     const CachedMesh& c = mesh(m);
     const auto& materials = m.renderer->sharedMaterials;
-    setModel(m.obj->worldMatrix());
+    const Mat4& world = m.obj->worldMatrix();
+    if (!cam.maySee(world.transformPoint(c.centre), c.reach * largestScale(world))) return;
+    setModel(world);
     // Neighbouring sub-meshes with the same material go in one call: a combined group of
     // scenery sorted by kind draws in a call or two per material.
     const std::size_t n = std::min(c.mesh->subMeshCount(), materials.size());
@@ -176,6 +187,31 @@ void WorldPainter::drawMesh(const SceneItems::MeshItem& m) {
     setTint({1, 1, 1, 1});
 }
 
+// How far from the model's origin a box lands once placed by `m`.
+static float reachOf(const Bounds& b, const Mat4& m) {
+    float r = 0;
+    if (b.empty()) return r;
+    for (int i = 0; i < 8; ++i) {
+        Vec3 corner{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+        r = std::max(r, engine::length(m.transformPoint(corner)));
+    }
+    return r;
+}
+
+// A rider's parts swing through their cycle: the reach is taken over poses around it.
+static float riderReach(const RiderModel& r) {
+    std::vector<Bounds> bounds;
+    for (const Mesh& part : r.parts) bounds.push_back(boundsOf(part));
+    std::vector<Mat4> pose;
+    float reach = 0;
+    constexpr int kPoses = 16;
+    for (int k = 0; k < kPoses; ++k) {
+        poseRider(r.kind, float(k) / kPoses, pose);
+        for (std::size_t i = 0; i < bounds.size() && i < pose.size(); ++i) reach = std::max(reach, reachOf(bounds[i], pose[i]));
+    }
+    return reach * 1.1f + 0.1f;   // room for the poses between the samples
+}
+
 WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     auto& c = models_[m.obj->id()];
     const auto& v = *m.view;
@@ -187,9 +223,12 @@ WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
         c.kind = kind; c.color = body; c.accent = accent;
         if (isRider(kind)) {
             RiderModel r = buildRider(kind, body, accent);
+            c.reach = riderReach(r);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
         } else {
-            c.parts.push_back(std::make_unique<GpuMesh>(gl_, scenes::buildScenery(kind, body, accent)));
+            Mesh mesh = scenes::buildScenery(kind, body, accent);
+            c.reach = reachOf(boundsOf(mesh), Mat4{});
+            c.parts.push_back(std::make_unique<GpuMesh>(gl_, mesh));
         }
     }
     c.seen = frame_;
@@ -277,11 +316,13 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
         Mat4 world = m.obj->worldMatrix();
         if (m.view->scale != 1 || m.view->yawOffset != 0)
             world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
+        if (isRider(c.kind) && m.animator && dt > 0) {
+            float p = c.phase + cyclesPerSecond(c.kind, m.animator->getFloat("Speed")) * dt;
+            c.phase = p - std::floor(p);
+        }
+        // Riders behind the camera or off to the side cost software GL their every vertex.
+        if (!cam.maySee(world.translation(), c.reach * largestScale(world))) continue;
         if (isRider(c.kind)) {
-            if (m.animator && dt > 0) {
-                float p = c.phase + cyclesPerSecond(c.kind, m.animator->getFloat("Speed")) * dt;
-                c.phase = p - std::floor(p);
-            }
             poseRider(c.kind, m.animator ? c.phase : 0, pose_);
             for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);
@@ -296,7 +337,7 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
     }
 
     for (auto& m : items.meshes)
-        if (m.renderer->enabled) drawMesh(m);
+        if (m.renderer->enabled) drawMesh(m, cam);
 
     for (const engine::Object* o : items.startLines) {
         const auto* tv = o->get<engine::TriggerVolume>();

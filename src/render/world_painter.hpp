@@ -33,13 +33,20 @@ private:
         std::vector<std::unique_ptr<GpuMesh>> parts;
         std::uint64_t seen = 0;
         float phase = 0;   // riders: where in the pedal or stroke cycle, 0 to 1
+        float reach = 0;   // model space: no pose puts a vertex farther from the origin
     };
     struct CachedTrack { std::size_t points = 0; std::unique_ptr<GpuMesh> mesh; std::uint64_t seen = 0; };
     // Keyed by the mesh's address; the shared pointer keeps that address from being reused.
-    struct CachedMesh { std::shared_ptr<const engine::Mesh> mesh; std::unique_ptr<GpuMesh> gpu; std::uint64_t seen = 0; };
+    struct CachedMesh {
+        std::shared_ptr<const engine::Mesh> mesh;
+        std::unique_ptr<GpuMesh> gpu;
+        std::uint64_t seen = 0;
+        Vec3 centre;       // of the mesh's bounds, in its own space
+        float reach = 0;   // from the centre to the farthest corner
+    };
     CachedModel& model(const SceneItems::Model& m);
     CachedMesh& mesh(const SceneItems::MeshItem& m);
-    void drawMesh(const SceneItems::MeshItem& m);
+    void drawMesh(const SceneItems::MeshItem& m, const CameraView& cam);
     void setTint(Color c);
     void drawSky(const CameraView& cam, const engine::SceneLook& look);
     CachedTrack& track(const SceneItems::Track& t);

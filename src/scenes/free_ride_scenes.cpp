@@ -1,5 +1,6 @@
 #include "scenes/free_ride_scenes.hpp"
 
+#include "engine/mesh/mesh_components.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/view/view_hints.hpp"
 #include "engine/world/world.hpp"
@@ -11,9 +12,13 @@
 #include "scenes/free_ride_screen.hpp"
 #include "scenes/free_ride_templates.hpp"
 #include "scenes/model_kinds.hpp"
+#include "scenes/scenery_models.hpp"
 #include "scenes/screen_kit.hpp"
+#include "util/combine_mesh.hpp"
 
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 namespace scenes {
 
@@ -55,12 +60,48 @@ Vec3 headingAt(const std::vector<Vec3>& pts, std::size_t i) {
     return engine::normalize(d);
 }
 
-// Scenery on both sides of a route, the same on every visit.
+// Scenery on both sides of a route, the same on every visit. It is static, so its parts are
+// merged: one group per stretch of route, each drawing in a call per kind, and the renderer
+// skips the stretches out of view (one mesh for a whole 15 km route would cost software GL
+// every vertex of it on every frame).
+constexpr float kStretch = 600;   // route units per merged group
+
 void placeScenery(engine::World& w, engine::Object& parent, const FreeRideWorld& s, const std::vector<Vec3>& route, std::uint64_t seed) {
     engine::Rng rng(seed);
-    float along = 0;
+    std::vector<std::shared_ptr<engine::Mesh>> meshes;
+    std::vector<std::shared_ptr<engine::Material>> materials;
+    for (const Scenery& k : s.scenery) {
+        meshes.push_back(std::make_shared<engine::Mesh>(buildScenery(k.kind, Color::rgb(k.color), Color::rgb(0x202020))));
+        materials.push_back(std::make_shared<engine::Material>(engine::Material{"scenery", Color::rgb(0xffffff), nullptr}));
+    }
+    struct Spot { Vec3 p; float yaw, scale; std::size_t kind; };
+    std::vector<Spot> stretch;
+    // A stretch's parts go in kind by kind, so that each kind is one run of sub-meshes.
+    auto merge = [&] {
+        if (stretch.empty()) return;
+        auto& group = w.create("Scenery", &parent);
+        for (std::size_t kind = 0; kind < meshes.size(); ++kind)
+            for (const Spot& spot : stretch) {
+                if (spot.kind != kind) continue;
+                auto& o = w.create("part", &group);
+                o.setLocalPosition(spot.p);
+                o.setLocalRotation(engine::fromEuler({0, spot.yaw, 0}));
+                o.setLocalScale({spot.scale, spot.scale, spot.scale});
+                o.add<engine::MeshFilter>().sharedMesh = meshes[kind];
+                o.add<engine::MeshRenderer>().sharedMaterials = {materials[kind]};
+            }
+        group.add<util::CombineMesh>();
+        stretch.clear();
+    };
+    float along = 0, inStretch = 0;
     for (std::size_t i = 1; i < route.size(); ++i) {
-        along += engine::length(route[i] - route[i - 1]);
+        const float step = engine::length(route[i] - route[i - 1]);
+        along += step;
+        inStretch += step;
+        if (inStretch >= kStretch) {
+            merge();
+            inStretch = 0;
+        }
         if (along < s.sceneryEvery) continue;
         along = 0;
         Vec3 t = headingAt(route, i);
@@ -68,22 +109,18 @@ void placeScenery(engine::World& w, engine::Object& parent, const FreeRideWorld&
         for (float side : {1.f, -1.f}) {
             if (rng.range(0, 3) == 0) continue;   // gaps, so it does not look planted
             float pick = rng.range(0.f, 1.f);
-            const Scenery* kind = &s.scenery[0];
-            for (const Scenery& k : s.scenery) {
-                if (pick <= k.weight) { kind = &k; break; }
-                pick -= k.weight;
+            std::size_t kind = 0;
+            for (std::size_t k = 0; k < std::size(s.scenery); ++k) {
+                if (pick <= s.scenery[k].weight) { kind = k; break; }
+                pick -= s.scenery[k].weight;
             }
-            auto& o = w.create("Scenery", &parent);
             Vec3 p = route[i] + right * (side * rng.range(kRouteWidth / 2 + 4, kRouteWidth / 2 + 30));
             p.y = 0;
-            o.setLocalPosition(p);
-            o.setLocalRotation(engine::fromEuler({0, rng.range(0.f, 360.f), 0}));
-            auto& m = o.add<engine::ModelView>();
-            m.kind = kindOf(kind->kind);
-            m.color = Color::rgb(kind->color);
-            m.scale = rng.range(0.8f, 1.6f);
+            const float yaw = rng.range(0.f, 360.f);
+            stretch.push_back({p, yaw, rng.range(0.8f, 1.6f), kind});
         }
     }
+    merge();
 }
 
 void buildFreeRide(engine::World& w, const FreeRideWorld& s) {

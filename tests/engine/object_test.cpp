@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 using namespace engine;
 
@@ -159,4 +160,53 @@ TEST(Object, SetPositionUnderATurnedScaledContainerLandsWhereAsked) {
         rider.setRotation(q);
         EXPECT_TRUE(near(rotate(rider.rotation(), {0, 0, 1}), rotate(q, {0, 0, 1})));
     }
+}
+
+// A child placed in world terms keeps that place until something above it moves; then it
+// moves with its container like any child, however deep the move starts.
+TEST(Object, AChildPlacedInWorldTermsMovesWithItsContainersLater) {
+    World w(test::kTps);
+    auto& outer = w.create("outer");
+    auto& box = w.create("NPCBox", &outer);
+    box.setLocalPosition({5, 1, -2});
+    box.setLocalRotation(fromEuler({0, 90, 0}));
+    box.setLocalScale({2, 2, 2});
+    auto& rider = w.create("rider", &box);
+    auto& tag = w.create("tag", &rider);
+    tag.setLocalPosition({0, 2, 0});
+
+    struct Move { const char* what; std::function<void()> apply; };
+    const Move moves[] = {
+        {"the container moves", [&] { box.setLocalPosition({-3, 0, 8}); }},
+        {"the container turns", [&] { box.setLocalRotation(fromEuler({0, -40, 5})); }},
+        {"the container scales", [&] { box.setLocalScale({0.5f, 1, 3}); }},
+        {"the container's parent moves", [&] { outer.setLocalPosition({20, 0, 0}); }},
+        {"the container's parent turns", [&] { outer.setLocalRotation(fromEuler({0, 30, 0})); }},
+    };
+    for (bool readBetween : {false, true}) {
+        for (const Move& m : moves) {
+            SCOPED_TRACE(std::string(m.what) + (readBetween ? ", matrices read before" : ""));
+            const Vec3 target{float(readBetween) * 7 - 4, 1.5f, 12};
+            const Quat facing = fromEuler({0, 123, 0});
+            rider.setPosition(target);
+            rider.setRotation(facing);
+            if (readBetween) (void)tag.worldMatrix();
+            ASSERT_TRUE(near(rider.position(), target));
+            // Where the rider sits in the container before the move is where it must stay.
+            const Mat4 inBox = box.worldToLocalMatrix() * rider.worldMatrix();
+            m.apply();
+            const Mat4 expected = box.worldMatrix() * inBox;
+            EXPECT_TRUE(near(rider.position(), expected.translation()));
+            EXPECT_TRUE(sameMatrix(rider.worldMatrix(), expected));
+            EXPECT_TRUE(sameMatrix(rider.worldMatrix(), chainMatrix(rider)));
+            EXPECT_TRUE(sameMatrix(tag.worldMatrix(), chainMatrix(tag)));
+            EXPECT_TRUE(near(rotate(rider.rotation(), {0, 0, 1}), rotate(box.rotation() * rider.localRotation(), {0, 0, 1})));
+        }
+    }
+    // Placed in world terms, then moved to another parent by its local values.
+    rider.setPosition({1, 2, 3});
+    const Vec3 local = rider.localPosition();
+    rider.setParent(&outer, false);
+    EXPECT_TRUE(near(rider.localPosition(), local));
+    EXPECT_TRUE(near(rider.position(), outer.worldMatrix().transformPoint(local)));
 }

@@ -27,7 +27,46 @@ void Object::setActive(bool on) {
 
 void Object::markSubtreeMoved() {
     worldStale_ = true;
-    for (auto& c : children_) c->markMoved();
+    for (auto& c : children_) c->parentMoved();
+}
+
+// The parent is about to take a new world placement; its cache still holds the one this
+// object's known world values were relative to, so the pending local values come from it now.
+void Object::parentMoved() {
+    if (localPosPending_) {
+        const WorldCache& p = parent_->cache_;
+        const Mat4 inv = parent_->inverseStale_ ? inverseAffine(p.matrix) : p.inverse;
+        localPosition_ = inv.transformPoint(worldPos_);
+        localPosPending_ = false;
+    }
+    if (localRotPending_) {
+        localRotation_ = inverse(parent_->cache_.rotation) * worldRot_;
+        localRotPending_ = false;
+    }
+    posKnown_ = rotKnown_ = false;
+    markMoved();
+}
+
+void Object::resolveLocalPosition() const {
+    localPosition_ = parent_->worldToLocalMatrix().transformPoint(worldPos_);
+    localPosPending_ = false;
+}
+
+void Object::resolveLocalRotation() const {
+    localRotation_ = inverse(parent_->refreshed().rotation) * worldRot_;
+    localRotPending_ = false;
+}
+
+Vec3 Object::findPosition() const {
+    worldPos_ = parent_->worldMatrix().transformPoint(localPosition());
+    posKnown_ = true;
+    return worldPos_;
+}
+
+Quat Object::findRotation() const {
+    worldRot_ = parent_->refreshed().rotation * localRotation();
+    rotKnown_ = true;
+    return worldRot_;
 }
 
 const Object::WorldCache& Object::rebuild() const {
@@ -60,6 +99,10 @@ void Object::setParent(Object* newParent, bool keepWorld) {
     Vec3 pos = position();
     Quat rot = rotation();
     Vec3 scl = lossyScale();
+    // Local values are relative to the old parent: settle them before it changes.
+    localPosition();
+    localRotation();
+    posKnown_ = rotKnown_ = false;
 
     std::unique_ptr<Object> self;
     auto& from = parent_ ? parent_->children_ : world_->roots_;

@@ -39,24 +39,43 @@ public:
 
     // Transform: local values relative to the parent. World values are cached and rebuilt only
     // when this object or an ancestor moved since they were last read, so a rider under a
-    // container costs what a top-level one does.
-    const Vec3& localPosition() const { return localPosition_; }
-    const Quat& localRotation() const { return localRotation_; }
+    // container costs what a top-level one does. A child placed in world terms keeps the world
+    // value it was given and works out its local one only when something asks for it (or its
+    // parent is about to move): riders moved by world position under still containers never
+    // convert a thing.
+    const Vec3& localPosition() const { if (localPosPending_) resolveLocalPosition(); return localPosition_; }
+    const Quat& localRotation() const { if (localRotPending_) resolveLocalRotation(); return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; markMoved(); }
-    void setLocalRotation(Quat q) { localRotation_ = q; markMoved(); }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        localPosPending_ = posKnown_ = false;
+        markMoved();
+    }
+    void setLocalRotation(Quat q) {
+        localRotation_ = q;
+        localRotPending_ = rotKnown_ = false;
+        markMoved();
+    }
     void setLocalScale(Vec3 s) { localScale_ = s; markMoved(); }
-    Mat4 localMatrix() const { return Mat4::trs(localPosition_, localRotation_, localScale_); }
+    Mat4 localMatrix() const { return Mat4::trs(localPosition(), localRotation(), localScale_); }
     const Mat4& worldMatrix() const { return refreshed().matrix; }
     const Mat4& worldToLocalMatrix() const { return worldStale_ || inverseStale_ ? rebuildInverse() : cache_.inverse; }
-    // A child's own placement needs only its parent's cached world, so riders moving under a
-    // still container never rebuild a matrix.
-    Vec3 position() const { return parent_ ? parent_->worldMatrix().transformPoint(localPosition_) : localPosition_; }
+    Vec3 position() const { return !parent_ ? localPosition_ : posKnown_ ? worldPos_ : findPosition(); }
     void setPosition(Vec3 world) {
-        setLocalPosition(parent_ ? parent_->worldToLocalMatrix().transformPoint(world) : world);
+        if (!parent_) return setLocalPosition(world);
+        parent_->refreshed();   // the world value is relative to the parent's world as it is now
+        worldPos_ = world;
+        posKnown_ = localPosPending_ = true;
+        markMoved();
     }
-    Quat rotation() const { return parent_ ? parent_->refreshed().rotation * localRotation_ : localRotation_; }
-    void setRotation(Quat world) { setLocalRotation(parent_ ? inverse(parent_->refreshed().rotation) * world : world); }
+    Quat rotation() const { return !parent_ ? localRotation_ : rotKnown_ ? worldRot_ : findRotation(); }
+    void setRotation(Quat world) {
+        if (!parent_) return setLocalRotation(world);
+        parent_->refreshed();
+        worldRot_ = world;
+        rotKnown_ = localRotPending_ = true;
+        markMoved();
+    }
     Vec3 lossyScale() const { return parent_ ? parent_->refreshed().scale * localScale_ : localScale_; }   // product up the chain
 
     // Hierarchy.
@@ -99,12 +118,19 @@ private:
     bool destroyQueued_ = false;
     bool template_ = false;   // part of a template tree: never updated, never found in the scene
     Object* parent_ = nullptr;
-    Vec3 localPosition_;
-    Quat localRotation_;
+    mutable Vec3 localPosition_;   // mutable: a pending value is worked out when read
+    mutable Quat localRotation_;
     Vec3 localScale_{1, 1, 1};
     // Stale holds for every descendant of a stale object, so marking stops at the first stale
     // one. The flags sit beside the local values: a moving rider touches one cache line.
     mutable bool worldStale_ = true, inverseStale_ = true;
+    // Known: worldPos_ / worldRot_ hold the world value, which implies that every ancestor is
+    // fresh (so any move above reaches this object through parentMoved). Pending: the local
+    // value is still to be worked out from the known world value; it implies known.
+    mutable bool posKnown_ = false, rotKnown_ = false;
+    mutable bool localPosPending_ = false, localRotPending_ = false;
+    mutable Vec3 worldPos_;
+    mutable Quat worldRot_;
     struct WorldCache {
         Mat4 matrix, inverse;
         Quat rotation;
@@ -113,6 +139,11 @@ private:
     mutable WorldCache cache_;
     void markMoved() { if (!worldStale_) markSubtreeMoved(); }   // a stale subtree is marked already
     void markSubtreeMoved();
+    void parentMoved();
+    void resolveLocalPosition() const;
+    void resolveLocalRotation() const;
+    Vec3 findPosition() const;
+    Quat findRotation() const;
     void refreshActive();
     const WorldCache& refreshed() const { return worldStale_ ? rebuild() : cache_; }
     const WorldCache& rebuild() const;
