@@ -49,7 +49,8 @@ TEST(PkScreenshots, TheRaceShowsRidersTheLiveRankingAndThenTheResults) {
     s += "screenshot @DIR@/race.png\n";
     for (int i = 0; i < 12; ++i) s += "call AppToOrvo obtainBleData 100,30,1.5,80,0,0,0,0,0,0\nadvance 10\n";
     s += "get pkInit endRankPanel\nscreenshot @DIR@/results.png\nquit\n";
-    Shots shots = run("race", s, {"race", "results"}, backend.flags());
+    // A smaller window: the waiting room runs on the wall clock, drawing all the while.
+    Shots shots = run("race", s, {"race", "results"}, backend.flags(), {960, 540});
     ASSERT_EQ(shots.png.size(), 2u) << shots.log;
     ASSERT_NE(shots.log.find("get pkInit endRankPanel true"), std::string::npos) << shots.log;
     const auto& race = shots.png["race"];
@@ -58,13 +59,13 @@ TEST(PkScreenshots, TheRaceShowsRidersTheLiveRankingAndThenTheResults) {
     auto anyOutfit = [](Px p) {
         return (p.b > 150 && p.r < 90) || (p.r > 180 && p.g > 140 && p.b < 60) || (p.g > 130 && p.r < 90 && p.b < 110);
     };
-    EXPECT_GT(count(race, 0.0f, 0.3f, 1.0f, 1.0f, jersey) + count(race, 0.0f, 0.3f, 1.0f, 1.0f, anyOutfit), 200) << shots.log;
+    EXPECT_GT(count(race, 0.0f, 0.3f, 1.0f, 1.0f, jersey) + count(race, 0.0f, 0.3f, 1.0f, 1.0f, anyOutfit), 110) << shots.log;
     // The live ranking at the top right: five entries with names.
-    EXPECT_GT(count(race, 0.77f, 0.08f, 0.985f, 0.42f, near(28, 51, 84, 12)), 6000);
-    EXPECT_GT(count(race, 0.77f, 0.08f, 0.985f, 0.42f, whiteText), 300);
+    EXPECT_GT(count(race, 0.77f, 0.08f, 0.985f, 0.42f, near(28, 51, 84, 12)), 3300);
+    EXPECT_GT(count(race, 0.77f, 0.08f, 0.985f, 0.42f, whiteText), 170);
     // The results over the race: the rows, the user's in blue.
     const auto& results = shots.png["results"];
-    EXPECT_GT(count(results, 0.3f, 0.25f, 0.7f, 0.75f, whiteText), 500);
-    EXPECT_GT(count(results, 0.3f, 0.2f, 0.7f, 0.8f, near(0, 176, 255, 30)), 60);
-    EXPECT_LT(count(results, 0.77f, 0.08f, 0.985f, 0.42f, near(28, 51, 84, 12)), 500);   // the live ranking has gone
+    EXPECT_GT(count(results, 0.3f, 0.25f, 0.7f, 0.75f, whiteText), 280);
+    EXPECT_GT(count(results, 0.3f, 0.2f, 0.7f, 0.8f, near(0, 176, 255, 30)), 34);
+    EXPECT_LT(count(results, 0.77f, 0.08f, 0.985f, 0.42f, near(28, 51, 84, 12)), 280);   // the live ranking has gone
 }

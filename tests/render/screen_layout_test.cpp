@@ -1,7 +1,8 @@
 // Every screen of the module, in its shown states, laid out on windows of the shapes people
 // use: 16:9, a phone's 19.5:9, a tablet's 4:3 (and a square and a very wide one). Labels are
 // measured with the real font at the window's scale, as the renderer draws them. Nothing drawn
-// may leave the window or its panel, and no two things drawn side by side may overlap.
+// may leave the window or its panel, no two things drawn side by side may overlap, and no text
+// may be too small to read.
 #include "audio/music_manager.hpp"
 #include "engine/ui/screen_size.hpp"
 #include "engine/ui/widgets.hpp"
@@ -47,6 +48,8 @@ constexpr Window kWindows[] = {
 const std::set<std::string> kOverlays = {"exitGameToast", "endRecordPanel", "endPanelRank", "endRankPanel", "lobbyRoomPanel",
                                          "LobbyTips",     "tipsPanel",      "CutDown",      "cutDown"};
 const std::set<std::string> kFlying = {"Barrage"};
+// Window pixels below which text is no longer read at a glance from the saddle.
+constexpr float kSmallestReadable = 12;
 // Slid below the bottom edge while closed.
 const std::set<std::string> kSlidesAway = {"MusicManager/MusicPlayer(Clone)/Panel"};
 // Drawn across their button's caption on purpose: the chat button's "closed" stroke.
@@ -187,6 +190,8 @@ private:
             drawn_.insert(o.name);
             if (under(o, kFlying)) continue;
             const std::string path = pathOf(o);
+            if (const auto* l = o.get<engine::Label>(); l && l->fontSize * scale_ < kSmallestReadable)
+                fault(path + " is drawn " + std::to_string(l->fontSize * scale_) + " pixels high, too small to read");
             const bool away = kSlidesAway.count(path) && !overlaps(ext[i], screen_, 0);
             if (!away && !inside(ext[i], screen_)) fault(path + " " + str(ext[i]) + " leaves the window " + str(screen_));
             if (!away && parent && !inside(ext[i], parentRect))
