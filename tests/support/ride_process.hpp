@@ -2,6 +2,7 @@
 // Runs the real `ride` binary with a host script on standard input and returns what it printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -60,10 +61,17 @@ public:
         std::error_code ec;
         for (auto& d : dirs_) std::filesystem::remove_all(d, ec);
     }
-    void keep(const std::filesystem::path& d) {
+    // Makes `d`, empty the first time this process names it: a folder of that name that this
+    // process did not make is a dead process's with the same id (killed, or a crashed run), and
+    // its outbox would upload that run's records into this one.
+    void make(const std::filesystem::path& d) {
         std::lock_guard lock(mutex_);
-        for (auto& k : dirs_) if (k == d) return;
-        dirs_.push_back(d);
+        if (std::find(dirs_.begin(), dirs_.end(), d) == dirs_.end()) {
+            std::error_code ec;
+            std::filesystem::remove_all(d, ec);
+            dirs_.push_back(d);
+        }
+        std::filesystem::create_directories(d);
     }
 private:
     std::mutex mutex_;
@@ -73,8 +81,7 @@ private:
 inline std::filesystem::path scratchDir(const std::string& name) {
     static ScratchDirs made;
     auto d = std::filesystem::temp_directory_path() / ("ride-test-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::create_directories(d);
-    made.keep(d);
+    made.make(d);
     return d;
 }
 
