@@ -6,10 +6,12 @@
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "freeride/free_motion_init.hpp"
-#include "race/race_clock.hpp"
+#include "race/ride_screen.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
+#include "web/avatar.hpp"
+#include "web/sport_record.hpp"
 
 namespace freeride {
 
@@ -31,6 +33,8 @@ void FreeMotionUICtrl::awake() {
 void FreeMotionUICtrl::onDestroy() {
     if (Instance == this) Instance = nullptr;
     if (FreeRideScreenTarget::Instance == this) FreeRideScreenTarget::Instance = nullptr;
+    // Leaving the ride's scene ends the ride; a module that stops mid-ride keeps the journal.
+    if (!world().closing()) journal_.discard(world());
 }
 
 void FreeMotionUICtrl::start() {
@@ -39,9 +43,7 @@ void FreeMotionUICtrl::start() {
 }
 
 void FreeMotionUICtrl::update(float) {
-    bool connected = session::AppToOrvo::Instance && session::AppToOrvo::Instance->bleConnectedState;
-    setActive(abdle, connected);
-    setActive(disble, !connected);
+    race::showMachineState(abdle, disble);
     std::uint64_t presses = world().service<engine::PointerInput>().screenPresses();
     if (presses != pressesSeen_) {
         pressesSeen_ = presses;
@@ -106,14 +108,8 @@ void FreeMotionUICtrl::formatTime(std::string_view s) {
 }
 
 void FreeMotionUICtrl::sample(int t) {
-    if (t % 10 != 0) {
-        tenSecondFlag = false;
-        return;
-    }
-    if (tenSecondFlag) return;
-    tenSecondFlag = true;
-    PaceList.push_back(playerSpeed ? playerSpeed->text : "");
-    RpmList.push_back(Cadence ? Cadence->text : "");
+    if (race::takeTenSecondSample(t, tenSecondFlag, PaceList, RpmList, playerSpeed, Cadence))
+        journal_.keep(world(), web::RideKind::FreeRide, sportRecord());
 }
 
 void FreeMotionUICtrl::paceRiderMoment(int t) {
@@ -143,20 +139,7 @@ void FreeMotionUICtrl::changeAngle() {
     cameraType = near ? "1" : "0";
 }
 
-void FreeMotionUICtrl::bgMusicMute() {
-    auto* mm = audio::MusicManager::Instance;
-    if (!mm || !mm->player) return;
-    auto& p = *mm->player;
-    if (p.isPlaying() && !p.isInterrupted()) {
-        p.pause();
-        setActive(mute, true);
-        setActive(unMute, false);
-    } else if (!p.isPlaying() && p.isInterrupted()) {
-        p.play();
-        setActive(mute, false);
-        setActive(unMute, true);
-    }
-}
+void FreeMotionUICtrl::bgMusicMute() { race::toggleMusic(mute, unMute); }
 
 void FreeMotionUICtrl::tagDmBtn() {
     dmIsClosedFlag = !dmIsClosedFlag;
@@ -164,46 +147,20 @@ void FreeMotionUICtrl::tagDmBtn() {
     setActive(dmOpenSprite, !dmIsClosedFlag);
 }
 
-void FreeMotionUICtrl::connectToBle() {
-    auto* b = session::AppToOrvo::Instance;
-    if (b && b->bleConnectedState) {
-        startTask(notice("设备已连接"));
-    } else {
-        startTask(notice("正在连接设备"));
-        if (b) b->tellAppConnectToBle();
-    }
-}
-
-engine::Task FreeMotionUICtrl::notice(std::string text) {
-    setActive(Tips, true);
-    setText(TipsContent, text);
-    co_await engine::wait(2);
-    setActive(Tips, false);
-    setText(TipsContent, "");
-}
+void FreeMotionUICtrl::connectToBle() { startTask(race::showTip(Tips, TipsContent, race::connectMachine())); }
 
 // ---------------------------------------------------------------- exit, record, way back
 
 float FreeMotionUICtrl::distanceValue() const {
-    auto v = distance ? engine::text::parseFloat(engine::text::trim(distance->text)) : std::nullopt;
-    if (!v || !std::isfinite(*v)) {
-        // Nothing sensible can be saved from it: the ride counts as too short.
-        world().log().error("the distance label '" + (distance ? distance->text : std::string()) + "' is not a number");
-        return 0;
-    }
-    return *v;
+    if (auto v = race::shownNumber(distance)) return *v;
+    // Nothing sensible can be saved from it: the ride counts as too short.
+    world().log().error("the distance label '" + (distance ? distance->text : std::string()) + "' is not a number");
+    return 0;
 }
 
-void FreeMotionUICtrl::showExitGame() {
-    setText(toastTitle, distanceValue() < 0.5f ? "不足500M，不保存当前记录" : "是否退出当前训练");
-    arrows(false);
-    setActive(exitGameToast, true);
-}
+void FreeMotionUICtrl::showExitGame() { race::askToExit(exitGameToast, toastTitle, distanceValue() >= 0.5f); }
 
-void FreeMotionUICtrl::hideExitGame() {
-    setActive(exitGameToast, false);
-    arrows(true);
-}
+void FreeMotionUICtrl::hideExitGame() { race::keepRiding(exitGameToast); }
 
 void FreeMotionUICtrl::exitRace() {
     // A second confirmation (a double tap, a repeated host call) must not upload the ride twice.
@@ -215,20 +172,23 @@ void FreeMotionUICtrl::exitRace() {
     if (auto* mm = audio::MusicManager::Instance) mm->hideResistancePanel();
     setActive(endRecordPanel, true);
     timeBegin = false;
-    setText(recordDistance, distance ? distance->text : "");
-    setText(recordCalorie, calorie ? calorie->text : "");
-    setText(recordTime, time ? time->text : "");
+    race::fillRecordPanel({recordTime, recordSpeed, recordCalorie, recordDistance}, time, calorie, distance,
+                          hour * 60 + minute, second);
     setText(recordNickName, ConfigP::nickName);
-    loadRecordAvatar();
-    float d = distanceValue();
-    setText(recordSpeed, race::averageSpeedText(d, hour * 60 + minute, second));
+    web::requestAvatar(world(), recordAvatar, ConfigP::avatar);
+    const bool keep = distanceValue() >= 0.5f;
     gameIsOver = true;
     closeRoom();
-    if (d < 0.5f) return;
-    uploadRecord(d);
+    if (!keep) return journal_.discard(world());   // the exit question said it is not kept
+    if (web::postSportData(world(), sportRecord())) ++uploads;
+}
+
+web::SportRecord FreeMotionUICtrl::sportRecord() const {
+    return race::sportRecordOf(web::RideKind::FreeRide, {StartTime, distance, calorie, timeSpend, Turns, PaceList, RpmList});
 }
 
 void FreeMotionUICtrl::goBackToLobby() {
+    journal_.discard(world());   // a record, if any, was uploaded before
     arrows(false);
     if (auto* mm = audio::MusicManager::Instance) mm->stopPlayMusic();
     closeRoom();

@@ -7,11 +7,10 @@
 #include "pk/end_rank_item.hpp"
 #include "pk/pk_init.hpp"
 #include "pk/room_emit.hpp"
+#include "race/ride_screen.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
 #include "web/sport_record.hpp"
-
-#include <cmath>
 
 namespace pk {
 
@@ -29,6 +28,8 @@ void pkUI::start() {
 
 void pkUI::onDestroy() {
     if (Instance == this) Instance = nullptr;
+    // Leaving the race's scene ends the ride; a module that stops mid-race keeps the journal.
+    if (!world().closing()) journal_.discard(world());
 }
 
 // ---------------------------------------------------------------- the race clock
@@ -76,50 +77,17 @@ void pkUI::formatTime(std::string_view _second) {
 }
 
 void pkUI::addDetailSportData(int second) {
-    if (second % 10 != 0) {
-        tenSecondFlag = false;
-        return;
-    }
-    if (tenSecondFlag) return;
-    tenSecondFlag = true;
-    PaceList.push_back(playerSpeed ? playerSpeed->text : "");
-    RpmList.push_back(cadence ? cadence->text : "");
+    if (race::takeTenSecondSample(second, tenSecondFlag, PaceList, RpmList, playerSpeed, cadence))
+        journal_.keep(world(), web::RideKind::HeadToHead, sportRecord());
 }
 
 // ---------------------------------------------------------------- music, machine, tips
 
-void pkUI::bgMusicMute() {
-    auto* mm = audio::MusicManager::Instance;
-    if (!mm || !mm->player) return;
-    auto& p = *mm->player;
-    if (p.isPlaying() && !p.isInterrupted()) {
-        p.pause();
-        if (mute) mute->setActive(true);
-        if (unMute) unMute->setActive(false);
-    } else if (!p.isPlaying() && p.isInterrupted()) {
-        p.play();
-        if (mute) mute->setActive(false);
-        if (unMute) unMute->setActive(true);
-    }
-}
+void pkUI::bgMusicMute() { race::toggleMusic(mute, unMute); }
 
-void pkUI::connectToBle() {
-    auto* bridge = session::AppToOrvo::Instance;
-    if (bridge && bridge->bleConnectedState) {
-        showTip("设备已连接");
-    } else {
-        showTip("正在连接设备");
-        if (bridge) bridge->tellAppConnectToBle();
-    }
-}
+void pkUI::connectToBle() { showTip(race::connectMachine()); }
 
-engine::Task pkUI::showBleTips(std::string tips) {
-    if (Tips) Tips->setActive(true);
-    setText(TipsContent, tips);
-    co_await engine::wait(2);
-    if (Tips) Tips->setActive(false);
-    setText(TipsContent, "");
-}
+engine::Task pkUI::showBleTips(std::string tips) { return race::showTip(Tips, TipsContent, std::move(tips)); }
 
 // ---------------------------------------------------------------- leaving
 
@@ -134,22 +102,21 @@ void pkUI::backToLobby() {
     world().loadScene("loadingScene");
 }
 
+web::SportRecord pkUI::sportRecord() const {
+    return race::sportRecordOf(web::RideKind::HeadToHead, {StartTime, distance, calorie, totalSecond, Turns, PaceList, RpmList});
+}
+
 void pkUI::uploadData() {
     closeRoomConnection();
+    // Once per race: leaving twice (a double tap while the lobby loads) must not upload it twice.
+    if (left_) return;
+    left_ = true;
     const std::string shown = distance ? distance->text : "";
-    auto km = engine::text::parseFloat(engine::text::trim(shown));
-    if (!km || !std::isfinite(*km) || *km <= 0.1f) return;
-    if (ConfigP::accountId == "5666") return;
-    web::SportRecord r;
-    r.startTime = StartTime;
-    r.shownDistance = shown;
-    r.sumCalorie = calorie ? calorie->text : "";
-    r.deviceType = web::deviceTypeFor(web::RideKind::HeadToHead, ConfigP::loadSceneName);
-    r.sumDuration = std::to_string(totalSecond);
-    r.turns = Turns;
-    r.paceList = PaceList;
-    r.rpmList = RpmList;
-    if (web::postSportData(world(), r)) ++uploads;
+    if (!web::worthUploading(web::RideKind::HeadToHead, shown, ConfigP::accountId)) {
+        journal_.discard(world());
+        return;
+    }
+    if (web::postSportData(world(), sportRecord())) ++uploads;
 }
 
 // ---------------------------------------------------------------- names

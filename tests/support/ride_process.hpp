@@ -2,7 +2,6 @@
 // Runs the real `ride` binary with a host script on standard input and returns what it printed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -61,17 +60,16 @@ public:
         std::error_code ec;
         for (auto& d : dirs_) std::filesystem::remove_all(d, ec);
     }
-    // Makes `d`, empty the first time this process names it: a folder of that name that this
-    // process did not make is a dead process's with the same id (killed, or a crashed run), and
-    // its outbox would upload that run's records into this one.
+    // Makes `d` on its first use in this process, empty: a test process that was killed left
+    // its folders behind, and a later one with the same process id must not find that run's
+    // outbox there. Later uses get the folder as the test left it.
     void make(const std::filesystem::path& d) {
         std::lock_guard lock(mutex_);
-        if (std::find(dirs_.begin(), dirs_.end(), d) == dirs_.end()) {
-            std::error_code ec;
-            std::filesystem::remove_all(d, ec);
-            dirs_.push_back(d);
-        }
+        for (auto& k : dirs_) if (k == d) return;
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
         std::filesystem::create_directories(d);
+        dirs_.push_back(d);
     }
 private:
     std::mutex mutex_;
