@@ -2,6 +2,7 @@
 
 #include "audio/music_manager.hpp"
 #include "engine/ui/pointer_input.hpp"
+#include "engine/ui/published_fields.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
@@ -217,15 +218,11 @@ std::span<const engine::Operation> FreeMotionUICtrl::operations() const {
     return ops;
 }
 
-namespace {
-std::string labelText(const engine::Label* l) { return l ? l->text : ""; }
-std::string shown(const engine::Object* o) { return engine::fieldText(o && o->activeInHierarchy()); }
-using B = const engine::Behaviour&;
-const FreeMotionUICtrl& ui(B b) { return static_cast<const FreeMotionUICtrl&>(b); }
-}
-
 std::span<const engine::Field> FreeMotionUICtrl::fields() const {
     using engine::field;
+    using engine::labelField;
+    using engine::listField;
+    using engine::shownField;
     static constexpr engine::Field fs[] = {
         field<&FreeMotionUICtrl::StartTime>("StartTime"),
         field<&FreeMotionUICtrl::timeBegin>("timeBegin"),
@@ -239,40 +236,40 @@ std::span<const engine::Field> FreeMotionUICtrl::fields() const {
         field<&FreeMotionUICtrl::rankPanelIsOut>("rankPanelIsOut"),
         field<&FreeMotionUICtrl::gameIsOver>("gameIsOver"),
         field<&FreeMotionUICtrl::uploads>("uploads"),
-        {"PaceList", [](B b) { return engine::text::join(ui(b).PaceList); }},
-        {"RpmList", [](B b) { return engine::text::join(ui(b).RpmList); }},
-        {"time", [](B b) { return labelText(ui(b).time); }},
-        {"secondTime", [](B b) { return labelText(ui(b).secondTime); }},
-        {"playerSpeed", [](B b) { return labelText(ui(b).playerSpeed); }},
-        {"calorie", [](B b) { return labelText(ui(b).calorie); }},
-        {"distance", [](B b) { return labelText(ui(b).distance); }},
-        {"Cadence", [](B b) { return labelText(ui(b).Cadence); }},
-        {"heartRateValue", [](B b) { return labelText(ui(b).heartRateValue); }},
-        {"heartRate", [](B b) { return shown(ui(b).heartRate); }},
-        {"kmhUnit", [](B b) { return labelText(ui(b).kmhUnit); }},
-        {"kmUnit", [](B b) { return labelText(ui(b).kmUnit); }},
-        {"endKmhUnit", [](B b) { return labelText(ui(b).endKmhUnit); }},
-        {"endKmUnit", [](B b) { return labelText(ui(b).endKmUnit); }},
-        {"countsPanel", [](B b) { return shown(ui(b).countsPanel); }},
-        {"countsText", [](B b) { return labelText(ui(b).countsText); }},
-        {"racePlayerCount", [](B b) { return labelText(ui(b).racePlayerCount); }},
-        {"UiPanel", [](B b) { return shown(ui(b).UiPanel); }},
-        {"rankPanel", [](B b) { return shown(ui(b).rankPanel); }},
-        {"bleStateBtn", [](B b) { return shown(ui(b).bleStateBtn); }},
-        {"abdle", [](B b) { return shown(ui(b).abdle); }},
-        {"changeAngleBtn", [](B b) { return shown(ui(b).changeAngleBtn); }},
-        {"mute", [](B b) { return shown(ui(b).mute); }},
-        {"dmCloseSprite", [](B b) { return shown(ui(b).dmCloseSprite); }},
-        {"Tips", [](B b) { return shown(ui(b).Tips); }},
-        {"TipsContent", [](B b) { return labelText(ui(b).TipsContent); }},
-        {"exitGameToast", [](B b) { return shown(ui(b).exitGameToast); }},
-        {"toastTitle", [](B b) { return labelText(ui(b).toastTitle); }},
-        {"endRecordPanel", [](B b) { return shown(ui(b).endRecordPanel); }},
-        {"recordTime", [](B b) { return labelText(ui(b).recordTime); }},
-        {"recordSpeed", [](B b) { return labelText(ui(b).recordSpeed); }},
-        {"recordCalorie", [](B b) { return labelText(ui(b).recordCalorie); }},
-        {"recordDistance", [](B b) { return labelText(ui(b).recordDistance); }},
-        {"recordNickName", [](B b) { return labelText(ui(b).recordNickName); }},
+        listField<&FreeMotionUICtrl::PaceList>("PaceList"),
+        listField<&FreeMotionUICtrl::RpmList>("RpmList"),
+        labelField<&FreeMotionUICtrl::time>("time"),
+        labelField<&FreeMotionUICtrl::secondTime>("secondTime"),
+        labelField<&FreeMotionUICtrl::playerSpeed>("playerSpeed"),
+        labelField<&FreeMotionUICtrl::calorie>("calorie"),
+        labelField<&FreeMotionUICtrl::distance>("distance"),
+        labelField<&FreeMotionUICtrl::Cadence>("Cadence"),
+        labelField<&FreeMotionUICtrl::heartRateValue>("heartRateValue"),
+        shownField<&FreeMotionUICtrl::heartRate>("heartRate"),
+        labelField<&FreeMotionUICtrl::kmhUnit>("kmhUnit"),
+        labelField<&FreeMotionUICtrl::kmUnit>("kmUnit"),
+        labelField<&FreeMotionUICtrl::endKmhUnit>("endKmhUnit"),
+        labelField<&FreeMotionUICtrl::endKmUnit>("endKmUnit"),
+        shownField<&FreeMotionUICtrl::countsPanel>("countsPanel"),
+        labelField<&FreeMotionUICtrl::countsText>("countsText"),
+        labelField<&FreeMotionUICtrl::racePlayerCount>("racePlayerCount"),
+        shownField<&FreeMotionUICtrl::UiPanel>("UiPanel"),
+        shownField<&FreeMotionUICtrl::rankPanel>("rankPanel"),
+        shownField<&FreeMotionUICtrl::bleStateBtn>("bleStateBtn"),
+        shownField<&FreeMotionUICtrl::abdle>("abdle"),
+        shownField<&FreeMotionUICtrl::changeAngleBtn>("changeAngleBtn"),
+        shownField<&FreeMotionUICtrl::mute>("mute"),
+        shownField<&FreeMotionUICtrl::dmCloseSprite>("dmCloseSprite"),
+        shownField<&FreeMotionUICtrl::Tips>("Tips"),
+        labelField<&FreeMotionUICtrl::TipsContent>("TipsContent"),
+        shownField<&FreeMotionUICtrl::exitGameToast>("exitGameToast"),
+        labelField<&FreeMotionUICtrl::toastTitle>("toastTitle"),
+        shownField<&FreeMotionUICtrl::endRecordPanel>("endRecordPanel"),
+        labelField<&FreeMotionUICtrl::recordTime>("recordTime"),
+        labelField<&FreeMotionUICtrl::recordSpeed>("recordSpeed"),
+        labelField<&FreeMotionUICtrl::recordCalorie>("recordCalorie"),
+        labelField<&FreeMotionUICtrl::recordDistance>("recordDistance"),
+        labelField<&FreeMotionUICtrl::recordNickName>("recordNickName"),
     };
     return fs;
 }

@@ -1,6 +1,7 @@
 #include "pk/pk_ui.hpp"
 
 #include "audio/music_manager.hpp"
+#include "engine/ui/published_fields.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
@@ -139,11 +140,13 @@ std::span<const engine::Operation> pkUI::operations() const {
 namespace {
 const pkUI& ui(const engine::Behaviour& b) { return static_cast<const pkUI&>(b); }
 std::string text(const engine::Label* l) { return l ? l->text : std::string(); }
-std::string shown(const engine::Object* o) { return engine::fieldText(o && o->activeInHierarchy()); }
 }
 
 std::span<const engine::Field> pkUI::fields() const {
     using engine::field;
+    using engine::labelField;
+    using engine::listField;
+    using engine::shownField;
     using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&pkUI::totalSecond>("totalSecond"),
@@ -154,26 +157,25 @@ std::span<const engine::Field> pkUI::fields() const {
         field<&pkUI::Turns>("Turns"),
         field<&pkUI::tenSecondFlag>("tenSecondFlag"),
         field<&pkUI::uploads>("uploads"),
-        {"time", [](B b) { return text(ui(b).time); }},
-        {"secondText", [](B b) { return text(ui(b).secondText); }},
+        labelField<&pkUI::time>("time"),
+        labelField<&pkUI::secondText>("secondText"),
         {"clock", [](B b) { return text(ui(b).time) + " " + text(ui(b).secondText); }},
-        {"playerSpeed", [](B b) { return text(ui(b).playerSpeed); }},
-        {"distance", [](B b) { return text(ui(b).distance); }},
-        {"calorie", [](B b) { return text(ui(b).calorie); }},
-        {"cadence", [](B b) { return text(ui(b).cadence); }},
-        {"kmhUnit", [](B b) { return text(ui(b).kmhUnit); }},
-        {"kmUnit", [](B b) { return text(ui(b).kmUnit); }},
-        {"heartRateValue", [](B b) { return text(ui(b).heartRateValue); }},
-        {"heartRate", [](B b) { return shown(ui(b).heartRate); }},
-        {"TipsContent", [](B b) { return text(ui(b).TipsContent); }},
-        {"Tips", [](B b) { return shown(ui(b).Tips); }},
-        {"tipsPanel", [](B b) { return shown(ui(b).tipsPanel); }},
-        {"PaceList", [](B b) { return engine::text::join(ui(b).PaceList); }},
-        {"RpmList", [](B b) { return engine::text::join(ui(b).RpmList); }},
-        {"results", [](B b) {
+        labelField<&pkUI::playerSpeed>("playerSpeed"),
+        labelField<&pkUI::distance>("distance"),
+        labelField<&pkUI::calorie>("calorie"),
+        labelField<&pkUI::cadence>("cadence"),
+        labelField<&pkUI::kmhUnit>("kmhUnit"),
+        labelField<&pkUI::kmUnit>("kmUnit"),
+        labelField<&pkUI::heartRateValue>("heartRateValue"),
+        shownField<&pkUI::heartRate>("heartRate"),
+        labelField<&pkUI::TipsContent>("TipsContent"),
+        shownField<&pkUI::Tips>("Tips"),
+        shownField<&pkUI::tipsPanel>("tipsPanel"),
+        listField<&pkUI::PaceList>("PaceList"),
+        listField<&pkUI::RpmList>("RpmList"),
+        {"results", [](B) {
              pkInit* p = pkInit::Instance;
              std::vector<const endRankItem*> rows;
-             (void)b;
              for (std::size_t i = 0; p && p->endRankBox && i < p->endRankBox->childCount(); ++i)
                  if (engine::Object* c = p->endRankBox->child(i); c && !c->destroying())
                      if (auto* e = c->get<endRankItem>()) rows.push_back(e);
