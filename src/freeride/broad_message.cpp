@@ -7,16 +7,6 @@
 
 namespace freeride {
 
-void BroadMessage::start() {
-    Instance = this;
-    RankTarget::Instance = this;
-}
-
-void BroadMessage::onDestroy() {
-    if (Instance == this) Instance = nullptr;
-    if (RankTarget::Instance == this) RankTarget::Instance = nullptr;
-}
-
 void BroadMessage::changeNetPlayerPosition(const room::Json& data) {
     if (!NetRealPlayerBox) return;
     try {

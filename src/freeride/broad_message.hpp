@@ -1,8 +1,7 @@
 #pragma once
 // The free ride's dispatcher: hands room data and requests to the rider or rank entry that
 // carries a connection id.
-#include "engine/world/behaviour.hpp"
-#include "room/room_targets.hpp"
+#include "room/published_target.hpp"
 
 #include <string>
 
@@ -10,10 +9,8 @@ namespace engine { class Object; }
 
 namespace freeride {
 
-class BroadMessage : public engine::Behaviour, public room::RankTarget {
+class BroadMessage : public room::PublishedTarget<BroadMessage, room::RankTarget> {
 public:
-    inline static BroadMessage* Instance = nullptr;
-
     engine::Object* NetRealPlayerBox = nullptr;
     engine::Object* RankPanelBox = nullptr;
 
@@ -23,9 +20,6 @@ public:
     void destroyPlayer(const std::string& socketId) override;
     void showClickPlayer(std::string_view scoketId);
 
-    void start() override;
-    void onDestroy() override;
-    bool wantsUpdate() const override { return false; }
     std::string_view typeName() const override { return "BroadMessage"; }
     std::span<const engine::Operation> operations() const override;
 

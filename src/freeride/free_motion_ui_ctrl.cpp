@@ -2,14 +2,17 @@
 
 #include "audio/music_manager.hpp"
 #include "engine/ui/pointer_input.hpp"
+#include "engine/ui/published_fields.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "freeride/free_motion_init.hpp"
-#include "race/race_clock.hpp"
+#include "race/ride_screen.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
+#include "web/avatar.hpp"
+#include "web/sport_record.hpp"
 
 namespace freeride {
 
@@ -31,6 +34,8 @@ void FreeMotionUICtrl::awake() {
 void FreeMotionUICtrl::onDestroy() {
     if (Instance == this) Instance = nullptr;
     if (FreeRideScreenTarget::Instance == this) FreeRideScreenTarget::Instance = nullptr;
+    // Leaving the ride's scene ends the ride; a module that stops mid-ride keeps the journal.
+    if (!world().closing()) journal_.discard(world());
 }
 
 void FreeMotionUICtrl::start() {
@@ -39,9 +44,7 @@ void FreeMotionUICtrl::start() {
 }
 
 void FreeMotionUICtrl::update(float) {
-    bool connected = session::AppToOrvo::Instance && session::AppToOrvo::Instance->bleConnectedState;
-    setActive(abdle, connected);
-    setActive(disble, !connected);
+    race::showMachineState(abdle, disble);
     std::uint64_t presses = world().service<engine::PointerInput>().screenPresses();
     if (presses != pressesSeen_) {
         pressesSeen_ = presses;
@@ -106,14 +109,8 @@ void FreeMotionUICtrl::formatTime(std::string_view s) {
 }
 
 void FreeMotionUICtrl::sample(int t) {
-    if (t % 10 != 0) {
-        tenSecondFlag = false;
-        return;
-    }
-    if (tenSecondFlag) return;
-    tenSecondFlag = true;
-    PaceList.push_back(playerSpeed ? playerSpeed->text : "");
-    RpmList.push_back(Cadence ? Cadence->text : "");
+    if (race::takeTenSecondSample(t, tenSecondFlag, PaceList, RpmList, playerSpeed, Cadence))
+        journal_.keep(world(), web::RideKind::FreeRide, sportRecord());
 }
 
 void FreeMotionUICtrl::paceRiderMoment(int t) {
@@ -143,20 +140,7 @@ void FreeMotionUICtrl::changeAngle() {
     cameraType = near ? "1" : "0";
 }
 
-void FreeMotionUICtrl::bgMusicMute() {
-    auto* mm = audio::MusicManager::Instance;
-    if (!mm || !mm->player) return;
-    auto& p = *mm->player;
-    if (p.isPlaying() && !p.isInterrupted()) {
-        p.pause();
-        setActive(mute, true);
-        setActive(unMute, false);
-    } else if (!p.isPlaying() && p.isInterrupted()) {
-        p.play();
-        setActive(mute, false);
-        setActive(unMute, true);
-    }
-}
+void FreeMotionUICtrl::bgMusicMute() { race::toggleMusic(mute, unMute); }
 
 void FreeMotionUICtrl::tagDmBtn() {
     dmIsClosedFlag = !dmIsClosedFlag;
@@ -164,46 +148,20 @@ void FreeMotionUICtrl::tagDmBtn() {
     setActive(dmOpenSprite, !dmIsClosedFlag);
 }
 
-void FreeMotionUICtrl::connectToBle() {
-    auto* b = session::AppToOrvo::Instance;
-    if (b && b->bleConnectedState) {
-        startTask(notice("设备已连接"));
-    } else {
-        startTask(notice("正在连接设备"));
-        if (b) b->tellAppConnectToBle();
-    }
-}
-
-engine::Task FreeMotionUICtrl::notice(std::string text) {
-    setActive(Tips, true);
-    setText(TipsContent, text);
-    co_await engine::wait(2);
-    setActive(Tips, false);
-    setText(TipsContent, "");
-}
+void FreeMotionUICtrl::connectToBle() { startTask(race::showTip(Tips, TipsContent, race::connectMachine())); }
 
 // ---------------------------------------------------------------- exit, record, way back
 
 float FreeMotionUICtrl::distanceValue() const {
-    auto v = distance ? engine::text::parseFloat(engine::text::trim(distance->text)) : std::nullopt;
-    if (!v || !std::isfinite(*v)) {
-        // Nothing sensible can be saved from it: the ride counts as too short.
-        world().log().error("the distance label '" + (distance ? distance->text : std::string()) + "' is not a number");
-        return 0;
-    }
-    return *v;
+    if (auto v = race::shownNumber(distance)) return *v;
+    // Nothing sensible can be saved from it: the ride counts as too short.
+    world().log().error("the distance label '" + (distance ? distance->text : std::string()) + "' is not a number");
+    return 0;
 }
 
-void FreeMotionUICtrl::showExitGame() {
-    setText(toastTitle, distanceValue() < 0.5f ? "不足500M，不保存当前记录" : "是否退出当前训练");
-    arrows(false);
-    setActive(exitGameToast, true);
-}
+void FreeMotionUICtrl::showExitGame() { race::askToExit(exitGameToast, toastTitle, distanceValue() >= 0.5f); }
 
-void FreeMotionUICtrl::hideExitGame() {
-    setActive(exitGameToast, false);
-    arrows(true);
-}
+void FreeMotionUICtrl::hideExitGame() { race::keepRiding(exitGameToast); }
 
 void FreeMotionUICtrl::exitRace() {
     // A second confirmation (a double tap, a repeated host call) must not upload the ride twice.
@@ -215,20 +173,23 @@ void FreeMotionUICtrl::exitRace() {
     if (auto* mm = audio::MusicManager::Instance) mm->hideResistancePanel();
     setActive(endRecordPanel, true);
     timeBegin = false;
-    setText(recordDistance, distance ? distance->text : "");
-    setText(recordCalorie, calorie ? calorie->text : "");
-    setText(recordTime, time ? time->text : "");
+    race::fillRecordPanel({recordTime, recordSpeed, recordCalorie, recordDistance}, time, calorie, distance,
+                          hour * 60 + minute, second);
     setText(recordNickName, ConfigP::nickName);
-    loadRecordAvatar();
-    float d = distanceValue();
-    setText(recordSpeed, race::averageSpeedText(d, hour * 60 + minute, second));
+    web::requestAvatar(world(), recordAvatar, ConfigP::avatar);
+    const bool keep = distanceValue() >= 0.5f;
     gameIsOver = true;
     closeRoom();
-    if (d < 0.5f) return;
-    uploadRecord(d);
+    if (!keep) return journal_.discard(world());   // the exit question said it is not kept
+    if (web::postSportData(world(), sportRecord())) ++uploads;
+}
+
+web::SportRecord FreeMotionUICtrl::sportRecord() const {
+    return race::sportRecordOf(web::RideKind::FreeRide, {StartTime, distance, calorie, timeSpend, Turns, PaceList, RpmList});
 }
 
 void FreeMotionUICtrl::goBackToLobby() {
+    journal_.discard(world());   // a record, if any, was uploaded before
     arrows(false);
     if (auto* mm = audio::MusicManager::Instance) mm->stopPlayMusic();
     closeRoom();
@@ -257,15 +218,11 @@ std::span<const engine::Operation> FreeMotionUICtrl::operations() const {
     return ops;
 }
 
-namespace {
-std::string labelText(const engine::Label* l) { return l ? l->text : ""; }
-std::string shown(const engine::Object* o) { return engine::fieldText(o && o->activeInHierarchy()); }
-using B = const engine::Behaviour&;
-const FreeMotionUICtrl& ui(B b) { return static_cast<const FreeMotionUICtrl&>(b); }
-}
-
 std::span<const engine::Field> FreeMotionUICtrl::fields() const {
     using engine::field;
+    using engine::labelField;
+    using engine::listField;
+    using engine::shownField;
     static constexpr engine::Field fs[] = {
         field<&FreeMotionUICtrl::StartTime>("StartTime"),
         field<&FreeMotionUICtrl::timeBegin>("timeBegin"),
@@ -279,40 +236,40 @@ std::span<const engine::Field> FreeMotionUICtrl::fields() const {
         field<&FreeMotionUICtrl::rankPanelIsOut>("rankPanelIsOut"),
         field<&FreeMotionUICtrl::gameIsOver>("gameIsOver"),
         field<&FreeMotionUICtrl::uploads>("uploads"),
-        {"PaceList", [](B b) { return engine::text::join(ui(b).PaceList); }},
-        {"RpmList", [](B b) { return engine::text::join(ui(b).RpmList); }},
-        {"time", [](B b) { return labelText(ui(b).time); }},
-        {"secondTime", [](B b) { return labelText(ui(b).secondTime); }},
-        {"playerSpeed", [](B b) { return labelText(ui(b).playerSpeed); }},
-        {"calorie", [](B b) { return labelText(ui(b).calorie); }},
-        {"distance", [](B b) { return labelText(ui(b).distance); }},
-        {"Cadence", [](B b) { return labelText(ui(b).Cadence); }},
-        {"heartRateValue", [](B b) { return labelText(ui(b).heartRateValue); }},
-        {"heartRate", [](B b) { return shown(ui(b).heartRate); }},
-        {"kmhUnit", [](B b) { return labelText(ui(b).kmhUnit); }},
-        {"kmUnit", [](B b) { return labelText(ui(b).kmUnit); }},
-        {"endKmhUnit", [](B b) { return labelText(ui(b).endKmhUnit); }},
-        {"endKmUnit", [](B b) { return labelText(ui(b).endKmUnit); }},
-        {"countsPanel", [](B b) { return shown(ui(b).countsPanel); }},
-        {"countsText", [](B b) { return labelText(ui(b).countsText); }},
-        {"racePlayerCount", [](B b) { return labelText(ui(b).racePlayerCount); }},
-        {"UiPanel", [](B b) { return shown(ui(b).UiPanel); }},
-        {"rankPanel", [](B b) { return shown(ui(b).rankPanel); }},
-        {"bleStateBtn", [](B b) { return shown(ui(b).bleStateBtn); }},
-        {"abdle", [](B b) { return shown(ui(b).abdle); }},
-        {"changeAngleBtn", [](B b) { return shown(ui(b).changeAngleBtn); }},
-        {"mute", [](B b) { return shown(ui(b).mute); }},
-        {"dmCloseSprite", [](B b) { return shown(ui(b).dmCloseSprite); }},
-        {"Tips", [](B b) { return shown(ui(b).Tips); }},
-        {"TipsContent", [](B b) { return labelText(ui(b).TipsContent); }},
-        {"exitGameToast", [](B b) { return shown(ui(b).exitGameToast); }},
-        {"toastTitle", [](B b) { return labelText(ui(b).toastTitle); }},
-        {"endRecordPanel", [](B b) { return shown(ui(b).endRecordPanel); }},
-        {"recordTime", [](B b) { return labelText(ui(b).recordTime); }},
-        {"recordSpeed", [](B b) { return labelText(ui(b).recordSpeed); }},
-        {"recordCalorie", [](B b) { return labelText(ui(b).recordCalorie); }},
-        {"recordDistance", [](B b) { return labelText(ui(b).recordDistance); }},
-        {"recordNickName", [](B b) { return labelText(ui(b).recordNickName); }},
+        listField<&FreeMotionUICtrl::PaceList>("PaceList"),
+        listField<&FreeMotionUICtrl::RpmList>("RpmList"),
+        labelField<&FreeMotionUICtrl::time>("time"),
+        labelField<&FreeMotionUICtrl::secondTime>("secondTime"),
+        labelField<&FreeMotionUICtrl::playerSpeed>("playerSpeed"),
+        labelField<&FreeMotionUICtrl::calorie>("calorie"),
+        labelField<&FreeMotionUICtrl::distance>("distance"),
+        labelField<&FreeMotionUICtrl::Cadence>("Cadence"),
+        labelField<&FreeMotionUICtrl::heartRateValue>("heartRateValue"),
+        shownField<&FreeMotionUICtrl::heartRate>("heartRate"),
+        labelField<&FreeMotionUICtrl::kmhUnit>("kmhUnit"),
+        labelField<&FreeMotionUICtrl::kmUnit>("kmUnit"),
+        labelField<&FreeMotionUICtrl::endKmhUnit>("endKmhUnit"),
+        labelField<&FreeMotionUICtrl::endKmUnit>("endKmUnit"),
+        shownField<&FreeMotionUICtrl::countsPanel>("countsPanel"),
+        labelField<&FreeMotionUICtrl::countsText>("countsText"),
+        labelField<&FreeMotionUICtrl::racePlayerCount>("racePlayerCount"),
+        shownField<&FreeMotionUICtrl::UiPanel>("UiPanel"),
+        shownField<&FreeMotionUICtrl::rankPanel>("rankPanel"),
+        shownField<&FreeMotionUICtrl::bleStateBtn>("bleStateBtn"),
+        shownField<&FreeMotionUICtrl::abdle>("abdle"),
+        shownField<&FreeMotionUICtrl::changeAngleBtn>("changeAngleBtn"),
+        shownField<&FreeMotionUICtrl::mute>("mute"),
+        shownField<&FreeMotionUICtrl::dmCloseSprite>("dmCloseSprite"),
+        shownField<&FreeMotionUICtrl::Tips>("Tips"),
+        labelField<&FreeMotionUICtrl::TipsContent>("TipsContent"),
+        shownField<&FreeMotionUICtrl::exitGameToast>("exitGameToast"),
+        labelField<&FreeMotionUICtrl::toastTitle>("toastTitle"),
+        shownField<&FreeMotionUICtrl::endRecordPanel>("endRecordPanel"),
+        labelField<&FreeMotionUICtrl::recordTime>("recordTime"),
+        labelField<&FreeMotionUICtrl::recordSpeed>("recordSpeed"),
+        labelField<&FreeMotionUICtrl::recordCalorie>("recordCalorie"),
+        labelField<&FreeMotionUICtrl::recordDistance>("recordDistance"),
+        labelField<&FreeMotionUICtrl::recordNickName>("recordNickName"),
     };
     return fs;
 }

@@ -4,6 +4,8 @@
 // exit question, the end record panel with the upload, and the way back to the host.
 #include "engine/world/behaviour.hpp"
 #include "room/room_targets.hpp"
+#include "web/ride_journal.hpp"
+#include "web/sport_record.hpp"
 
 #include <cstdint>
 #include <string>
@@ -84,13 +86,12 @@ private:
     void tick();
     void sample(int t);
     void paceRiderMoment(int t);
-    float distanceValue() const;
-    void uploadRecord(float d);
-    void loadRecordAvatar();
-    engine::Task notice(std::string text);
+    float distanceValue() const;   // the distance label; 0, logged, when it holds no number
+    web::SportRecord sportRecord() const;   // what the ride would upload now
     std::uint64_t clockTimer_ = 0;
     std::uint64_t pressesSeen_ = 0;
     bool ended_ = false;
+    web::RideJournal journal_;
 };
 
 } // namespace freeride

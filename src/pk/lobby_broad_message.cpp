@@ -6,16 +6,6 @@
 
 namespace pk {
 
-void LobbyBroadMessage::start() {
-    Instance = this;
-    LobbyTarget::Instance = this;
-}
-
-void LobbyBroadMessage::onDestroy() {
-    if (Instance == this) Instance = nullptr;
-    if (LobbyTarget::Instance == this) LobbyTarget::Instance = nullptr;
-}
-
 void LobbyBroadMessage::changeBtnState(const room::Json& data) {
     // Typed call to every room button below the container; other objects are skipped.
     world().guarded("changeBtnState", [&] {

@@ -5,13 +5,13 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/view/view_hints.hpp"
 #include "engine/world/world.hpp"
-#include "pk/avatar.hpp"
 #include "pk/lobby_ctrl.hpp"
 #include "pk/room_emit.hpp"
 #include "pk/sheet_item.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
+#include "web/avatar.hpp"
 
 #include <algorithm>
 
@@ -58,7 +58,7 @@ void pkControlCamera::InstantiationPlayerSheet(const room::Json& data) {
     sheet->accountId = memberText(data, "accountId");
     std::string avatar = memberText(data, "avatar");
     engine::World& w = world();
-    w.guarded("sheet avatar", [&] { requestAvatar(w, sheet->avatar, avatar); });
+    w.guarded("sheet avatar", [&] { web::requestAvatar(w, sheet->avatar, avatar); });
 }
 
 void pkControlCamera::InstantiationPlayerSheetText(std::string_view json) {

@@ -8,7 +8,6 @@
 #include "engine/util/text.hpp"
 #include "engine/view/view_hints.hpp"
 #include "engine/world/world.hpp"
-#include "pk/avatar.hpp"
 #include "pk/pk_bike_man_ctrl.hpp"
 #include "pk/pk_rank_item.hpp"
 #include "pk/pk_ui.hpp"
@@ -17,6 +16,7 @@
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
 #include "session/telemetry.hpp"
+#include "web/avatar.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +125,7 @@ void pkInit::InstantiationPlayer(const room::Json& data) {
     }
     if (follower) follower->startPoint = 1;
     engine::World& w = world();
-    w.guarded("rank entry avatar", [&] { requestAvatar(w, entry->avatar, avatar); });
+    w.guarded("rank entry avatar", [&] { web::requestAvatar(w, entry->avatar, avatar); });
     ++isCreatePlayers;
     if (entry->index) entry->index->text = std::to_string(isCreatePlayers);
 }

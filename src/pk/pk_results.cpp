@@ -4,13 +4,13 @@
 #include "engine/path/path_follower.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
-#include "pk/avatar.hpp"
 #include "pk/end_rank_item.hpp"
 #include "pk/pk_bike_man_ctrl.hpp"
 #include "pk/pk_init.hpp"
 #include "pk/pk_rank_item.hpp"
 #include "pk/pk_ui.hpp"
 #include "session/process_records.hpp"
+#include "web/avatar.hpp"
 
 #include <cassert>
 
@@ -82,7 +82,7 @@ void pkInit::showEndPanel() {
         if (e->spendTime) e->spendTime->text = formatSecond(a.spendTime);
         if (e->index) e->index->text = std::to_string(i + 1);
         engine::World& w = world();
-        w.guarded("results avatar", [&] { requestAvatar(w, e->avatar, a.avatar); });
+        w.guarded("results avatar", [&] { web::requestAvatar(w, e->avatar, a.avatar); });
         if (i % 2 == 1)
             if (auto* bg = o.get<engine::Image>()) bg->color = kDarkRow;
         if (a.socketId == session::ConfigP::socketId)

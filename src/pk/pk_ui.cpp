@@ -1,17 +1,17 @@
 #include "pk/pk_ui.hpp"
 
 #include "audio/music_manager.hpp"
+#include "engine/ui/published_fields.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "pk/end_rank_item.hpp"
 #include "pk/pk_init.hpp"
 #include "pk/room_emit.hpp"
+#include "race/ride_screen.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
 #include "web/sport_record.hpp"
-
-#include <cmath>
 
 namespace pk {
 
@@ -29,6 +29,8 @@ void pkUI::start() {
 
 void pkUI::onDestroy() {
     if (Instance == this) Instance = nullptr;
+    // Leaving the race's scene ends the ride; a module that stops mid-race keeps the journal.
+    if (!world().closing()) journal_.discard(world());
 }
 
 // ---------------------------------------------------------------- the race clock
@@ -76,50 +78,17 @@ void pkUI::formatTime(std::string_view _second) {
 }
 
 void pkUI::addDetailSportData(int second) {
-    if (second % 10 != 0) {
-        tenSecondFlag = false;
-        return;
-    }
-    if (tenSecondFlag) return;
-    tenSecondFlag = true;
-    PaceList.push_back(playerSpeed ? playerSpeed->text : "");
-    RpmList.push_back(cadence ? cadence->text : "");
+    if (race::takeTenSecondSample(second, tenSecondFlag, PaceList, RpmList, playerSpeed, cadence))
+        journal_.keep(world(), web::RideKind::HeadToHead, sportRecord());
 }
 
 // ---------------------------------------------------------------- music, machine, tips
 
-void pkUI::bgMusicMute() {
-    auto* mm = audio::MusicManager::Instance;
-    if (!mm || !mm->player) return;
-    auto& p = *mm->player;
-    if (p.isPlaying() && !p.isInterrupted()) {
-        p.pause();
-        if (mute) mute->setActive(true);
-        if (unMute) unMute->setActive(false);
-    } else if (!p.isPlaying() && p.isInterrupted()) {
-        p.play();
-        if (mute) mute->setActive(false);
-        if (unMute) unMute->setActive(true);
-    }
-}
+void pkUI::bgMusicMute() { race::toggleMusic(mute, unMute); }
 
-void pkUI::connectToBle() {
-    auto* bridge = session::AppToOrvo::Instance;
-    if (bridge && bridge->bleConnectedState) {
-        showTip("设备已连接");
-    } else {
-        showTip("正在连接设备");
-        if (bridge) bridge->tellAppConnectToBle();
-    }
-}
+void pkUI::connectToBle() { showTip(race::connectMachine()); }
 
-engine::Task pkUI::showBleTips(std::string tips) {
-    if (Tips) Tips->setActive(true);
-    setText(TipsContent, tips);
-    co_await engine::wait(2);
-    if (Tips) Tips->setActive(false);
-    setText(TipsContent, "");
-}
+engine::Task pkUI::showBleTips(std::string tips) { return race::showTip(Tips, TipsContent, std::move(tips)); }
 
 // ---------------------------------------------------------------- leaving
 
@@ -134,22 +103,21 @@ void pkUI::backToLobby() {
     world().loadScene("loadingScene");
 }
 
+web::SportRecord pkUI::sportRecord() const {
+    return race::sportRecordOf(web::RideKind::HeadToHead, {StartTime, distance, calorie, totalSecond, Turns, PaceList, RpmList});
+}
+
 void pkUI::uploadData() {
     closeRoomConnection();
+    // Once per race: leaving twice (a double tap while the lobby loads) must not upload it twice.
+    if (left_) return;
+    left_ = true;
     const std::string shown = distance ? distance->text : "";
-    auto km = engine::text::parseFloat(engine::text::trim(shown));
-    if (!km || !std::isfinite(*km) || *km <= 0.1f) return;
-    if (ConfigP::accountId == "5666") return;
-    web::SportRecord r;
-    r.startTime = StartTime;
-    r.shownDistance = shown;
-    r.sumCalorie = calorie ? calorie->text : "";
-    r.deviceType = web::deviceTypeFor(web::RideKind::HeadToHead, ConfigP::loadSceneName);
-    r.sumDuration = std::to_string(totalSecond);
-    r.turns = Turns;
-    r.paceList = PaceList;
-    r.rpmList = RpmList;
-    if (web::postSportData(world(), r)) ++uploads;
+    if (!web::worthUploading(web::RideKind::HeadToHead, shown, ConfigP::accountId)) {
+        journal_.discard(world());
+        return;
+    }
+    if (web::postSportData(world(), sportRecord())) ++uploads;
 }
 
 // ---------------------------------------------------------------- names
@@ -172,11 +140,13 @@ std::span<const engine::Operation> pkUI::operations() const {
 namespace {
 const pkUI& ui(const engine::Behaviour& b) { return static_cast<const pkUI&>(b); }
 std::string text(const engine::Label* l) { return l ? l->text : std::string(); }
-std::string shown(const engine::Object* o) { return engine::fieldText(o && o->activeInHierarchy()); }
 }
 
 std::span<const engine::Field> pkUI::fields() const {
     using engine::field;
+    using engine::labelField;
+    using engine::listField;
+    using engine::shownField;
     using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&pkUI::totalSecond>("totalSecond"),
@@ -187,26 +157,25 @@ std::span<const engine::Field> pkUI::fields() const {
         field<&pkUI::Turns>("Turns"),
         field<&pkUI::tenSecondFlag>("tenSecondFlag"),
         field<&pkUI::uploads>("uploads"),
-        {"time", [](B b) { return text(ui(b).time); }},
-        {"secondText", [](B b) { return text(ui(b).secondText); }},
+        labelField<&pkUI::time>("time"),
+        labelField<&pkUI::secondText>("secondText"),
         {"clock", [](B b) { return text(ui(b).time) + " " + text(ui(b).secondText); }},
-        {"playerSpeed", [](B b) { return text(ui(b).playerSpeed); }},
-        {"distance", [](B b) { return text(ui(b).distance); }},
-        {"calorie", [](B b) { return text(ui(b).calorie); }},
-        {"cadence", [](B b) { return text(ui(b).cadence); }},
-        {"kmhUnit", [](B b) { return text(ui(b).kmhUnit); }},
-        {"kmUnit", [](B b) { return text(ui(b).kmUnit); }},
-        {"heartRateValue", [](B b) { return text(ui(b).heartRateValue); }},
-        {"heartRate", [](B b) { return shown(ui(b).heartRate); }},
-        {"TipsContent", [](B b) { return text(ui(b).TipsContent); }},
-        {"Tips", [](B b) { return shown(ui(b).Tips); }},
-        {"tipsPanel", [](B b) { return shown(ui(b).tipsPanel); }},
-        {"PaceList", [](B b) { return engine::text::join(ui(b).PaceList); }},
-        {"RpmList", [](B b) { return engine::text::join(ui(b).RpmList); }},
-        {"results", [](B b) {
+        labelField<&pkUI::playerSpeed>("playerSpeed"),
+        labelField<&pkUI::distance>("distance"),
+        labelField<&pkUI::calorie>("calorie"),
+        labelField<&pkUI::cadence>("cadence"),
+        labelField<&pkUI::kmhUnit>("kmhUnit"),
+        labelField<&pkUI::kmUnit>("kmUnit"),
+        labelField<&pkUI::heartRateValue>("heartRateValue"),
+        shownField<&pkUI::heartRate>("heartRate"),
+        labelField<&pkUI::TipsContent>("TipsContent"),
+        shownField<&pkUI::Tips>("Tips"),
+        shownField<&pkUI::tipsPanel>("tipsPanel"),
+        listField<&pkUI::PaceList>("PaceList"),
+        listField<&pkUI::RpmList>("RpmList"),
+        {"results", [](B) {
              pkInit* p = pkInit::Instance;
              std::vector<const endRankItem*> rows;
-             (void)b;
              for (std::size_t i = 0; p && p->endRankBox && i < p->endRankBox->childCount(); ++i)
                  if (engine::Object* c = p->endRankBox->child(i); c && !c->destroying())
                      if (auto* e = c->get<endRankItem>()) rows.push_back(e);

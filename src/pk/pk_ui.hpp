@@ -2,6 +2,8 @@
 // The head-to-head race screen: race clock, machine readings, mute and connect buttons, tips,
 // the ten-second samples of the record, and the exit back to the lobby with the upload.
 #include "engine/world/behaviour.hpp"
+#include "web/ride_journal.hpp"
+#include "web/sport_record.hpp"
 
 #include <cstdint>
 #include <string>
@@ -54,8 +56,11 @@ public:
 private:
     void tick();
     void showBleTipsText(std::string_view t) { showTip(std::string(t)); }
+    web::SportRecord sportRecord() const;   // what the race would upload now
     std::uint64_t clockTimer_ = 0;
     bool clockStopped_ = false;
+    bool left_ = false;                     // the race was left: uploaded, or too short
+    web::RideJournal journal_;
 };
 
 } // namespace pk

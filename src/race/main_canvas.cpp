@@ -8,10 +8,12 @@
 #include "race/move_player.hpp"
 #include "race/play_ctrl.hpp"
 #include "race/race_clock.hpp"
+#include "race/ride_screen.hpp"
 #include "race/rider_tag.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
 #include "session/scene_facts.hpp"
+#include "web/avatar.hpp"
 
 #include <limits>
 
@@ -48,11 +50,7 @@ void MainCanvas::start() {
     if (auto* b = session::AppToOrvo::Instance) b->tellMeBleState();
 }
 
-void MainCanvas::update(float) {
-    bool connected = session::AppToOrvo::Instance && session::AppToOrvo::Instance->bleConnectedState;
-    setActive(abdle, connected);
-    setActive(disble, !connected);
-}
+void MainCanvas::update(float) { showMachineState(abdle, disble); }
 
 // ---------------------------------------------------------------- clocks and samples
 
@@ -97,15 +95,8 @@ void MainCanvas::formatTime(std::string_view _second) {
 }
 
 void MainCanvas::addDetailSportData(int second) {
-    if (second % 10 != 0) {
-        tenSecondFlag = false;
-        return;
-    }
-    if (tenSecondFlag) return;
-    tenSecondFlag = true;
-    PaceList.push_back(playerSpeed ? playerSpeed->text : "");
-    RpmList.push_back(cadence ? cadence->text : "");
-    journal_.keep(world(), web::RideKind::TrackRace, sportRecord());
+    if (takeTenSecondSample(second, tenSecondFlag, PaceList, RpmList, playerSpeed, cadence))
+        journal_.keep(world(), web::RideKind::TrackRace, sportRecord());
 }
 
 // ---------------------------------------------------------------- rankings
@@ -148,15 +139,10 @@ void MainCanvas::showSignalToast() {
 
 // ---------------------------------------------------------------- record panel
 
-std::optional<float> MainCanvas::distanceValue() const {
-    return distance ? engine::text::parseFloat(engine::text::trim(distance->text)) : std::nullopt;
-}
-
 // A distance label that holds no number (a machine that sent none) means no record can be formed;
 // leaving and the way back to the host must still work.
 bool MainCanvas::recordPossible() const {
-    auto d = distanceValue();
-    return d && *d >= 0.5f;
+    return distance && web::worthUploading(web::RideKind::TrackRace, distance->text, session::ConfigP::accountId);
 }
 
 void MainCanvas::logNoRecord() const {
@@ -166,11 +152,7 @@ void MainCanvas::logNoRecord() const {
 
 void MainCanvas::fillRecordLabels() {
     arrows(false);
-    setText(recordDistance, distance ? distance->text : "");
-    setText(recordCalorie, calorie ? calorie->text : "");
-    setText(recordTime, time ? time->text : "");
-    auto d = distanceValue();
-    setText(recordSpeed, d ? averageSpeedText(*d, MinPart, SecondPart) : "0");
+    fillRecordPanel({recordTime, recordSpeed, recordCalorie, recordDistance}, time, calorie, distance, MinPart, SecondPart);
 }
 
 void MainCanvas::showRecordPanal() {
@@ -179,8 +161,8 @@ void MainCanvas::showRecordPanal() {
     fillRecordLabels();
     setActive(endRecordPanel, true);
     setActive(endPanelRank, false);
-    if (!distanceValue()) return logNoRecord();
-    uploadRecord();
+    if (!shownNumber(distance)) return logNoRecord();
+    if (web::postSportData(world(), sportRecord())) ++uploads;
 }
 
 void MainCanvas::coachShowRecordPanal() {
@@ -190,20 +172,13 @@ void MainCanvas::coachShowRecordPanal() {
 
 // ---------------------------------------------------------------- exit and return
 
-void MainCanvas::showExitGame() {
-    setText(toastTitle, recordPossible() ? "是否退出当前训练" : "不足500M，不保存当前记录");
-    arrows(false);
-    setActive(exitGameToast, true);
-}
+void MainCanvas::showExitGame() { askToExit(exitGameToast, toastTitle, recordPossible()); }
 
-void MainCanvas::hideExitGame() {
-    setActive(exitGameToast, false);
-    arrows(true);
-}
+void MainCanvas::hideExitGame() { keepRiding(exitGameToast); }
 
 void MainCanvas::exitScence() {
     if (!recordPossible()) {
-        if (!distanceValue()) logNoRecord();
+        if (!shownNumber(distance)) logNoRecord();
         goBackToApp();
         return;
     }
@@ -262,37 +237,18 @@ void MainCanvas::coverPlayerCamera() {
     coverCameraPosition(movePlayer::instance ? movePlayer::instance->playerCamera : nullptr);
 }
 
-void MainCanvas::bgMusicMute() {
-    auto* mm = audio::MusicManager::Instance;
-    if (!mm || !mm->player) return;
-    auto& p = *mm->player;
-    if (p.isPlaying() && !p.isInterrupted()) {
-        p.pause();
-        setActive(mute, true);
-        setActive(unMute, false);
-    } else if (!p.isPlaying() && p.isInterrupted()) {
-        p.play();
-        setActive(mute, false);
-        setActive(unMute, true);
-    }
-}
+void MainCanvas::bgMusicMute() { toggleMusic(mute, unMute); }
 
-void MainCanvas::connectToBle() {
-    auto* b = session::AppToOrvo::Instance;
-    if (b && b->bleConnectedState) {
-        startTask(showBleTips("设备已连接"));
-    } else {
-        startTask(showBleTips("正在连接设备"));
-        if (b) b->tellAppConnectToBle();
-    }
-}
+void MainCanvas::connectToBle() { startTask(showBleTips(connectMachine())); }
 
-engine::Task MainCanvas::showBleTips(std::string tips) {
-    setActive(Tips, true);
-    setText(TipsContent, tips);
-    co_await engine::wait(2);
-    setActive(Tips, false);
-    setText(TipsContent, "");
+engine::Task MainCanvas::showBleTips(std::string tips) { return showTip(Tips, TipsContent, std::move(tips)); }
+
+// ---------------------------------------------------------------- the record
+
+void MainCanvas::createRankPlayerAvator(engine::Image* g, const std::string& url) { web::requestAvatar(world(), g, url); }
+
+web::SportRecord MainCanvas::sportRecord() const {
+    return sportRecordOf(web::RideKind::TrackRace, {StartTime, distance, calorie, totalSecond, Turns, PaceList, RpmList});
 }
 
 // ---------------------------------------------------------------- names

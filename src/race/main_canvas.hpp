@@ -6,7 +6,6 @@
 #include "web/ride_journal.hpp"
 #include "web/sport_record.hpp"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,11 +85,9 @@ public:
 
 private:
     void fillRecordLabels();
-    std::optional<float> distanceValue() const;   // the distance label, when it holds a number
     bool recordPossible() const;
     void logNoRecord() const;
     void coverPlayerCamera();
-    void uploadRecord();
     web::SportRecord sportRecord() const;   // what the screen would upload now
     std::uint64_t clockTimer_ = 0;
     web::RideJournal journal_;

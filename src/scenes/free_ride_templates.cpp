@@ -107,7 +107,11 @@ void buildBarrageItem(engine::World& w, engine::Object& root) {
     place(bg, {0.5f, 0.5f, 0, 0, 100, 80, 0, 0.5f});
     bg.color = Color::rgb(0x000000, 0.35f);
     root.add<freeride::BarrageItem>();
-    label(w, root, "Text", {0.5f, 0.5f, 0, 0, 100, 60}, "", 40);
+    // The line keeps to one row across its whole item (sized from the text, two half-widths a
+    // character), so a Chinese line does not break into a stack of short rows.
+    auto& text = label(w, root, "Text", {0.5f, 0.5f, 0, 0, 100, 60}, "", 40);
+    text.stretch = true;
+    text.wrap = false;
 }
 
 } // namespace

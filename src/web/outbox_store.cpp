@@ -1,6 +1,6 @@
 #include "web/outbox_store.hpp"
 
-#include "web/retry_policy.hpp"
+#include "web/sport_record.hpp"
 
 #include <sys/file.h>
 #include <fcntl.h>

@@ -1,8 +1,5 @@
 #include "web/retry_policy.hpp"
 
-#include "engine/util/text.hpp"
-#include "web/sport_record.hpp"
-
 #include <algorithm>
 #include <cmath>
 
@@ -20,13 +17,6 @@ double retryDelay(int failures, double unit) {
     const double base = std::min(longestRetrySeconds, firstRetrySeconds * std::ldexp(1.0, doublings));
     const double spread = 0.8 + 0.4 * std::clamp(unit, 0.0, 1.0);
     return std::clamp(base * spread, firstRetrySeconds, longestRetrySeconds);
-}
-
-bool worthUploading(RideKind kind, std::string_view shownDistance, std::string_view accountId) {
-    auto d = engine::text::parseFloat(engine::text::trim(shownDistance));
-    if (!d || !std::isfinite(*d)) return false;
-    if (kind == RideKind::HeadToHead) return *d > 0.1f && accountId != "5666";
-    return *d >= 0.5f;
 }
 
 } // namespace web

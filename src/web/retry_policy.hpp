@@ -1,9 +1,6 @@
 #pragma once
 // What one attempt to deliver a sport record decides, and how long the next one waits.
 #include "engine/net/http_request.hpp"
-#include "web/sport_record.hpp"
-
-#include <string_view>
 
 namespace web {
 
@@ -22,9 +19,5 @@ constexpr double longestRetrySeconds = 600;
 // up to 10 min, spread by ±20 % with `unit` in [0, 1] so that many modules coming back at once
 // do not all knock at the same moment; never below 5 s or above 10 min.
 double retryDelay(int failures, double unit);
-
-// The ride lasted long enough for a record: at least 0.5 in the distance label for the track
-// race and the free ride; above 0.1 and a known account for the head-to-head race.
-bool worthUploading(RideKind kind, std::string_view shownDistance, std::string_view accountId);
 
 } // namespace web

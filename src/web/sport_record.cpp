@@ -20,6 +20,13 @@ std::string deviceTypeFor(RideKind kind, std::string_view scene) {
     return std::string(facts.kind == kind ? facts.uploadDeviceType : "1");
 }
 
+bool worthUploading(RideKind kind, std::string_view shownDistance, std::string_view accountId) {
+    auto d = engine::text::parseFloat(engine::text::trim(shownDistance));
+    if (!d || !std::isfinite(*d)) return false;
+    if (kind == RideKind::HeadToHead) return *d > 0.1f && accountId != "5666";
+    return *d >= 0.5f;
+}
+
 std::optional<std::string> uploadedMileage(std::string_view shown, std::string_view watchType, float milesPerKm) {
     if (watchType != "1") return std::string(shown);
     auto miles = engine::text::parseFloat(engine::text::trim(shown));

@@ -31,6 +31,11 @@ using RideKind = session::RideKind;
 // kind of ride, "1" otherwise.
 std::string deviceTypeFor(RideKind kind, std::string_view sceneName);
 
+// The ride lasted long enough for a record: at least 0.5 in the distance label for the track
+// race and the free ride; above 0.1 and a known account (not the default "5666") for the
+// head-to-head race. A distance that is not a finite number is never enough.
+bool worthUploading(RideKind kind, std::string_view shownDistance, std::string_view accountId);
+
 // The distance the web service receives, always in kilometres. With watchType "1" the shown
 // miles are divided by `milesPerKm` in single precision and rounded to two decimals, halves to
 // even ("3.1" -> "4.99"); otherwise the text goes unchanged ("12.50"). nullopt when an imperial

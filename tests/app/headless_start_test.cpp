@@ -1,6 +1,6 @@
-// A headless start loads no window library: neither `ride` nor the C ABI library names one, a
-// headless run of the real binary maps none and says nothing about displays, and a run that
-// wants a window gets it from `ride-window` in the same process.
+// A headless start loads no window library: neither `ride`, the C ABI library nor these tests
+// name one, a headless run of the real binary maps none and says nothing about displays, and a
+// run that wants a window gets it from `ride-window` in the same process.
 #include "support/ride_process.hpp"
 #include "support/ride_session.hpp"
 
@@ -68,12 +68,14 @@ std::string lower(std::string s) {
 
 } // namespace
 
-TEST(HeadlessStart, NeitherTheExecutableNorTheLibraryNeedsAWindowLibrary) {
+TEST(HeadlessStart, NeitherTheExecutableNorTheLibraryNorTheTestsNeedAWindowLibrary) {
     for (const char* file : {RIDE_BINARY, RIDE_MODULE_LIBRARY}) {
         const auto libs = needed(file);
         ASSERT_FALSE(libs.empty()) << "readelf read no NEEDED entries of " << file;
         for (const auto& l : libs) EXPECT_FALSE(isWindowLibrary(l)) << file << " needs " << l;
     }
+    // Nor do these tests: the window part's own are in ride_window_tests.
+    for (const auto& l : mappedLibraries(getpid())) EXPECT_FALSE(isWindowLibrary(l)) << "the tests mapped " << l;
     // The check can see one: the window part needs SDL.
     const auto window = needed(RIDE_WINDOW_BINARY);
     EXPECT_TRUE(std::any_of(window.begin(), window.end(), isWindowLibrary)) << RIDE_WINDOW_BINARY;

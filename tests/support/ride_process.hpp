@@ -60,9 +60,15 @@ public:
         std::error_code ec;
         for (auto& d : dirs_) std::filesystem::remove_all(d, ec);
     }
-    void keep(const std::filesystem::path& d) {
+    // Makes `d` on its first use in this process, empty: a test process that was killed left
+    // its folders behind, and a later one with the same process id must not find that run's
+    // outbox there. Later uses get the folder as the test left it.
+    void make(const std::filesystem::path& d) {
         std::lock_guard lock(mutex_);
         for (auto& k : dirs_) if (k == d) return;
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
+        std::filesystem::create_directories(d);
         dirs_.push_back(d);
     }
 private:
@@ -73,8 +79,7 @@ private:
 inline std::filesystem::path scratchDir(const std::string& name) {
     static ScratchDirs made;
     auto d = std::filesystem::temp_directory_path() / ("ride-test-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::create_directories(d);
-    made.keep(d);
+    made.make(d);
     return d;
 }
 

@@ -1,75 +1,26 @@
 // The outbox and the ride journal end to end: the real `ride` binary, the real reference web
 // service, and in between, where a check needs it, a loopback proxy that fails on purpose.
-#include "engine/net/node_peer.hpp"
+#include "support/backend.hpp"
 #include "support/http_test_server.hpp"
 #include "support/ride_process.hpp"
 #include "support/ride_session.hpp"
-#include "web/web_fixture.hpp"
-
-#include <curl/curl.h>
-#include <nlohmann/json.hpp>
+#include "web/service_records.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 namespace {
 
 using test_support::RecordedRequest;
 using test_support::Reply;
+using web_test::Answer;
+using web_test::http;
+using web_test::records;
 
-struct Answer {
-    long status = 0;
-    std::string body;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
-    static_cast<std::string*>(into)->append(data, size * count);
-    return size * count;
-}
-
-// One blocking request, for the test's own side of things.
-Answer http(const std::string& url, const RecordedRequest* forward = nullptr) {
-    Answer a;
-    CURL* c = curl_easy_init();
-    curl_slist* headers = nullptr;
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 10000L);
-    if (forward) {
-        for (const char* name : {"Content-Type", "Idempotency-Key"})
-            if (auto v = forward->header(name)) headers = curl_slist_append(headers, (std::string(name) + ": " + *v).c_str());
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(forward->body.size()));
-        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, forward->body.c_str());
-    }
-    if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(c);
-    return a;
-}
-
-// The reference backend on a port of the test's choosing, so it can come back where it was.
-struct Service {
-    std::unique_ptr<ride_test::NodePeer> node;
-    int port;
-    Service(int p, const std::string& name) : port(p) {
-        node = std::make_unique<ride_test::NodePeer>(std::string(RIDE_SOURCE_DIR) + "/services/bin/server.js",
-                                                     std::vector<std::string>{"--port", std::to_string(p), "--data",
-                                                                              test::scratchDir(name).string()},
-                                                     "listening http://127.0.0.1:");
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
-    nlohmann::json records(const std::string& account) const {
-        auto a = http(base() + "/velto/api/records?accountId=" + account);
-        EXPECT_EQ(a.status, 200) << a.body;
-        return a.status == 200 ? nlohmann::json::parse(a.body)["records"] : nlohmann::json::array();
-    }
-};
-
-std::string flags(const std::string& webBase, const std::filesystem::path& data, const std::string& extra = "") {
-    return "--headless --virtual-time --seed 11 --web-base-url " + webBase + "/velto/api --data-dir " + data.string() + " " + extra;
+std::string flags(const std::string& webOrigin, const std::filesystem::path& data, const std::string& extra = "") {
+    return web_test::rideFlags(webOrigin, data, extra);
 }
 
 // A track race ridden to `distance` km with the rider standing still (the race never ends), one
@@ -87,7 +38,7 @@ std::string rideTo(const std::string& account, double distance, int seconds) {
 }
 
 // The user confirms the exit: the record panel, and the upload.
-const char* kEnd = "call MainCanvas exitScence\nsettle 10\n";
+const char* kEnd = "call MainCanvas exitScence\nsettle 25\n";
 
 // Lets module time pass in steps until the outbox is empty, or gives up after `steps`. Each
 // answer may take longer in wall time than a virtual stretch of module time, so one long
@@ -95,43 +46,24 @@ const char* kEnd = "call MainCanvas exitScence\nsettle 10\n";
 std::string pendingAfterWaiting(test::RideSession& ride, int steps = 12) {
     std::string pending;
     for (int i = 0; i < steps; ++i) {
-        ride.send("advance 30\nsettle 10");
+        ride.send("advance 30\nsettle 25");
         pending = ride.get("Outbox pending");
         if (pending == "0") break;
     }
     return pending;
 }
 
-TEST(OutboxEndToEnd, TheServiceDownForAMinuteGetsTheRecordOnceWhenItIsBack) {
-    const int port = web_test::closedPort();
-    test::RideSession ride(flags("http://127.0.0.1:" + std::to_string(port), test::scratchDir("down-data")));
-    ride.send(rideTo("down-1", 1.2, 120) + kEnd);
-    EXPECT_EQ(ride.get("Outbox pending"), "1");
-    ride.send("advance 60\nsettle 10");
-    EXPECT_EQ(ride.get("Outbox pending"), "1");
-    EXPECT_EQ(ride.get("Outbox last").rfind("retry no answer", 0), 0u);
-    Service service(port, "down-service");
-    EXPECT_EQ(pendingAfterWaiting(ride, 40), "0");
-    EXPECT_EQ(ride.get("Outbox last"), "accepted HTTP 200");
-    ride.send("advance 700\nsettle 10");
-    EXPECT_EQ(ride.finish(), 0);
-    auto recs = service.records("down-1");
-    ASSERT_EQ(recs.size(), 1u);
-    EXPECT_EQ(recs[0]["sumMileage"], "1.20");
-    EXPECT_EQ(recs[0]["sumDuration"], 120);
-}
-
 // A proxy in front of the real service: `fault(n)` decides what the n-th request (from 1) meets.
 struct FaultyProxy {
     test_support::HttpTestServer proxy;
     std::shared_ptr<int> seen = std::make_shared<int>(0);
-    FaultyProxy(const Service& service, std::function<Reply(int n, const Answer& forwarded)> fault,
+    FaultyProxy(const test::Backend& service, std::function<Reply(int n, const Answer& forwarded)> fault,
                 std::function<bool(int n)> forwardFirst) {
         proxy.route("/velto/api/saveUserSportData",
                     test_support::HttpTestServer::Handler([&service, fault, forwardFirst, seen = seen](const RecordedRequest& r) {
                         const int n = ++*seen;
                         Answer a;
-                        if (forwardFirst(n)) a = http(service.base() + r.path, &r);
+                        if (forwardFirst(n)) a = http(web_test::origin(service) + r.path, &r);
                         return fault(n, a);
                     }));
     }
@@ -146,8 +78,38 @@ Reply passOn(const Answer& a) {
     return r;
 }
 
+Reply hungUp() {
+    Reply r;
+    r.hangUp = true;
+    return r;
+}
+
+// "Down" is the proxy in front of the service hanging up on every request unheard: a service
+// that stops and comes back on its own port could find that port taken by then.
+TEST(OutboxEndToEnd, TheServiceDownForAMinuteGetsTheRecordOnceWhenItIsBack) {
+    test::Backend service("down-service");
+    auto up = std::make_shared<std::atomic<bool>>(false);
+    FaultyProxy p(service, [up](int, const Answer& a) { return *up ? passOn(a) : hungUp(); }, [up](int) { return up->load(); });
+    test::RideSession ride(flags(p.base(), test::scratchDir("down-data")));
+    ride.send(rideTo("down-1", 1.2, 120) + kEnd);
+    EXPECT_EQ(ride.get("Outbox pending"), "1");
+    ride.send("advance 60\nsettle 25");
+    EXPECT_EQ(ride.get("Outbox pending"), "1");
+    EXPECT_EQ(ride.get("Outbox last").rfind("retry no answer", 0), 0u);
+    EXPECT_TRUE(records(service, "down-1").empty());
+    *up = true;
+    EXPECT_EQ(pendingAfterWaiting(ride, 40), "0");
+    EXPECT_EQ(ride.get("Outbox last"), "accepted HTTP 200");
+    ride.send("advance 700\nsettle 25");
+    EXPECT_EQ(ride.finish(), 0);
+    auto recs = records(service, "down-1");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0]["sumMileage"], "1.20");
+    EXPECT_EQ(recs[0]["sumDuration"], 120);
+}
+
 TEST(OutboxEndToEnd, ServiceUnavailableTwiceThenOkStoresOneRecordFromThreeAttemptsWithOneKey) {
-    Service service(web_test::closedPort(), "503-service");
+    test::Backend service("503-service");
     FaultyProxy p(service, [](int n, const Answer& a) { return n <= 2 ? Reply{503, "busy"} : passOn(a); },
                   [](int n) { return n > 2; });
     test::RideSession ride(flags(p.base(), test::scratchDir("503-data")));
@@ -160,17 +122,14 @@ TEST(OutboxEndToEnd, ServiceUnavailableTwiceThenOkStoresOneRecordFromThreeAttemp
         EXPECT_EQ(r.header("Idempotency-Key"), reqs[0].header("Idempotency-Key"));
         EXPECT_EQ(r.body, reqs[0].body);
     }
-    EXPECT_EQ(service.records("flaky-1").size(), 1u);
+    EXPECT_EQ(records(service, "flaky-1").size(), 1u);
 }
 
 TEST(OutboxEndToEnd, AnAnswerLostAfterTheServiceStoredTheRecordMakesNoSecondRecord) {
-    Service service(web_test::closedPort(), "lost-service");
+    test::Backend service("lost-service");
     FaultyProxy p(service,
                   [](int n, const Answer& a) {
-                      if (n > 1) return passOn(a);
-                      Reply cut;   // the service has stored it; the module never hears so
-                      cut.hangUp = true;
-                      return cut;
+                      return n > 1 ? passOn(a) : hungUp();   // the first: stored, and the module never hears so
                   },
                   [](int) { return true; });
     test::RideSession ride(flags(p.base(), test::scratchDir("lost-data")));
@@ -178,29 +137,29 @@ TEST(OutboxEndToEnd, AnAnswerLostAfterTheServiceStoredTheRecordMakesNoSecondReco
     EXPECT_EQ(pendingAfterWaiting(ride), "0");
     EXPECT_EQ(ride.finish(), 0);
     ASSERT_EQ(p.requests().size(), 2u);
-    EXPECT_EQ(service.records("lost-1").size(), 1u);
+    EXPECT_EQ(records(service, "lost-1").size(), 1u);
 }
 
 TEST(OutboxEndToEnd, AModuleKilledMidRideUploadsTheRecoveredRideOnceAtItsNextStart) {
-    Service service(web_test::closedPort(), "kill-service");
+    test::Backend service("kill-service");
     const auto data = test::scratchDir("kill-data");
     {
-        test::RideSession ride(flags(service.base(), data));
-        ride.send(rideTo("killed-1", 2.0, 300) + "settle 10");
+        test::RideSession ride(flags(web_test::origin(service), data));
+        ride.send(rideTo("killed-1", 2.0, 300) + "settle 25");
         ASSERT_EQ(ride.get("MainCanvas distance"), "2.00");
         ride.kill9();
     }
-    EXPECT_TRUE(service.records("killed-1").empty());
+    EXPECT_TRUE(records(service, "killed-1").empty());
     for (int start = 0; start < 2; ++start) {
-        test::RideSession ride(flags(service.base(), data, "--print-log"));
-        ride.send("advance 1\nsettle 10");
+        test::RideSession ride(flags(web_test::origin(service), data, "--print-log"));
+        ride.send("advance 1\nsettle 25");
         EXPECT_EQ(ride.get("Outbox pending"), "0");
         EXPECT_EQ(ride.finish(), 0);
         std::size_t recovered = 0;
         for (auto& l : ride.lines()) recovered += l.find("is recovered as sport record") != std::string::npos;
         EXPECT_EQ(recovered, start == 0 ? 1u : 0u);
     }
-    auto recs = service.records("killed-1");
+    auto recs = records(service, "killed-1");
     ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(recs[0]["sumMileage"], "2.00");
     EXPECT_EQ(recs[0]["sumDuration"], 300);
@@ -208,38 +167,38 @@ TEST(OutboxEndToEnd, AModuleKilledMidRideUploadsTheRecoveredRideOnceAtItsNextSta
 }
 
 TEST(OutboxEndToEnd, ARideTooShortOrEndedNormallyLeavesNothingToRecover) {
-    Service service(web_test::closedPort(), "short-service");
+    test::Backend service("short-service");
     struct Case { const char* account; double km; const char* end; };
     const Case cases[] = {
         {"short-1", 0.4, ""},                                    // killed below the threshold
         {"short-2", 0.4, "call MainCanvas exitScence\n"},        // left below it: straight back
-        {"short-3", 0.9, "call MainCanvas exitScence\nsettle 10\ncall MainCanvas goBackToApp\n"},
+        {"short-3", 0.9, "call MainCanvas exitScence\nsettle 25\ncall MainCanvas goBackToApp\n"},
     };
     for (const Case& c : cases) {
         const auto data = test::scratchDir(std::string("short-data-") + c.account);
         {
-            test::RideSession ride(flags(service.base(), data));
-            ride.send(rideTo(c.account, c.km, 60) + c.end + "settle 10");
+            test::RideSession ride(flags(web_test::origin(service), data));
+            ride.send(rideTo(c.account, c.km, 60) + c.end + "settle 25");
             ASSERT_NE(ride.get("Outbox pending"), "<no answer>");
             ride.kill9();
         }
-        test::RideSession next(flags(service.base(), data));
-        next.send("advance 1\nsettle 10");
+        test::RideSession next(flags(web_test::origin(service), data));
+        next.send("advance 1\nsettle 25");
         EXPECT_EQ(next.get("Outbox pending"), "0");
         EXPECT_EQ(next.finish(), 0);
-        EXPECT_EQ(service.records(c.account).size(), std::string(c.account) == "short-3" ? 1u : 0u) << c.account;
+        EXPECT_EQ(records(service, c.account).size(), std::string(c.account) == "short-3" ? 1u : 0u) << c.account;
     }
 }
 
 TEST(OutboxEndToEnd, AnUnwritableDataFolderStillUploadsAndSaysSoOnce) {
-    Service service(web_test::closedPort(), "ro-service");
+    test::Backend service("ro-service");
     auto blocker = test::scratchDir("ro") / "a-file";
     std::ofstream(blocker) << "not a folder";
-    test::RideSession ride(flags(service.base(), blocker / "data", "--print-log"));
+    test::RideSession ride(flags(web_test::origin(service), blocker / "data", "--print-log"));
     ride.send(rideTo("ro-1", 0.9, 60) + kEnd);
     EXPECT_EQ(ride.get("Outbox pending"), "0");
     EXPECT_EQ(ride.finish(), 0);
-    EXPECT_EQ(service.records("ro-1").size(), 1u);
+    EXPECT_EQ(records(service, "ro-1").size(), 1u);
     std::size_t notices = 0;
     for (auto& l : ride.lines()) notices += l.find("sport records cannot be kept") != std::string::npos;
     EXPECT_EQ(notices, 1u);

@@ -14,20 +14,8 @@ using test_support::Reply;
 
 namespace {
 
-constexpr const char* savePath = "/velto/api/saveUserSportData";
-
-web::SportRecord ride() {
-    web::SportRecord r;
-    r.startTime = "2024-03-05 07:08:09";
-    r.shownDistance = "2.4";
-    r.sumCalorie = "60";
-    r.deviceType = "1";
-    r.sumDuration = "600";
-    r.turns = "0";
-    r.paceList = {"20", "21"};
-    r.rpmList = {"70", "71"};
-    return r;
-}
+using web_test::aSportRecord;
+using web_test::kSavePath;
 
 class OutboxTest : public web_test::WebTest {
 protected:
@@ -42,7 +30,7 @@ protected:
     // Replies from a list, one per request; the last one repeats.
     void answers(std::vector<unsigned> statuses) {
         auto seen = std::make_shared<std::size_t>(0);
-        server.route(savePath, test_support::HttpTestServer::Handler([statuses, seen](const RecordedRequest&) {
+        server.route(kSavePath, test_support::HttpTestServer::Handler([statuses, seen](const RecordedRequest&) {
                          Reply r;
                          r.status = statuses[std::min(*seen, statuses.size() - 1)];
                          r.body = "answer " + std::to_string(++*seen);
@@ -56,7 +44,7 @@ protected:
     std::vector<double> attemptsWithin(double seconds, std::size_t n) {
         std::vector<double> at;
         std::size_t known = server.requestCount();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + web_test::kHungAfter;
         while (std::chrono::steady_clock::now() < limit) {
             for (std::size_t c = server.requestCount(); known < c; ++known) at.push_back(world().time());
             if (at.size() >= n || (!at.empty() && world().time() >= at.front() + seconds)) break;
@@ -82,7 +70,7 @@ protected:
 
 TEST_F(OutboxTest, ServiceUnavailableTwiceThenOkReachesItOnceWithOneKeyAndGrowingWaits) {
     answers({503, 503, 200});
-    ASSERT_TRUE(web::postSportData(world(), ride()));
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     auto at = attemptsWithin(60, 3);
     ASSERT_TRUE(stepUntil([&] { return outbox().pending() == 0; }));
     ASSERT_EQ(at.size(), 3u);
@@ -90,7 +78,7 @@ TEST_F(OutboxTest, ServiceUnavailableTwiceThenOkReachesItOnceWithOneKeyAndGrowin
     EXPECT_LE(at[1] - at[0], 6.05);
     EXPECT_GE(at[2] - at[1], 8);
     EXPECT_LE(at[2] - at[1], 12.05);
-    auto reqs = server.requests(savePath);
+    auto reqs = server.requests(kSavePath);
     for (const auto& r : reqs) {
         EXPECT_EQ(r.header("Idempotency-Key"), reqs[0].header("Idempotency-Key"));
         EXPECT_EQ(r.body, reqs[0].body);
@@ -110,7 +98,7 @@ class OutboxVerdict : public OutboxTest, public testing::WithParamInterface<Verd
 
 TEST_P(OutboxVerdict, RetriesWhatMayPassLaterAndSetsAsideWhatNeverWill) {
     answers({GetParam().status, 200});
-    ASSERT_TRUE(web::postSportData(world(), ride()));
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     auto at = attemptsWithin(30, 2);
     ASSERT_TRUE(settle());
     if (GetParam().retried) {
@@ -154,14 +142,14 @@ TEST_F(OutboxTest, WaitsDoubleFromFiveSecondsToTenMinutesWithJitter) {
 
 TEST_F(OutboxTest, ARecordTheServiceNeverHadIsSentAtTheNextStartWithTheSameKey) {
     session::Config::saveUserSportData = "http://127.0.0.1:" + std::to_string(web_test::closedPort()) + "/save";
-    ASSERT_TRUE(web::postSportData(world(), ride()));
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     ASSERT_TRUE(stepUntil([&] { return field("last").rfind("retry no answer", 0) == 0; }));
     EXPECT_EQ(field("pending"), "1");
     answers({200});
     restart(settings());   // the next start reads the service's address from the settings again
     ASSERT_TRUE(stepUntil([&] { return server.requestCount() == 1 && outbox().pending() == 0; }));
     ASSERT_TRUE(settle());
-    auto reqs = server.requests(savePath);
+    auto reqs = server.requests(kSavePath);
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_NE(reqs[0].body.find("accountId=4242&"), std::string::npos) << reqs[0].body;
     EXPECT_EQ(reqs[0].header("Idempotency-Key")->size(), 32u);
@@ -173,20 +161,20 @@ TEST_F(OutboxTest, ARecordTheServiceNeverHadIsSentAtTheNextStartWithTheSameKey) 
 
 TEST_F(OutboxTest, KeysAreFreshForEveryRecordEvenInSeededRuns) {
     answers({200});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(web::postSportData(world(), ride()));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     ASSERT_TRUE(stepUntil([&] { return server.requestCount() == 3 && outbox().pending() == 0; }));
     std::set<std::string> keys;
-    for (auto& r : server.requests(savePath)) keys.insert(r.header("Idempotency-Key").value_or(""));
+    for (auto& r : server.requests(kSavePath)) keys.insert(r.header("Idempotency-Key").value_or(""));
     restart(settings());   // same seed
-    ASSERT_TRUE(web::postSportData(world(), ride()));
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     ASSERT_TRUE(stepUntil([&] { return server.requestCount() == 4 && outbox().pending() == 0; }));
-    keys.insert(server.requests(savePath).back().header("Idempotency-Key").value_or(""));
+    keys.insert(server.requests(kSavePath).back().header("Idempotency-Key").value_or(""));
     EXPECT_EQ(keys.size(), 4u);
 }
 
 TEST_F(OutboxTest, AFormTooLargeToKeepIsTriedOnceAndSaysSo) {
     answers({503});
-    web::SportRecord r = ride();
+    web::SportRecord r = aSportRecord();
     r.rpmList.assign(3000, std::string(500, '7'));   // a host that sent very long cadence texts
     ASSERT_TRUE(web::postSportData(world(), r));
     auto at = attemptsWithin(60, 2);
@@ -204,7 +192,7 @@ TEST_F(OutboxTest, AnUnwritableDataFolderStillUploadsAndSaysOnceThatNothingIsKep
     host::Settings s = settings();
     s.dataDir = (blocker / "data").string();
     restart(s);
-    ASSERT_TRUE(web::postSportData(world(), ride()));
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     ASSERT_TRUE(stepUntil([&] { return server.requestCount() == 2 && outbox().pending() == 0; }));
     EXPECT_EQ(field("durable"), "false");
     EXPECT_EQ(countExactly("上传成功"), 1u);

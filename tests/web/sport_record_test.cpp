@@ -82,34 +82,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceType, testing::Values(
 
 // ------------------------------------------------------------------ the upload
 
-constexpr const char* savePath = "/velto/api/saveUserSportData";
-
-SportRecord record() {
-    SportRecord r;
-    r.startTime = "2024-03-05 07:08:09";
-    r.shownDistance = "3.1";
-    r.sumCalorie = "87.5";
-    r.deviceType = "1";
-    r.sumDuration = "1830";
-    r.turns = "412";
-    r.paceList = {"18.5", "21", "19.75"};
-    r.rpmList = {"60", "72", "70"};
-    return r;
-}
+using web_test::aSportRecord;
+using web_test::kSavePath;
 
 class SportRecordUpload : public web_test::WebTest {
 protected:
     void SetUp() override {
         WebTest::SetUp();
         session::ConfigP::accountId = "10086";
-        server.route(savePath, 200, R"({"code":0})");
+        server.route(kSavePath, 200, R"({"code":0})");
     }
     // Uploads and returns the one request the service received.
     test_support::RecordedRequest upload(const SportRecord& r) {
         EXPECT_TRUE(web::postSportData(world(), r));
         EXPECT_TRUE(stepUntil([&] { return server.requestCount() >= 1; }));
         EXPECT_TRUE(settle());
-        auto got = server.requests(savePath);
+        auto got = server.requests(kSavePath);
         EXPECT_EQ(got.size(), 1u);
         return got.empty() ? test_support::RecordedRequest{} : got[0];
     }
@@ -122,9 +110,9 @@ protected:
 
 TEST_F(SportRecordUpload, SendsTheNineFieldsInOrderByteForByte) {
     session::ConfigP::watchType = "1";
-    auto req = upload(record());
+    auto req = upload(aSportRecord());
     EXPECT_EQ(req.method, "POST");
-    EXPECT_EQ(req.target, savePath);
+    EXPECT_EQ(req.target, kSavePath);
     EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_FALSE(req.header("Basic"));
     // The outbox's key for this record: 128 random bits in hex.
@@ -139,19 +127,19 @@ TEST_F(SportRecordUpload, SendsTheNineFieldsInOrderByteForByte) {
 
 TEST_F(SportRecordUpload, MetricDistanceTextIsSentUnchanged) {
     session::ConfigP::watchType = "0";
-    SportRecord r = record();
+    SportRecord r = aSportRecord();
     r.shownDistance = "12.50";
     EXPECT_EQ(field(upload(r).body, "sumMileage"), "12.50");
 }
 
 TEST_F(SportRecordUpload, BoatSceneUploadsDeviceTypeTwo) {
-    SportRecord r = record();
+    SportRecord r = aSportRecord();
     r.deviceType = web::deviceTypeFor(RideKind::TrackRace, "boat3");
     EXPECT_EQ(field(upload(r).body, "deviceType"), "2");
 }
 
 TEST_F(SportRecordUpload, RideWithoutSamplesSendsEmptyLists) {
-    SportRecord r = record();
+    SportRecord r = aSportRecord();
     r.paceList.clear();
     r.rpmList.clear();
     const std::string body = upload(r).body;
@@ -159,14 +147,14 @@ TEST_F(SportRecordUpload, RideWithoutSamplesSendsEmptyLists) {
 }
 
 TEST_F(SportRecordUpload, TextIsUtf8AndEscaped) {
-    SportRecord r = record();
+    SportRecord r = aSportRecord();
     r.turns = "12 次&x=1";
     EXPECT_EQ(field(upload(r).body, "turns"), "12+%E6%AC%A1%26x%3D1");
 }
 
 TEST_F(SportRecordUpload, ImperialDistanceThatIsNotANumberSendsNothingAndSaysWhy) {
     session::ConfigP::watchType = "1";
-    SportRecord r = record();
+    SportRecord r = aSportRecord();
     r.shownDistance = "--";
     EXPECT_FALSE(web::postSportData(world(), r));
     EXPECT_EQ(world().service<engine::net::HttpClient>().pending(), 0u);
@@ -186,8 +174,8 @@ struct Answer {
 class SportRecordAnswer : public web_test::WebTest, public testing::WithParamInterface<Answer> {};
 
 TEST_P(SportRecordAnswer, SuccessIsLoggedOnlyForAGoodAnswerAndTheBodyAlways) {
-    server.route(savePath, GetParam().status, GetParam().body);
-    ASSERT_TRUE(web::postSportData(world(), record()));
+    server.route(kSavePath, GetParam().status, GetParam().body);
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
     EXPECT_EQ(countExactly("上传成功"), GetParam().success ? 1u : 0u);
     EXPECT_EQ(countExactly(GetParam().body), 1u);
@@ -210,9 +198,9 @@ TEST_F(SportRecordUpload, ARedirectIsAFailureAndTheFormGoesNowhereElse) {
     moved.status = 302;
     moved.body = "moved";
     moved.headers = {{"Location", "/elsewhere"}};
-    server.route(savePath, moved);
+    server.route(kSavePath, moved);
     server.route("/elsewhere", 200, "here");
-    ASSERT_TRUE(web::postSportData(world(), record()));
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
     EXPECT_EQ(countExactly("上传成功"), 0u);
     ASSERT_FALSE(logged.empty());
@@ -221,8 +209,8 @@ TEST_F(SportRecordUpload, ARedirectIsAFailureAndTheFormGoesNowhereElse) {
 }
 
 TEST_F(SportRecordUpload, AHugeAnswerIsCappedAndNoLogLineHoldsIt) {
-    server.route(savePath, 200, std::string(3 * 1024 * 1024, 'x'));
-    ASSERT_TRUE(web::postSportData(world(), record()));
+    server.route(kSavePath, 200, std::string(3 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
     EXPECT_EQ(countExactly("上传成功"), 0u);
     ASSERT_FALSE(logged.empty());
@@ -232,7 +220,7 @@ TEST_F(SportRecordUpload, AHugeAnswerIsCappedAndNoLogLineHoldsIt) {
 
 TEST_F(SportRecordUpload, UnreachableServiceStillCallsBackAndLogsAnEmptyBody) {
     session::Config::saveUserSportData = "http://127.0.0.1:" + std::to_string(web_test::closedPort()) + "/save";
-    ASSERT_TRUE(web::postSportData(world(), record()));
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).last() != "none"; }));
     EXPECT_EQ(countExactly("上传成功"), 0u);
     ASSERT_EQ(logged.size(), 2u);
@@ -242,12 +230,12 @@ TEST_F(SportRecordUpload, UnreachableServiceStillCallsBackAndLogsAnEmptyBody) {
 
 TEST_F(SportRecordUpload, ASceneChangeBeforeTheAnswerCutsNothingOff) {
     // The record belongs to the outbox, not to the ride's scene: the answer still arrives.
-    server.hold(savePath);
-    ASSERT_TRUE(web::postSportData(world(), record()));
+    server.hold(kSavePath);
+    ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
     ASSERT_TRUE(stepUntil([&] { return server.requestCount() >= 1; }));
     world().loadScene("boat1");
     run->frames(1);
-    server.release(savePath);
+    server.release(kSavePath);
     ASSERT_TRUE(stepUntil([&] { return web::Outbox::Instance(world()).pending() == 0; }));
     EXPECT_EQ(countExactly("上传成功"), 1u);
     EXPECT_EQ(server.requestCount(), 1u);

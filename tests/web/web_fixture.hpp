@@ -4,6 +4,7 @@
 // limit, never by a measured delay).
 #include "support/http_test_server.hpp"
 #include "support/module_run.hpp"
+#include "web/sport_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,28 @@ struct LogLine {
     engine::LogLevel level;
     std::string text;
 };
+
+// How long a test waits for the network and the disk before it calls the run hung: a bound
+// against hanging, never a measurement, so generous enough for a loaded 2-core machine where a
+// synced commit may take seconds.
+inline constexpr std::chrono::seconds kHungAfter{120};
+
+// Where the module posts sport records, below the service's base address.
+inline constexpr const char* kSavePath = "/velto/api/saveUserSportData";
+
+// A ride as a screen would hand it to the upload: 3.1 km (or miles) in 30 min 30 s.
+inline web::SportRecord aSportRecord() {
+    web::SportRecord r;
+    r.startTime = "2024-03-05 07:08:09";
+    r.shownDistance = "3.1";
+    r.sumCalorie = "87.5";
+    r.deviceType = "1";
+    r.sumDuration = "1830";
+    r.turns = "412";
+    r.paceList = {"18.5", "21", "19.75"};
+    r.rpmList = {"60", "72", "70"};
+    return r;
+}
 
 // A loopback port with nothing listening.
 inline unsigned short closedPort() {
@@ -45,9 +68,9 @@ protected:
 
     engine::World& world() { return run->world(); }
 
-    // Steps frames until `done` holds; false when the safety limit ran out first.
+    // Steps frames until `done` holds; false when the run looks hung first.
     template <class Pred> bool stepUntil(Pred done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + kHungAfter;
         while (!done()) {
             if (std::chrono::steady_clock::now() > limit) return false;
             const bool nothingQueued = world().mainQueue().empty();

@@ -45,7 +45,7 @@ TEST_F(WebRequestTest, SceneChangeWithARequestInFlightNeverCallsBackAndTheNextIn
     const engine::ObjectId before = helper().object().id();
     int calls = 0;
     helper().Post(server.url("/slow"), {{"a", "1"}}, [&](const engine::net::HttpResponse&) { ++calls; });
-    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(server.waitForRequests(1, web_test::kHungAfter));
     EXPECT_EQ(run->get("webRequest", "inFlight"), "1");
 
     world().loadScene("bike1");
@@ -211,7 +211,7 @@ TEST_P(PictureRefused, OneLogLineAndNoCallback) {
     server.route("/avatar", GetParam().reply);
     getTexture(server.url("/avatar"));
     run->seconds(webRequest::textureDelaySeconds);
-    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(server.waitForRequests(1, web_test::kHungAfter));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(textures.empty());
     if (GetParam().logPart.empty()) {
@@ -373,7 +373,7 @@ TEST_F(WebRequestTest, AudioClipArrivesDecodedOrIsLoggedOnceWithoutACallback) {
     helper().GetAudioClip(server.url("/ok.wav"), keep);
     helper().GetAudioClip(server.url("/bad.wav"), keep);
     helper().GetAudioClip(server.url("/missing.wav"), keep);
-    ASSERT_TRUE(server.waitForRequests(3));
+    ASSERT_TRUE(server.waitForRequests(3, web_test::kHungAfter));
     ASSERT_TRUE(settle());
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0]->sampleRate, 8000);

@@ -1,15 +1,15 @@
-#include "pk/avatar.hpp"
+#include "web/avatar.hpp"
 
 #include "engine/ui/widgets.hpp"
 #include "engine/world/world.hpp"
 #include "web/web_request.hpp"
 
-namespace pk {
+namespace web {
 
 void requestAvatar(engine::World& w, engine::Image* image, const std::string& address) {
     if (!image) return;
     const engine::ObjectId id = image->object().id();
-    web::webRequest::Instance(w).GetTexture(address + kAvatarSuffix, [&w, id](std::shared_ptr<const engine::image::Texture> t) {
+    webRequest::Instance(w).GetTexture(address + kAvatarSuffix, [&w, id](std::shared_ptr<const engine::image::Texture> t) {
         engine::Object* o = w.byId(id);
         auto* img = o && !o->destroying() ? o->get<engine::Image>() : nullptr;
         if (!img) {
@@ -20,4 +20,4 @@ void requestAvatar(engine::World& w, engine::Image* image, const std::string& ad
     });
 }
 
-} // namespace pk
+} // namespace web
