@@ -15,7 +15,7 @@ P2 minimapPoint(const engine::MinimapView& v, const Rect& a, engine::Vec3 w) {
     return {a.x + a.w / 2 + (w.x - v.centreX) * k, a.y + a.h / 2 + (w.z - v.centreZ) * k};
 }
 
-void paintMinimap(Painter2D& p, const SceneItems& items, const engine::Object& mapObject, const Rect& area) {
+void paintMinimapTracks(Painter2D& p, const SceneItems& items, const engine::Object& mapObject, const Rect& area) {
     const auto& view = *mapObject.get<engine::MinimapView>();
     for (auto& t : items.tracks) {
         const auto& pts = t.path->points;
@@ -24,6 +24,10 @@ void paintMinimap(Painter2D& p, const SceneItems& items, const engine::Object& m
         for (std::size_t i = 0; n > 1 && i < segs; ++i)
             p.line(minimapPoint(view, area, pts[i]), minimapPoint(view, area, pts[(i + 1) % n]), 7, c);
     }
+}
+
+void paintMinimapMarkers(Painter2D& p, const SceneItems& items, const engine::Object& mapObject, const Rect& area) {
+    const auto& view = *mapObject.get<engine::MinimapView>();
     // Markers follow the icon container's order; icons without a marker stand for the start line.
     const engine::Object* icons = nullptr;
     for (const auto* m : items.markers)

@@ -11,6 +11,8 @@ namespace render {
 // Map position of a world point inside `area` (reference pixels).
 P2 minimapPoint(const engine::MinimapView& view, const Rect& area, engine::Vec3 world);
 
-void paintMinimap(Painter2D& p, const SceneItems& items, const engine::Object& mapObject, const Rect& area);
+// The tracks, which stay put, and the markers (with the start flag), which move every frame.
+void paintMinimapTracks(Painter2D& p, const SceneItems& items, const engine::Object& mapObject, const Rect& area);
+void paintMinimapMarkers(Painter2D& p, const SceneItems& items, const engine::Object& mapObject, const Rect& area);
 
 } // namespace render

@@ -3,7 +3,9 @@
 #include "engine/image/texture.hpp"
 #include "render/text_layout.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace render {
@@ -82,23 +84,93 @@ void Painter2D::flush() {
         gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, TextAtlas::kSize, TextAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
                        atlas_.pixels().data());
         atlas_.dirty = false;
+        ++uploads_;
     }
+    if (recording_) {
+        batches_.push_back({curTex_, curCoverage_, record_.size(), verts_.size()});
+        record_.insert(record_.end(), verts_.begin(), verts_.end());
+        verts_.clear();
+        return;
+    }
+    one_.assign(1, {curTex_, curCoverage_, 0, verts_.size()});
+    draw(verts_.data(), verts_.size(), one_);
+    verts_.clear();
+}
+
+void Painter2D::draw(const V* verts, std::size_t n, const std::vector<Batch>& batches) {
+    if (!n) return;
     shader_.use();
     gl_.Uniform2f(uScreen_, screen_.width, screen_.height);
     gl_.Uniform1i(uTex_, 0);
-    gl_.Uniform1i(uCoverage_, curCoverage_ ? 1 : 0);
     gl_.ActiveTexture(GL_TEXTURE0);
-    gl_.BindTexture(GL_TEXTURE_2D, curTex_);
     gl_.BindVertexArray(vao_);
     gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
-    std::size_t bytes = verts_.size() * sizeof(V);
+    std::size_t bytes = n * sizeof(V);
     if (bytes > vboCapacity_) {
         vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
         gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_), nullptr, GL_STREAM_DRAW);
     }
-    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), verts_.data());
-    gl_.DrawArrays(GL_TRIANGLES, 0, GLsizei(verts_.size()));
-    verts_.clear();
+    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), verts);
+    for (const Batch& b : batches) {
+        gl_.Uniform1i(uCoverage_, b.coverage ? 1 : 0);
+        gl_.BindTexture(GL_TEXTURE_2D, b.tex);
+        gl_.DrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
+    }
+}
+
+void Painter2D::beginRecording(float pixelScale, engine::ScreenSize screen) {
+    begin(pixelScale, screen);
+    recording_ = true;
+    record_.clear();
+    batches_.clear();
+}
+
+bool Painter2D::endRecording() {
+    flush();
+    recording_ = false;
+    const bool same = record_.size() == lastRecord_.size() && batches_ == lastBatches_ && uploads_ == recordUploads_ &&
+                      (record_.empty() || std::memcmp(record_.data(), lastRecord_.data(), record_.size() * sizeof(V)) == 0);
+    record_.swap(lastRecord_);
+    batches_.swap(lastBatches_);
+    recordUploads_ = uploads_;
+    if (!same) areaW_ = areaH_ = -1;
+    return !same;
+}
+
+void Painter2D::replay() { draw(lastRecord_.data(), lastRecord_.size(), lastBatches_); }
+
+const std::vector<std::array<int, 4>>& Painter2D::recordArea(int windowW, int windowH) {
+    if (windowW == areaW_ && windowH == areaH_) return area_;
+    areaW_ = windowW;
+    areaH_ = windowH;
+    area_.clear();
+    constexpr int kTile = 64;
+    const int cols = (windowW + kTile - 1) / kTile, rows = (windowH + kTile - 1) / kTile;
+    touched_.assign(std::size_t(std::max(0, cols * rows)), false);
+    const float kx = float(windowW) / screen_.width, ky = float(windowH) / screen_.height;
+    for (std::size_t i = 0; i + 2 < lastRecord_.size(); i += 3) {
+        float x0 = lastRecord_[i].x, x1 = x0, y0 = lastRecord_[i].y, y1 = y0;
+        for (std::size_t k = 1; k < 3; ++k) {
+            x0 = std::min(x0, lastRecord_[i + k].x); x1 = std::max(x1, lastRecord_[i + k].x);
+            y0 = std::min(y0, lastRecord_[i + k].y); y1 = std::max(y1, lastRecord_[i + k].y);
+        }
+        if (!(x1 >= 0 && y1 >= 0 && x0 * kx < float(windowW) && y0 * ky < float(windowH))) continue;   // off screen (or NaN)
+        const int c0 = std::clamp(int(x0 * kx) / kTile, 0, cols - 1), c1 = std::clamp(int(x1 * kx) / kTile, 0, cols - 1);
+        const int r0 = std::clamp(int(y0 * ky) / kTile, 0, rows - 1), r1 = std::clamp(int(y1 * ky) / kTile, 0, rows - 1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) touched_[std::size_t(r * cols + c)] = true;
+    }
+    // One rectangle per run of touched tiles in a row.
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols;) {
+            if (!touched_[std::size_t(r * cols + c)]) { ++c; continue; }
+            int e = c;
+            while (e < cols && touched_[std::size_t(r * cols + e)]) ++e;
+            const int x = c * kTile, y = r * kTile;
+            area_.push_back({x, y, std::min(e * kTile, windowW) - x, std::min(y + kTile, windowH) - y});
+            c = e;
+        }
+    return area_;
 }
 
 void Painter2D::triangle(P2 a, P2 b, P2 c, Color col) {
@@ -154,7 +226,7 @@ void Painter2D::line(P2 a, P2 b, float width, Color col) {
 GLuint Painter2D::textureFor(const std::shared_ptr<const engine::image::Texture>& tex) {
     // Drop the GPU copies of pictures that nobody holds any more.
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.src.expired()) { gl_.DeleteTextures(1, &it->second.id); it = textures_.erase(it); }
+        if (it->second.src.expired()) { gl_.DeleteTextures(1, &it->second.id); it = textures_.erase(it); ++uploads_; }
         else ++it;
     }
     if (auto it = textures_.find(tex.get()); it != textures_.end()) return it->second.id;
@@ -168,6 +240,7 @@ GLuint Painter2D::textureFor(const std::shared_ptr<const engine::image::Texture>
     gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width, tex->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex->rgba.data());
     textures_[tex.get()] = {tex, id};
+    ++uploads_;
     return id;
 }
 

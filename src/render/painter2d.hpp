@@ -7,6 +7,8 @@
 #include "render/shader.hpp"
 #include "render/text_atlas.hpp"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +36,16 @@ public:
     void begin(float pixelScale, engine::ScreenSize screen);
     void end() { flush(); }
 
+    // Between beginRecording() and endRecording() nothing is drawn: what would have been is
+    // kept. endRecording() says whether it differs from the record before (pictures uploaded
+    // in between count as a difference); replay() draws the latest record into whatever
+    // framebuffer is bound, and recordArea() gives the window rectangles (x, y, w, h, in
+    // 64-pixel tiles) it touches.
+    void beginRecording(float pixelScale, engine::ScreenSize screen);
+    bool endRecording();
+    void replay();
+    const std::vector<std::array<int, 4>>& recordArea(int windowW, int windowH);
+
     void triangle(P2 a, P2 b, P2 c, Color col);
     void rect(const Rect& r, Color col);
     void roundedRect(const Rect& r, float radius, Color col);
@@ -51,6 +63,13 @@ public:
 
 private:
     struct V { float x, y, u, v, r, g, b, a; };
+    struct Batch {
+        GLuint tex;
+        bool coverage;
+        std::size_t first, count;
+        bool operator==(const Batch&) const = default;
+    };
+    void draw(const V* verts, std::size_t n, const std::vector<Batch>& batches);
     void use(GLuint tex, bool coverage);
     void push(P2 p, float u, float v, Color c) { verts_.push_back({p.x, p.y, u, v, c.r, c.g, c.b, c.a}); }
     void flush();
@@ -67,6 +86,13 @@ private:
     float scale_ = 1;
     engine::ScreenSize screen_;
     std::vector<V> verts_;
+    bool recording_ = false;
+    std::vector<V> record_, lastRecord_;
+    std::vector<Batch> batches_, lastBatches_, one_;
+    std::uint64_t uploads_ = 0, recordUploads_ = 0;   // texture uploads: a reused id may hold new texels
+    std::vector<std::array<int, 4>> area_;
+    int areaW_ = -1, areaH_ = -1;
+    std::vector<bool> touched_;
     std::u32string decoded_;
     struct TexEntry { std::weak_ptr<const engine::image::Texture> src; GLuint id; };
     std::unordered_map<const engine::image::Texture*, TexEntry> textures_;

@@ -5,7 +5,7 @@
 
 namespace render {
 
-Renderer::Renderer(const Gl& gl) : gl_(gl), painter_(gl, atlas_), world_(gl), screen_(painter_), target_(gl) {}
+Renderer::Renderer(const Gl& gl) : gl_(gl), painter_(gl, atlas_), world_(gl), screen_(painter_), target_(gl), widgets_(gl, false, true) {}
 
 void Renderer::setRenderScale(float scale) {
     renderScale_ = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
@@ -62,9 +62,50 @@ void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Wi
     gl_.Enable(GL_BLEND);
     gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     painter_.begin(m.scale(), m.screen());
-    screen_.paint(items_, cam, pressed, logLines);
+    screen_.paintInWorld(items_, cam);
+    painter_.end();
+    paintWidgets(dw, dh, pressed, logLines, m);
+    painter_.begin(m.scale(), m.screen());
+    screen_.paintLive(items_);
     painter_.end();
     gl_.Disable(GL_SCISSOR_TEST);
+}
+
+// The widgets change far less often than frames are drawn, and software GL pays for every
+// pixel of them: while they stay as they were, a picture of them is laid over the window
+// instead, tile by tile where they are. A frame that changes them draws them directly; the
+// picture is made on the next frame that finds them unchanged.
+void Renderer::paintWidgets(int dw, int dh, const engine::Widget* pressed, const std::deque<std::string>& logLines,
+                            const ScreenMapping& m) {
+    painter_.beginRecording(m.scale(), m.screen());
+    screen_.paintScreen(items_, pressed, logLines);
+    const bool changed = painter_.endRecording();
+    if (changed || dw != widgetsW_ || dh != widgetsH_) {
+        widgetsShot_ = false;
+        widgetsW_ = dw;
+        widgetsH_ = dh;
+        painter_.replay();
+        return;
+    }
+    if (!widgetsShot_) {
+        if (!widgets_.bind(dw, dh)) {
+            painter_.replay();
+            return;
+        }
+        gl_.Viewport(0, 0, dw, dh);
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.ClearColor(0, 0, 0, 0);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        // Premultiplied, so that laying the picture over the world gives what drawing did.
+        gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        painter_.replay();
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        widgetsShot_ = true;
+    }
+    gl_.Disable(GL_SCISSOR_TEST);
+    for (const auto& r : painter_.recordArea(dw, dh)) widgets_.blendOver(r[0], r[1], r[2], r[3]);
+    gl_.Viewport(0, 0, dw, dh);
+    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 } // namespace render

@@ -39,6 +39,11 @@ private:
     ScreenPainter screen_;
     SceneItems items_;
     ScaledTarget target_;
+    ScaledTarget widgets_;   // a picture of the widgets, at the window's size
+    bool widgetsShot_ = false;
+    int widgetsW_ = 0, widgetsH_ = 0;
+    void paintWidgets(int dw, int dh, const engine::Widget* pressed, const std::deque<std::string>& logLines,
+                      const ScreenMapping& m);
     float renderScale_ = 1;
     bool warnedNoTarget_ = false;
 };

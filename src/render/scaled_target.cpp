@@ -8,11 +8,12 @@ namespace {
 // Two triangles that make the whole viewport: llvmpipe recognises the pair as a rectangle and,
 // with a plain texture read into a window without depth, copies it on its 8-bit fast path.
 const char* kCopyVertex = R"(#version 330 core
+uniform vec4 uUv;   // the part of the texture shown: u0, v0, u1, v1
 out vec2 vUv;
 const vec2 kCorner[6] = vec2[6](vec2(-1, -1), vec2(1, -1), vec2(1, 1), vec2(-1, -1), vec2(1, 1), vec2(-1, 1));
 void main() {
     vec2 p = kCorner[gl_VertexID];
-    vUv = p * 0.5 + 0.5;
+    vUv = mix(uUv.xy, uUv.zw, p * 0.5 + 0.5);
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
@@ -46,25 +47,29 @@ bool ScaledTarget::bind(int w, int h) {
             return false;
         }
         uTex_ = copy_.uniform("uTex");
+        uUv_ = copy_.uniform("uUv");
         gl_.GenVertexArrays(1, &vao_);
     }
     if (!fbo_ || w != w_ || h != h_) {
         release();
         gl_.GenFramebuffers(1, &fbo_);
         gl_.GenTextures(1, &colour_);
-        gl_.GenRenderbuffers(1, &depth_);
+        if (withDepth_) gl_.GenRenderbuffers(1, &depth_);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
         gl_.BindTexture(GL_TEXTURE_2D, colour_);
         // Unsized with BGRA data: Mesa then stores it as BGRA, the order its fast copy reads.
         gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const GLint filter = nearest_ ? GL_NEAREST : GL_LINEAR;
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-        gl_.BindRenderbuffer(GL_RENDERBUFFER, depth_);
-        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        if (withDepth_) {
+            gl_.BindRenderbuffer(GL_RENDERBUFFER, depth_);
+            gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        }
         if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
             release();
@@ -78,17 +83,31 @@ bool ScaledTarget::bind(int w, int h) {
     return true;
 }
 
+void ScaledTarget::draw(float u0, float v0, float u1, float v1) {
+    copy_.use();
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, colour_);
+    gl_.Uniform1i(uTex_, 0);
+    gl_.Uniform4f(uUv_, u0, v0, u1, v1);
+    gl_.BindVertexArray(vao_);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 6);
+}
+
 void ScaledTarget::present(int x, int y, int w, int h) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_.Viewport(x, y, w, h);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_BLEND);
-    copy_.use();
-    gl_.ActiveTexture(GL_TEXTURE0);
-    gl_.BindTexture(GL_TEXTURE_2D, colour_);
-    gl_.Uniform1i(uTex_, 0);
-    gl_.BindVertexArray(vao_);
-    gl_.DrawArrays(GL_TRIANGLES, 0, 6);
+    draw(0, 0, 1, 1);
+}
+
+void ScaledTarget::blendOver(int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0 || w_ <= 0 || h_ <= 0) return;
+    gl_.Viewport(x, y, w, h);
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float fw = float(w_), fh = float(h_);
+    draw(float(x) / fw, float(y) / fh, float(x + w) / fw, float(y + h) / fh);
 }
 
 float defaultRenderScale(const std::string& name) {

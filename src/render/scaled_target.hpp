@@ -13,7 +13,9 @@ namespace render {
 
 class ScaledTarget {
 public:
-    explicit ScaledTarget(const Gl& gl) : gl_(gl) {}
+    // depth: the target has a depth buffer; nearest: it is shown texel for pixel (a picture at
+    // the window's own size), not stretched.
+    explicit ScaledTarget(const Gl& gl, bool depth = true, bool nearest = false) : gl_(gl), withDepth_(depth), nearest_(nearest) {}
     ~ScaledTarget();
     ScaledTarget(const ScaledTarget&) = delete;
     ScaledTarget& operator=(const ScaledTarget&) = delete;
@@ -24,13 +26,20 @@ public:
     // Binds the window again and stretches the target onto its area (x, y, w, h), with a
     // textured quad: software GL blits slower than it draws.
     void present(int x, int y, int w, int h);
+    // Lays the part (x, y, w, h) of a target of premultiplied colour over the same part of the
+    // window (the target is the window's size).
+    void blendOver(int x, int y, int w, int h);
+    int width() const { return w_; }
+    int height() const { return h_; }
 
 private:
     void release();
+    void draw(float u0, float v0, float u1, float v1);
     const Gl& gl_;
+    bool withDepth_, nearest_;
     GLuint fbo_ = 0, colour_ = 0, depth_ = 0, vao_ = 0;   // colour_: a texture
     Shader copy_;
-    GLint uTex_ = -1;
+    GLint uTex_ = -1, uUv_ = -1;
     int w_ = 0, h_ = 0;
     bool broken_ = false;
 };

@@ -15,16 +15,23 @@ float turnOf(const engine::Object& o) { return engine::toEuler(o.localRotation()
 Color times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 }
 
-void ScreenPainter::paint(const SceneItems& items, const CameraView& cam, const engine::Widget* pressed,
-                          const std::deque<std::string>& errorLines) {
+void ScreenPainter::paintInWorld(const SceneItems& items, const CameraView& cam) {
     paintSprites(items, cam);
     paintNameTags(items, cam);
+}
+
+void ScreenPainter::paintScreen(const SceneItems& items, const engine::Widget* pressed, const std::deque<std::string>& errorLines) {
+    liveMaps_.clear();
     for (const engine::Object* c : items.canvases) paintTree(items, *c, pressed);
     float y = p_.screen().height - 34;
     for (const std::string& line : errorLines) {
         p_.text(line, {12, y, p_.screen().width - 20, 30}, 22, Color::rgb(0xff3030), engine::TextAlign::Left, false);
         y -= 28;
     }
+}
+
+void ScreenPainter::paintLive(const SceneItems& items) {
+    for (const auto& [map, area] : liveMaps_) paintMinimapMarkers(p_, items, *map, area);
 }
 
 void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed) {
@@ -57,7 +64,8 @@ void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, 
             p_.text(empty ? in->placeholder : in->text, inner, std::min(32.f, r.h * 0.55f),
                     empty ? Color::rgb(0x8a8f98) : Color::rgb(0x15181d), engine::TextAlign::Left, false);
         } else if (dynamic_cast<const engine::MinimapView*>(b)) {
-            paintMinimap(p_, items, o, r);
+            paintMinimapTracks(p_, items, o, r);
+            liveMaps_.push_back({&o, r});
             return;   // the icons below are drawn as markers, not as pictures
         } else if (auto* w = dynamic_cast<const engine::Widget*>(b); w && w->raycastTarget) {
             // A widget that only takes pointer events (the resistance buttons): a plain button.

@@ -16,8 +16,12 @@ namespace render {
 class ScreenPainter {
 public:
     explicit ScreenPainter(Painter2D& p) : p_(p) {}
-    void paint(const SceneItems& items, const CameraView& cam, const engine::Widget* pressed,
-               const std::deque<std::string>& errorLines);
+    // What moves with the world (sprites and name tags, under the widgets), then the widgets
+    // of every canvas and the log's error lines over everything.
+    void paintInWorld(const SceneItems& items, const CameraView& cam);
+    void paintScreen(const SceneItems& items, const engine::Widget* pressed, const std::deque<std::string>& errorLines);
+    // What moves on the widgets (the minimaps' markers), over the widgets that paintScreen drew.
+    void paintLive(const SceneItems& items);
 
 private:
     void paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed);
@@ -25,6 +29,7 @@ private:
     void paintSprites(const SceneItems& items, const CameraView& cam);
     Painter2D& p_;
     std::vector<std::pair<float, const engine::Object*>> tags_;
+    std::vector<std::pair<const engine::Object*, Rect>> liveMaps_;   // minimaps of the last paintScreen
 };
 
 } // namespace render

@@ -253,6 +253,26 @@ void WorldPainter::prune() {
     std::erase_if(meshes_, [&](auto& kv) { return kv.second.seen + 120 < frame_; });
 }
 
+// The lowest row of sky cells that can show any sky: below it every ray meets the ground
+// (which follows the camera) nearer than the ground's edge and the far plane, so the depth test
+// would throw those cells away anyway, after software GL had set up all their triangles.
+static int firstSkyRow(const CameraView& cam, float tanX, float tanY, float groundSize) {
+    const float reach = std::min(groundSize / 2 - groundSize / 24, cam.farZ) * 0.95f;
+    if (!(cam.eye.y > 0) || !(reach > 0) || !(cam.up.y > 0)) return 0;
+    const float lowest = -cam.eye.y / reach;   // a ray at least this steep down hits the ground in reach
+    for (int row = 0; row < kSkyRows; ++row) {
+        // A cell row's highest rays are along its top edge (rays rise with the screen's y
+        // while the camera is upright); its knots are where the sky's colours are worked out.
+        const float y = float(row + 1) / kSkyRows * 2 - 1;
+        for (int col = 0; col <= kSkyCols; ++col) {
+            const float x = float(col) / kSkyCols * 2 - 1;
+            const Vec3 d = engine::normalize(cam.forward + cam.right * (x * tanX) + cam.up * (y * tanY));
+            if (d.y > lowest * 1.2f - 0.01f) return row;   // with room for the rays between knots
+        }
+    }
+    return kSkyRows;
+}
+
 void WorldPainter::drawSky(const CameraView& cam, const engine::SceneLook& look) {
     // At the far plane, after everything else: the depth test leaves only the open sky.
     gl_.Enable(GL_DEPTH_TEST);
@@ -268,7 +288,8 @@ void WorldPainter::drawSky(const CameraView& cam, const engine::SceneLook& look)
     gl_.Uniform3f(sHorizon_, look.skyHorizon.r, look.skyHorizon.g, look.skyHorizon.b);
     gl_.Uniform2f(sCells_, float(kSkyCols), float(kSkyRows));
     gl_.BindVertexArray(skyVao_);
-    gl_.DrawArrays(GL_TRIANGLES, 0, 6 * kSkyCols * kSkyRows);
+    const int first = firstSkyRow(cam, ty * cam.aspect, ty, look.groundSize) * kSkyCols;
+    gl_.DrawArrays(GL_TRIANGLES, 6 * first, 6 * (kSkyCols * kSkyRows - first));
     ++drawCalls_;
     gl_.DepthMask(GL_TRUE);
 }
