@@ -79,14 +79,30 @@ struct Cluster {
     }
 };
 
-std::future<test::RideOutput> ride(const std::string& script, const std::string& flags) {
-    return std::async(std::launch::async, [=] { return test::runRide(script, flags); });
-}
-
 std::string dump(const test::RideOutput& r) {
     std::string s;
     for (auto& l : r.lines) s += l + "\n";
     return s;
+}
+
+// Two rides of the namespace `nsp`, the second `lag` after the first, through the cluster's proxy: both ended
+// well, and while they rode each node held one of them. `out` shows both rides, for the failure messages.
+struct TwoRides {
+    test::RideOutput a, b;
+    std::string out;
+};
+TwoRides rideTwo(const Cluster& cluster, const std::string& nsp, const std::string& scriptA, const std::string& scriptB,
+                 const std::string& flags, std::chrono::milliseconds lag) {
+    auto fa = std::async(std::launch::async, [&] { return test::runRide(scriptA, flags); });
+    std::this_thread::sleep_for(lag);
+    auto fb = std::async(std::launch::async, [&] { return test::runRide(scriptB, flags); });
+    auto both = cluster.waitForHolders(nsp, 2);
+    TwoRides r{fa.get(), fb.get(), ""};
+    r.out = "--- first\n" + dump(r.a) + "--- second\n" + dump(r.b);
+    EXPECT_EQ(both, (std::vector<int>{1, 1})) << "each node holds one rider\n" << r.out;
+    EXPECT_EQ(r.a.exitCode, 0) << r.out;
+    EXPECT_EQ(r.b.exitCode, 0) << r.out;
+    return r;
 }
 
 bool lists(const std::string& ids, const std::string& id) { return !id.empty() && ids.find(id) != std::string::npos; }
@@ -107,15 +123,9 @@ TEST(ClusterRides, TwoRidersOnDifferentNodesShareTheFreeRideChatAndSaveTheirRide
     };
     const std::string flags = "--headless --seed 11" + cluster.flags();
     // Ann rides a bike; Bo runs, in the same room, a second later.
-    auto fa = ride(script("601", "Ann", "6", "20", "hello from Ann"), flags);
-    std::this_thread::sleep_for(1s);
-    auto fb = ride(script("602", "Bo", "15", "30", "hi from Bo"), flags);
-    auto both = cluster.waitForHolders("/sprite/roadRaceRoom", 2);
-    test::RideOutput a = fa.get(), b = fb.get();
-    const std::string out = "--- Ann\n" + dump(a) + "--- Bo\n" + dump(b);
-    EXPECT_EQ(both, (std::vector<int>{1, 1})) << "each node holds one rider\n" << out;
-    ASSERT_EQ(a.exitCode, 0) << out;
-    ASSERT_EQ(b.exitCode, 0) << out;
+    auto [a, b, out] = rideTwo(cluster, "/sprite/roadRaceRoom", script("601", "Ann", "6", "20", "hello from Ann"),
+                               script("602", "Bo", "15", "30", "hi from Bo"), flags, 1s);
+    ASSERT_FALSE(HasFailure());
 
     const std::string annId = a.get("RaceConfig socketId"), boId = b.get("RaceConfig socketId");
     ASSERT_FALSE(annId.empty() || boId.empty()) << out;
@@ -145,14 +155,8 @@ TEST(ClusterRides, TwoModulesOnDifferentNodesRaceEachOtherInOneRoom) {
         return s + "get pkInit remoteSpeeds\nadvance 2\nquit\n";
     };
     const std::string flags = "--headless --seed 7" + cluster.flags();
-    auto fa = ride(script("21001", "Ann", "20"), flags);
-    auto fb = ride(script("21002", "Bob", "30"), flags);
-    auto both = cluster.waitForHolders("/sprite/PKRoom", 2);
-    test::RideOutput a = fa.get(), b = fb.get();
-    const std::string out = "--- Ann\n" + dump(a) + "--- Bob\n" + dump(b);
-    EXPECT_EQ(both, (std::vector<int>{1, 1})) << "each node holds one rider\n" << out;
-    ASSERT_EQ(a.exitCode, 0) << out;
-    ASSERT_EQ(b.exitCode, 0) << out;
+    auto [a, b, out] = rideTwo(cluster, "/sprite/PKRoom", script("21001", "Ann", "20"), script("21002", "Bob", "30"), flags, 0s);
+    ASSERT_FALSE(HasFailure());
 
     const std::string idA = a.get("ConfigP socketId"), idB = b.get("ConfigP socketId");
     // The same five participants in the same order, both real ones among them; one owner.
