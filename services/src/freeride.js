@@ -32,10 +32,7 @@ function attachFreeRide(io, path, {
 }) {
   const nsp = io.of(path);
   const rooms = shared
-    ? createRedisFreeRooms({
-      shardSize, maxRoomsPerAddress, redis: shared.client, prefix: shared.keyPrefix, nsp: path, log,
-      reportFlushMs: Math.min(100, transformIntervalMs / 4),
-    })
+    ? createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis: shared.client, prefix: shared.keyPrefix, nsp: path })
     : createMemoryFreeRooms({ shardSize, maxRoomsPerAddress });
   const registry = shared ? shared.registry : null;
 
@@ -201,8 +198,6 @@ function attachFreeRide(io, path, {
     },
     close() {
       clearInterval(timer);
-      // Reports still waiting go to the store before its link closes.
-      rooms.close();
     },
   };
 }

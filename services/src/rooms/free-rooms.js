@@ -32,7 +32,6 @@ function createMemoryFreeRooms({ shardSize, maxRoomsPerAddress }) {
     },
     nick: (shard, id) => (member(shard, id) || {}).nickName || null,
     adopt() {},
-    close() {},
     /** [shard key, reports in join order] of every shard with a report (of those whose key `wanted`). */
     lists(wanted = () => true) {
       const out = [];
@@ -58,11 +57,7 @@ for i = 0, 100000 do
 end
 return -1`;
 
-/**
- * `reportFlushMs`: how long a position report may wait to be written with the others of its moment (every rider
- * reports every second or so; one round trip for all of them spares Redis and the node a command each).
- */
-function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, nsp, reportFlushMs = 100, log = () => {} }) {
+function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, nsp }) {
   if (!redis.rideFrJoin) redis.defineCommand('rideFrJoin', { numberOfKeys: 0, lua: JOIN });
   const base = (name) => `${prefix}:fr:${nsp}:${name}#`;
   const membersKey = (shard) => `${base(shard.name)}${shard.index}`;
@@ -72,27 +67,6 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
   // This node's members per shard, and the shards of each address (the address bound holds per node).
   const local = new Map(); // shard key -> { shard, count }
   const byAddress = new Map(); // address -> Map(shard key -> members)
-  const pending = new Map(); // reports key -> Map(id -> report JSON) not yet written
-  const stored = new Map(); // reports key -> ids of this node's riders with a report in Redis
-  let flushTimer = null;
-  let flushFailing = false;
-
-  function flushReports() {
-    clearTimeout(flushTimer);
-    flushTimer = null;
-    if (!pending.size) return Promise.resolve();
-    const p = redis.pipeline();
-    for (const [key, reports] of pending) p.hset(key, Object.fromEntries(reports));
-    pending.clear();
-    // While Redis is away this fails every time: say so once, and once when it works again.
-    const outcome = (err) => {
-      if (err && !flushFailing) log(`${nsp}: writing position reports failed: ${err.message}`);
-      else if (!err && flushFailing) log(`${nsp}: writing position reports works again`);
-      flushFailing = !!err;
-    };
-    return p.exec().then((res) => outcome((res.find(([err]) => err) || [null])[0]), outcome);
-  }
-  const pendingOf = (shard) => pending.get(reportsKey(shard));
 
   function count(shard, address, delta) {
     const l = local.get(shard.key) || { shard, count: 0 };
@@ -127,24 +101,10 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
     },
     async leave(shard, id, address) {
       if (address !== undefined) count(shard, address, -1);
-      // Never written after it left: its report would stay behind in the shard's hash.
-      if (pendingOf(shard)) pendingOf(shard).delete(id);
-      const ids = stored.get(reportsKey(shard));
-      if (ids && ids.delete(id) && !ids.size) stored.delete(reportsKey(shard));
       await redis.pipeline().zrem(membersKey(shard), id).hdel(reportsKey(shard), id).hdel(nicksKey(shard), id).exec();
     },
-    report(shard, id, report) {
-      const key = reportsKey(shard);
-      // A rider's first report goes at once, so that it is in every list even if this node dies before the next
-      // write; later ones wait for the others of their moment (a lost one is overtaken by the rider's next).
-      if (!stored.has(key)) stored.set(key, new Set());
-      if (!stored.get(key).has(id)) {
-        stored.get(key).add(id);
-        return redis.hset(key, id, JSON.stringify(report));
-      }
-      if (!pending.has(key)) pending.set(key, new Map());
-      pending.get(key).set(id, JSON.stringify(report));
-      if (!flushTimer) flushTimer = setTimeout(flushReports, reportFlushMs);
+    async report(shard, id, report) {
+      await redis.hset(reportsKey(shard), id, JSON.stringify(report));
     },
     async setNick(shard, id, nickName) {
       await redis.hset(nicksKey(shard), id, nickName);
@@ -152,8 +112,7 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
     async nick(shard, id) {
       const [n, r] = await redis.pipeline().hget(nicksKey(shard), id).hget(reportsKey(shard), id).exec();
       if (n[1]) return n[1];
-      const report = (pendingOf(shard) && pendingOf(shard).get(id)) || r[1];
-      return report ? JSON.parse(report).nickName : null;
+      return r[1] ? JSON.parse(r[1]).nickName : null;
     },
     /** [shard key, reports in join order] of the shards this node has members in (of those whose key `wanted`). */
     async lists(wanted = () => true) {
@@ -165,18 +124,14 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
       const out = [];
       shards.forEach((s, i) => {
         const [e1, ids] = res[2 * i];
-        const [e2, stored] = res[2 * i + 1];
+        const [e2, reports] = res[2 * i + 1];
         if (e1 || e2) return;
-        // This node's own riders' latest reports, even those not written yet.
-        const reports = pendingOf(s) ? { ...stored, ...Object.fromEntries(pendingOf(s)) } : stored;
         const list = [];
         for (const id of ids) if (reports[id]) list.push(JSON.parse(reports[id]));
         if (list.length) out.push([s.key, list]);
       });
       return out;
     },
-    /** Write what waits now (the node stops). */
-    close: flushReports,
   };
   return api;
 }
