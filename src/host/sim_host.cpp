@@ -327,7 +327,9 @@ private:
     // repeats exactly.
     void settleNetwork(const char* what) {
         auto& q = rt_.world().mainQueue();
-        if (q.idle()) return;
+        // Whether the answer is in yet is wall time; a virtual-time run says it waits either way,
+        // so that its output repeats exactly.
+        if (q.idle() && !virtual_) return;
         event(std::string("waiting ") + what);
         auto begin = Clock::now();
         while (!q.idle() && wallSince(begin) < o_.networkWait && !rt_.quitRequested) {
