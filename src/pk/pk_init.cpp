@@ -246,11 +246,16 @@ void pkInit::showMe(std::string_view id) {
 
 pkBikeManCtrl* pkInit::rider(const engine::Object* o) const { return o ? o->get<pkBikeManCtrl>() : nullptr; }
 
-std::vector<engine::Object*> pkInit::liveChildren(const engine::Object* box) const {
-    std::vector<engine::Object*> out;
-    if (!box) return out;
+void pkInit::collectLive(const engine::Object* box, std::vector<engine::Object*>& out) {
+    out.clear();
+    if (!box) return;
     for (std::size_t i = 0; i < box->childCount(); ++i)
         if (engine::Object* c = box->child(i); c && !c->destroying()) out.push_back(c);
+}
+
+std::vector<engine::Object*> pkInit::liveChildren(const engine::Object* box) const {
+    std::vector<engine::Object*> out;
+    collectLive(box, out);
     return out;
 }
 

@@ -81,12 +81,15 @@ private:
     void stopStartTimers();
     void liveRanking();
     bool everyPresentRiderArrived(std::size_t present) const;
+    // The children of `box` not being destroyed, into `out` (cleared first; its room is kept).
+    static void collectLive(const engine::Object* box, std::vector<engine::Object*>& out);
     std::vector<engine::Object*> liveChildren(const engine::Object* box) const;
     void destroyWhoLeaveText(std::string_view id) { destroyWhoLeave(std::string(id)); }
     void changeNpcSpeedText(std::string_view json) { changeNpcSpeed(room::Json::parse(json)); }
     void InstantiationPlayerText(std::string_view json) { InstantiationPlayer(room::Json::parse(json)); }
     void changePlayerSpeedText(std::string_view v);
     std::uint64_t pollTimer_ = 0, waitTimer_ = 0;
+    std::vector<engine::Object*> riders_, entries_;   // a physics step's reading of the two boxes
 };
 
 } // namespace pk

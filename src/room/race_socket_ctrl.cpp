@@ -52,6 +52,7 @@ void RaceSocketCtrl::emit(std::string_view event, const nlohmann::ordered_json& 
         else if (v.is_number()) out[it.key()] = engine::text::number(v.get<double>());
         else out[it.key()] = v.dump();
     }
+    ++emitted;
     socketIO->emitOrdered(event, out);
 }
 
