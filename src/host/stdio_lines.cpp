@@ -135,6 +135,13 @@ Command parseCommand(std::string_view l) {
         if (c.text.empty()) return bad("screenshot needs a file name");
         return c;
     }
+    if (verb == "key") {
+        Command c;
+        c.verb = Command::Verb::Key;
+        c.text = engine::text::trim(rest);
+        if (c.text.empty()) return bad("key needs the name of a key");
+        return c;
+    }
     if (verb == "get") {
         Command c;
         c.verb = Command::Verb::Get;
