@@ -197,8 +197,12 @@ void pkInit::obtainDataByApp(std::string_view data) {
     }
     pkBikeManCtrl* own = mySelfObject ? rider(mySelfObject) : nullptr;
     if (own && !own->isCompleteGame) changePlayerSpeed(t->speed * session::Config::coefficientOfSpeed);
-    emitToRoom("npcSpeed", {{"socketId", ConfigP::socketId}, {"accountId", ConfigP::accountId}, {"speed", t->speedText},
-                            {"roomName", ConfigP::pkRoomName}, {"isNpc", "false"}});
+    speedReport_.set("socketId", ConfigP::socketId)
+        .set("accountId", ConfigP::accountId)
+        .set("speed", t->speedText)
+        .set("roomName", ConfigP::pkRoomName)
+        .set("isNpc", "false");
+    emitToRoom("npcSpeed", speedReport_.json());
 }
 
 void pkInit::changePlayerSpeed(float speed) {

@@ -4,6 +4,7 @@
 // speed reports, removes participants who leave, keeps the live ranking and shows the results.
 #include "engine/ui/widgets.hpp"
 #include "engine/world/behaviour.hpp"
+#include "room/kept_payload.hpp"
 #include "room/room_targets.hpp"
 #include "session/shared_records.hpp"
 
@@ -90,6 +91,7 @@ private:
     void changePlayerSpeedText(std::string_view v);
     std::uint64_t pollTimer_ = 0, waitTimer_ = 0;
     std::vector<engine::Object*> riders_, entries_;   // a physics step's reading of the two boxes
+    room::KeptPayload speedReport_;                   // the own speed for the room, once a reading
 };
 
 } // namespace pk
