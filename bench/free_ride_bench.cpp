@@ -148,4 +148,19 @@ void BM_FreeRideOwnReport(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeRideOwnReport)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// One reading of the host in the full room: the screen's figures and the own rider's speed.
+void BM_FreeRideReading(benchmark::State& state) {
+    bench::goal(state, "0 allocs_per_reading");
+    FullRoom room;
+    std::uint64_t allocs = 0, readings = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::threadAllocationCount();
+        room.rt->call("AppToOrvo", "obtainBleData", "20,5,0.3,60,120,0,0,0,0,0");
+        allocs += bench::threadAllocationCount() - before;
+        ++readings;
+    }
+    state.counters["allocs_per_reading"] = double(allocs) / double(readings);
+}
+BENCHMARK(BM_FreeRideReading)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
 } // namespace

@@ -99,6 +99,21 @@ void BM_HeadToHeadSteadyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadToHeadSteadyFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
 
+// One reading of the host during the race: the screen's figures and the own speed to the room.
+void BM_HeadToHeadReading(benchmark::State& state) {
+    bench::goal(state, "the allocations of one reading (it sends the own speed to the room)");
+    auto rt = raceUnderWay();
+    std::uint64_t allocs = 0, readings = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::threadAllocationCount();
+        rt->call("AppToOrvo", "obtainBleData", kReading);
+        allocs += bench::threadAllocationCount() - before;
+        ++readings;
+    }
+    state.counters["allocs_per_reading"] = double(allocs) / double(readings);
+}
+BENCHMARK(BM_HeadToHeadReading)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
 void BM_LobbySteadyFrame(benchmark::State& state) {
     bench::goal(state, "allocs_per_quiet_frame 0 (nothing sent to the room)");
     auto rt = runtime("ride-bench-lobby");
