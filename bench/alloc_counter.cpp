@@ -14,11 +14,17 @@ void* __libc_memalign(std::size_t, std::size_t);
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
-void counted() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
+// The executable's own thread-local: static TLS, so reading it never allocates.
+thread_local std::uint64_t t_allocations = 0;
+void counted() {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
+}
 }
 
 namespace bench {
 std::uint64_t allocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+std::uint64_t threadAllocationCount() { return t_allocations; }
 }
 
 extern "C" {

@@ -1,11 +1,13 @@
 // The shared free ride at full load, headless in virtual time: 100 remote riders reporting
 // every 1.2 s and 35 pace riders. The room's reports are handed to the controllers the way the
-// link hands them on, without a network.
+// link hands them on, without a network; the own reports go to a link with nobody at the end.
 #include "alloc_counter.hpp"
 #include "freeride/broad_message.hpp"
 #include "freeride/free_motion_init.hpp"
+#include "freeride/free_motion_ui_ctrl.hpp"
 #include "goal.hpp"
 #include "host/runtime.hpp"
+#include "room/race_socket_ctrl.hpp"
 #include "session/process_records.hpp"
 
 #include <benchmark/benchmark.h>
@@ -52,38 +54,56 @@ struct FullRoom {
         rt->call("AppToOrvo", "obtainBleData", "20,5,0.3,60,120,0,0,0,0,0");
         for (int i = 0; i < 600; ++i) frame(i);   // warm up: every cache and buffer at size
     }
-    // One frame; the reports of a 1.2 s round are spread over its 72 frames.
-    void frame(long n) {
+    // One frame. The reports of a 1.2 s round (72 frames) come in over its first 60 frames, so
+    // the last 12 are frames in which nothing arrives. Returns whether a report came in.
+    bool frame(long n) {
         auto* bm = freeride::BroadMessage::Instance;
         const long slot = n % 72;
-        for (int i = int(slot * kRemote / 72); i < int((slot + 1) * kRemote / 72); ++i) {
+        const int first = int(slot * kRemote / 60), last = slot < 60 ? int((slot + 1) * kRemote / 60) : first;
+        for (int i = first; i < last; ++i) {
             bm->changeNetPlayerPosition(reports[std::size_t(i)]);
             bm->changePlayerPanelInfo(reports[std::size_t(i)]);
         }
         rt->frame(rt->frameTicks());
+        return last > first;
     }
 };
 
+// Allocations of one kind of frame, counted on the main thread (the frame's own work, not the
+// database or network threads running beside it).
+struct FrameKind {
+    std::uint64_t frames = 0, allocs = 0;
+    void add(std::uint64_t a) { ++frames, allocs += a; }
+    double perFrame() const { return frames ? double(allocs) / double(frames) : 0; }
+};
+
 void BM_FreeRideFullRoomFrame(benchmark::State& state) {
-    bench::goal(state, "median headless frame under 100 us, 0 allocations in a frame without a report");
+    bench::goal(state, "median headless frame under 100 us, allocs_per_quiet_frame 0 (no report in or out, no 10 s sample)");
     FullRoom room;
+    auto& ui = *freeride::FreeMotionUICtrl::Instance;
+    auto& link = *room::RaceSocketCtrl::Instance;
     std::vector<double> us;
+    us.reserve(std::size_t(state.max_iterations));   // the loop itself allocates nothing
     long n = 0;
-    std::uint64_t quietAllocs = 0, quietFrames = 0;
+    FrameKind all, quiet;
     for (auto _ : state) {
-        const bool quiet = n % 72 >= 71;   // no report is due in this frame
-        const std::uint64_t before = bench::allocationCount();
+        const std::size_t samplesBefore = ui.PaceList.size();
+        const std::uint64_t emitsBefore = link.emitted;
+        const std::uint64_t before = bench::threadAllocationCount();
         const auto t0 = std::chrono::steady_clock::now();
-        room.frame(n++);
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-        if (quiet) {
-            quietAllocs += bench::allocationCount() - before;
-            ++quietFrames;
-        }
+        const bool reportIn = room.frame(n++);
+        const auto t1 = std::chrono::steady_clock::now();
+        const std::uint64_t allocs = bench::threadAllocationCount() - before;
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        const bool reportOut = link.emitted != emitsBefore, sampled = ui.PaceList.size() != samplesBefore;
+        all.add(allocs);
+        if (!reportIn && !reportOut && !sampled) quiet.add(allocs);
     }
     std::nth_element(us.begin(), us.begin() + std::ptrdiff_t(us.size() / 2), us.end());
     state.counters["median_frame_us"] = us[us.size() / 2];
-    state.counters["allocs_per_quiet_frame"] = quietFrames ? double(quietAllocs) / double(quietFrames) : 0;
+    state.counters["allocs_per_quiet_frame"] = quiet.perFrame();
+    state.counters["quiet_frames"] = double(quiet.frames);
+    state.counters["allocs_per_frame"] = all.perFrame();
     state.counters["riders"] = double(freeride::FreeMotionInit::Instance->realPlayerBox->childCount());
 }
 BENCHMARK(BM_FreeRideFullRoomFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
@@ -96,15 +116,51 @@ void BM_FreeRideOneReportOfAHundred(benchmark::State& state) {
     auto& init = *freeride::FreeMotionInit::Instance;
     auto* bm = freeride::BroadMessage::Instance;
     nlohmann::json list = {{"raceDataList", room.reports}};
+    std::uint64_t allocs = 0, entries = 0;
     for (auto _ : state) {
+        const std::uint64_t before = bench::threadAllocationCount();
         for (const auto& entry : list["raceDataList"]) {
             std::string id = entry["socketId"].get<std::string>();
             if (!init.knows(id) || !init.unusableReport(entry).empty()) continue;
             bm->changeNetPlayerPosition(entry);
             bm->changePlayerPanelInfo(entry);
+            ++entries;
         }
+        allocs += bench::threadAllocationCount() - before;
     }
+    state.counters["allocs_per_entry"] = entries ? double(allocs) / double(entries) : 0;
 }
 BENCHMARK(BM_FreeRideOneReportOfAHundred)->Unit(benchmark::kMicrosecond);
+
+// The own rider's report to the room, every 1.2 s: built and handed to the link.
+void BM_FreeRideOwnReport(benchmark::State& state) {
+    bench::goal(state, "the allocations of one own position report");
+    FullRoom room;
+    auto& init = *freeride::FreeMotionInit::Instance;
+    std::uint64_t allocs = 0, reports = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::threadAllocationCount();
+        init.sendMyPositon();
+        allocs += bench::threadAllocationCount() - before;
+        ++reports;
+    }
+    state.counters["allocs_per_report"] = double(allocs) / double(reports);
+}
+BENCHMARK(BM_FreeRideOwnReport)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// One reading of the host in the full room: the screen's figures and the own rider's speed.
+void BM_FreeRideReading(benchmark::State& state) {
+    bench::goal(state, "0 allocs_per_reading");
+    FullRoom room;
+    std::uint64_t allocs = 0, readings = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::threadAllocationCount();
+        room.rt->call("AppToOrvo", "obtainBleData", "20,5,0.3,60,120,0,0,0,0,0");
+        allocs += bench::threadAllocationCount() - before;
+        ++readings;
+    }
+    state.counters["allocs_per_reading"] = double(allocs) / double(readings);
+}
+BENCHMARK(BM_FreeRideReading)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 } // namespace

@@ -8,6 +8,7 @@
 // avatars.cpp.
 #include "engine/util/rng.hpp"
 #include "engine/world/behaviour.hpp"
+#include "room/kept_payload.hpp"
 #include "room/room_targets.hpp"
 
 #include <array>
@@ -88,6 +89,7 @@ private:
     engine::Rng rng_{1};          // outfits, routes, pace riders and their identities
     std::string ownSocketId_;     // the id the own rank entry carries
     bool identitiesUsedUp_ = false;
+    room::KeptPayload report_;    // the own position report
 };
 
 } // namespace freeride

@@ -24,18 +24,17 @@ void FreeMotionInit::sendMyPositon() {
 void FreeMotionInit::sendPlayerTransformInfo(engine::Object* g, const std::string& speed) {
     auto* f = g ? g->get<engine::PathFollower>() : nullptr;
     auto* ui = FreeMotionUICtrl::Instance;
-    nlohmann::ordered_json p;
-    p["currentPoint"] = std::to_string(f ? f->currentPoint() : 0);
-    p["speed"] = speed;
-    p["playerPath"] = std::to_string(RaceConfig::coatsIndex);
-    p["distance"] = ui && ui->distance ? ui->distance->text : "0";
-    p["room"] = RaceConfig::roomName;
-    p["nickName"] = ConfigP::nickName;
-    p["avator"] = ConfigP::avatar;
-    p["gameModel"] = std::to_string(RaceConfig::GameModel);
-    p["watchType"] = ConfigP::watchType;
+    report_.set("currentPoint", std::to_string(f ? f->currentPoint() : 0))
+        .set("speed", speed)
+        .set("playerPath", std::to_string(RaceConfig::coatsIndex))
+        .set("distance", ui && ui->distance ? std::string_view(ui->distance->text) : "0")
+        .set("room", RaceConfig::roomName)
+        .set("nickName", ConfigP::nickName)
+        .set("avator", ConfigP::avatar)
+        .set("gameModel", std::to_string(RaceConfig::GameModel))
+        .set("watchType", ConfigP::watchType);
     if (auto* bm = BroadMessage::Instance) bm->changeMePanelInfo(RaceConfig::socketId);
-    if (auto* link = room::RaceSocketCtrl::Instance) link->emit("sendPlayerTransform", p);
+    if (auto* link = room::RaceSocketCtrl::Instance) link->emit("sendPlayerTransform", report_.json());
 }
 
 } // namespace freeride

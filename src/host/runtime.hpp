@@ -45,6 +45,9 @@ public:
     std::function<void()> afterFrame;
     // Set by a window: draws the module now and writes a PNG; false with the reason on failure.
     std::function<bool(const std::string& file, std::string& error)> screenshot;
+    // Set by a window: presses and lets go the key of that name in it, for its next frame to
+    // handle as it handles the user's keyboard; false with the reason (no such key).
+    std::function<bool(const std::string& key, std::string& error)> pressKey;
     double quitAfter = 0;          // seconds of module time; 0: never
     bool quitRequested = false;    // the window was closed or the time is up
     engine::Ticks frameTicks() const { return 50; }  // the clock counts 50 ticks a frame

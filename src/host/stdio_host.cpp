@@ -71,6 +71,7 @@ public:
         case Command::Verb::Step: doStep(c.ticks, c.count); return true;
         case Command::Verb::Pace: doPace(c.seconds); return true;
         case Command::Verb::Screenshot: doScreenshot(std::string(c.text)); return true;
+        case Command::Verb::Key: doKey(std::string(c.text)); return true;
         }
         return true;
     }
@@ -148,6 +149,13 @@ private:
         std::string err;
         if (!rt_.screenshot(file, err)) return error("screenshot failed: " + err);
         line("screenshot", file);
+    }
+
+    // A key pressed and let go in the window; the next frame handles it.
+    void doKey(const std::string& name) {
+        if (!rt_.pressKey) return error("key needs a window: run without --headless");
+        std::string err;
+        if (!rt_.pressKey(name, err)) error(err);
     }
 
     void doSettle(double bound) {

@@ -98,6 +98,15 @@ Command parseSeconds(Command::Verb verb, std::string_view rest, const char* what
     return c;
 }
 
+// A command whose one argument is the rest of the line, trimmed, and may not be empty.
+Command parseText(Command::Verb verb, std::string_view rest, const char* usage) {
+    Command c;
+    c.verb = verb;
+    c.text = engine::text::trim(rest);
+    if (c.text.empty()) return bad(usage);
+    return c;
+}
+
 Command parseStep(std::string_view rest) {
     // step <ticks> [<count>]: the frames of a host log that were not of the standard length.
     const auto parts = engine::text::split(engine::text::trim(rest), ' ');
@@ -128,20 +137,9 @@ Command parseCommand(std::string_view l) {
     if (verb == "settle") return parseSeconds(Command::Verb::Settle, rest, "settle");
     if (verb == "pace") return parseSeconds(Command::Verb::Pace, rest, "pace");
     if (verb == "step") return parseStep(rest);
-    if (verb == "screenshot") {
-        Command c;
-        c.verb = Command::Verb::Screenshot;
-        c.text = engine::text::trim(rest);
-        if (c.text.empty()) return bad("screenshot needs a file name");
-        return c;
-    }
-    if (verb == "get") {
-        Command c;
-        c.verb = Command::Verb::Get;
-        c.text = engine::text::trim(rest);
-        if (c.text.empty()) return bad("get needs a target");
-        return c;
-    }
+    if (verb == "screenshot") return parseText(Command::Verb::Screenshot, rest, "screenshot needs a file name");
+    if (verb == "key") return parseText(Command::Verb::Key, rest, "key needs the name of a key");
+    if (verb == "get") return parseText(Command::Verb::Get, rest, "get needs a target");
     if (verb == "type") {
         // type <object> <text>: the text is the rest of the line, spaces included.
         Command c;

@@ -47,8 +47,12 @@ void pkBikeManCtrl::changeNpcSpeed() {
     if (!p || !p->canBeginGame || !isNpc || isCompleteGame || !p->isOwner()) return;
     int v = world().random().range(25, 40);
     setSpeed(Config::coefficientOfSpeed * float(v), float(v));
-    emitToRoom("npcSpeed", {{"socketId", socketId}, {"accountId", accountId}, {"speed", std::to_string(v)},
-                            {"roomName", ConfigP::pkRoomName}, {"isNpc", "True"}});
+    paceReport_.set("socketId", socketId)
+        .set("accountId", accountId)
+        .set("speed", std::to_string(v))
+        .set("roomName", ConfigP::pkRoomName)
+        .set("isNpc", "True");
+    emitToRoom("npcSpeed", paceReport_.json());
 }
 
 void pkBikeManCtrl::changeMySpeed(const room::Json& data) {

@@ -4,6 +4,7 @@
 // the finish. On the room owner's module a pace rider also draws and reports its own speed.
 #include "engine/math/vec.hpp"
 #include "engine/world/behaviour.hpp"
+#include "room/kept_payload.hpp"
 #include "room/room_targets.hpp"
 
 #include <cstdint>
@@ -48,6 +49,7 @@ private:
     void finish();
     engine::Task showViewFor5s();
     std::uint64_t paceTimer_ = 0;
+    room::KeptPayload paceReport_;   // the pace rider's speed for the room, once a second
 };
 
 } // namespace pk

@@ -197,8 +197,12 @@ void pkInit::obtainDataByApp(std::string_view data) {
     }
     pkBikeManCtrl* own = mySelfObject ? rider(mySelfObject) : nullptr;
     if (own && !own->isCompleteGame) changePlayerSpeed(t->speed * session::Config::coefficientOfSpeed);
-    emitToRoom("npcSpeed", {{"socketId", ConfigP::socketId}, {"accountId", ConfigP::accountId}, {"speed", t->speedText},
-                            {"roomName", ConfigP::pkRoomName}, {"isNpc", "false"}});
+    speedReport_.set("socketId", ConfigP::socketId)
+        .set("accountId", ConfigP::accountId)
+        .set("speed", t->speedText)
+        .set("roomName", ConfigP::pkRoomName)
+        .set("isNpc", "false");
+    emitToRoom("npcSpeed", speedReport_.json());
 }
 
 void pkInit::changePlayerSpeed(float speed) {
@@ -246,11 +250,16 @@ void pkInit::showMe(std::string_view id) {
 
 pkBikeManCtrl* pkInit::rider(const engine::Object* o) const { return o ? o->get<pkBikeManCtrl>() : nullptr; }
 
-std::vector<engine::Object*> pkInit::liveChildren(const engine::Object* box) const {
-    std::vector<engine::Object*> out;
-    if (!box) return out;
+void pkInit::collectLive(const engine::Object* box, std::vector<engine::Object*>& out) {
+    out.clear();
+    if (!box) return;
     for (std::size_t i = 0; i < box->childCount(); ++i)
         if (engine::Object* c = box->child(i); c && !c->destroying()) out.push_back(c);
+}
+
+std::vector<engine::Object*> pkInit::liveChildren(const engine::Object* box) const {
+    std::vector<engine::Object*> out;
+    collectLive(box, out);
     return out;
 }
 

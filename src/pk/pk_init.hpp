@@ -4,6 +4,7 @@
 // speed reports, removes participants who leave, keeps the live ranking and shows the results.
 #include "engine/ui/widgets.hpp"
 #include "engine/world/behaviour.hpp"
+#include "room/kept_payload.hpp"
 #include "room/room_targets.hpp"
 #include "session/shared_records.hpp"
 
@@ -81,12 +82,16 @@ private:
     void stopStartTimers();
     void liveRanking();
     bool everyPresentRiderArrived(std::size_t present) const;
+    // The children of `box` not being destroyed, into `out` (cleared first; its room is kept).
+    static void collectLive(const engine::Object* box, std::vector<engine::Object*>& out);
     std::vector<engine::Object*> liveChildren(const engine::Object* box) const;
     void destroyWhoLeaveText(std::string_view id) { destroyWhoLeave(std::string(id)); }
     void changeNpcSpeedText(std::string_view json) { changeNpcSpeed(room::Json::parse(json)); }
     void InstantiationPlayerText(std::string_view json) { InstantiationPlayer(room::Json::parse(json)); }
     void changePlayerSpeedText(std::string_view v);
     std::uint64_t pollTimer_ = 0, waitTimer_ = 0;
+    std::vector<engine::Object*> riders_, entries_;   // a physics step's reading of the two boxes
+    room::KeptPayload speedReport_;                   // the own speed for the room, once a reading
 };
 
 } // namespace pk

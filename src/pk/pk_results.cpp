@@ -22,9 +22,9 @@ const engine::Color kOwnRow{0, 0.6901961f, 1, 1};                               
 }
 
 void pkInit::fixedUpdate() {
-    std::vector<engine::Object*> riders = liveChildren(PlayerBox);
+    collectLive(PlayerBox, riders_);
     if (canBeginGame) liveRanking();
-    if (!riders.empty() && !pkComplete && everyPresentRiderArrived(riders.size())) {
+    if (!riders_.empty() && !pkComplete && everyPresentRiderArrived(riders_.size())) {
         pkComplete = true;
         showEndPanel();
     }
@@ -34,32 +34,33 @@ void pkInit::fixedUpdate() {
 // the list, so the list's length alone would let those stand in for riders still riding.
 bool pkInit::everyPresentRiderArrived(std::size_t present) const {
     std::size_t arrived = 0;
-    for (engine::Object* o : liveChildren(PlayerBox))
+    for (engine::Object* o : riders_)
         if (auto* r = rider(o); r && r->isCompleteGame) ++arrived;
     return arrived == present && arrivedPeopleInfo.size() >= present;
 }
 
+// Runs after fixedUpdate has read the riders; the entries are read into a kept list too, so a
+// physics step allocates nothing.
 void pkInit::liveRanking() {
-    std::vector<engine::Object*> riders = liveChildren(PlayerBox);
-    std::vector<engine::Object*> entries = liveChildren(PlayerRankBox);
-    const std::size_t n = riders.size();
-    const std::size_t firstN = std::min(n, entries.size());
+    collectLive(PlayerRankBox, entries_);
+    const std::size_t n = riders_.size();
+    const std::size_t firstN = std::min(n, entries_.size());
     for (std::size_t i = 0; i < n; ++i) {
-        if (i < entries.size())
-            if (auto* e = entries[i]->get<pkRankItem>(); e && e->index) e->index->text = std::to_string(i + 1);
-        auto* r = rider(riders[i]);
+        if (i < entries_.size())
+            if (auto* e = entries_[i]->get<pkRankItem>(); e && e->index) e->index->text = std::to_string(i + 1);
+        auto* r = rider(riders_[i]);
         if (!r) continue;
         for (std::size_t j = 0; j < firstN; ++j)
-            if (auto* e = entries[j]->get<pkRankItem>(); e && e->socketId == r->socketId) e->rankCrossed = r->crossRankPanle;
+            if (auto* e = entries_[j]->get<pkRankItem>(); e && e->socketId == r->socketId) e->rankCrossed = r->crossRankPanle;
     }
     // One pass over neighbours: an entry with more checkpoints than the one above it moves up
     // one place; the order is re-read after every move.
     for (std::size_t i = 0; n > 1 && i + 1 < n; ++i) {
-        entries = liveChildren(PlayerRankBox);
-        if (i + 1 >= entries.size()) break;
-        auto* a = entries[i]->get<pkRankItem>();
-        auto* b = entries[i + 1]->get<pkRankItem>();
-        if (a && b && a->rankCrossed < b->rankCrossed) entries[i + 1]->setSiblingIndex(entries[i]->siblingIndex());
+        collectLive(PlayerRankBox, entries_);
+        if (i + 1 >= entries_.size()) break;
+        auto* a = entries_[i]->get<pkRankItem>();
+        auto* b = entries_[i + 1]->get<pkRankItem>();
+        if (a && b && a->rankCrossed < b->rankCrossed) entries_[i + 1]->setSiblingIndex(entries_[i]->siblingIndex());
     }
 }
 

@@ -8,6 +8,8 @@
 #include "session/process_records.hpp"
 #include "session/scene_facts.hpp"
 
+#include <algorithm>
+
 namespace room {
 
 using engine::net::dataList;
@@ -42,7 +44,10 @@ void RaceSocketCtrl::ConnectSocket() {
 
 void RaceSocketCtrl::emit(std::string_view event, const nlohmann::ordered_json& payload) {
     // Every member goes out as a JSON string, numbers and booleans included ("0", "false"), in
-    // the order written.
+    // the order written. A payload of strings only (the usual one) goes out as it is.
+    ++emitted;
+    if (payload.is_object() && std::all_of(payload.begin(), payload.end(), [](const auto& v) { return v.is_string(); }))
+        return socketIO->emitOrdered(event, payload);
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (auto it = payload.begin(); it != payload.end(); ++it) {
         const auto& v = *it;

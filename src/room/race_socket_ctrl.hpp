@@ -39,6 +39,7 @@ public:
 
     std::uint64_t requstStartTimer = 0;   // 0 when not running
     int requestsSent = 0;                 // "requstStart" emits so far
+    std::uint64_t emitted = 0;            // events handed to the link so far
 
 private:
     void startRequestTimer();

@@ -35,9 +35,7 @@ FreeRideScreen buildFreeRideScreen(engine::World& w, bool boat) {
     ui.rankPanel = &rank;
     out.rankPanel = &rank;
     label(w, rank, "title", {0, 1, 20, -28, 200, 44, 0, 0.5f}, "Ranking", 28, kDimText).align = engine::TextAlign::Left;
-    ui.racePlayerCount = &label(w, rank, "racePlayerCount", {1, 1, -20, -28, 160, 44, 1, 0.5f}, "1/1", 30);
-    ui.racePlayerCount->align = engine::TextAlign::Right;
-    ui.racePlayerCount->wrap = false;
+    ui.racePlayerCount = &lineLabel(w, rank, "racePlayerCount", {1, 1, -20, -28, 160, 44, 1, 0.5f}, "1/1", 30, engine::TextAlign::Right);
     auto& content = panel(w, rank, "RankContent", {0.5f, 1, 0, -58, 450, 362, 0.5f, 1}, Color{0, 0, 0, 0});
     content.add<engine::ListLayout>().spacing = 2;
     out.rankContent = &content;

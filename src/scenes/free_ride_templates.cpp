@@ -92,12 +92,8 @@ void buildRankItem(engine::World& w, engine::Object& root) {
     e.background->color = Color::rgb(0x000000);
     e.index = &label(w, root, "Index", {0, 0.5f, 12, 0, 48, 44, 0, 0.5f}, "", 26);
     e.avator = &image(w, root, "Avatar", {0, 0.5f, 66, 0, 40, 40, 0, 0.5f}, "avatar");
-    e.nickName = &label(w, root, "NickName", {0, 0.5f, 114, 0, 196, 44, 0, 0.5f}, "", 24);
-    e.nickName->align = engine::TextAlign::Left;
-    e.nickName->wrap = false;
-    e.userDistance = &label(w, root, "Distance", {1, 0.5f, -16, 0, 110, 44, 1, 0.5f}, "00.00", 26);
-    e.userDistance->align = engine::TextAlign::Right;
-    e.userDistance->wrap = false;
+    e.nickName = &lineLabel(w, root, "NickName", {0, 0.5f, 114, 0, 196, 44, 0, 0.5f}, "", 24, engine::TextAlign::Left);
+    e.userDistance = &lineLabel(w, root, "Distance", {1, 0.5f, -16, 0, 110, 44, 1, 0.5f}, "00.00", 26, engine::TextAlign::Right);
 }
 
 void buildBarrageItem(engine::World& w, engine::Object& root) {
@@ -109,9 +105,7 @@ void buildBarrageItem(engine::World& w, engine::Object& root) {
     root.add<freeride::BarrageItem>();
     // The line keeps to one row across its whole item (sized from the text, two half-widths a
     // character), so a Chinese line does not break into a stack of short rows.
-    auto& text = label(w, root, "Text", {0.5f, 0.5f, 0, 0, 100, 60}, "", 40);
-    text.stretch = true;
-    text.wrap = false;
+    lineLabel(w, root, "Text", {0.5f, 0.5f, 0, 0, 100, 60}, "", 40).stretch = true;
 }
 
 } // namespace

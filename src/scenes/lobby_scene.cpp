@@ -46,9 +46,7 @@ void addSheetTemplate(engine::World& w) {
         bg.color = Color::rgb(0x1c3354, 0.9f);
         auto& sheet = root.add<pk::sheetItem>();
         sheet.avatar = &image(world, root, "avatar", {0, 0.5f, 24, 0, 56, 56, 0, 0.5f}, "avatar");
-        sheet.nickName = &label(world, root, "nickName", {0, 0.5f, 96, 0, 500, 56, 0, 0.5f}, "", 30);
-        sheet.nickName->align = engine::TextAlign::Left;
-        sheet.nickName->wrap = false;
+        sheet.nickName = &lineLabel(world, root, "nickName", {0, 0.5f, 96, 0, 500, 56, 0, 0.5f}, "", 30, engine::TextAlign::Left);
     });
 }
 

@@ -25,9 +25,7 @@ void addPkScreenTemplates(engine::World& w) {
         auto& e = root.add<pk::pkRankItem>();
         e.index = &label(world, root, "index", {0, 0.5f, 8, 0, 44, 50, 0, 0.5f}, "1", 30, kDimText);
         e.avatar = &image(world, root, "avatar", {0, 0.5f, 58, 0, 46, 46, 0, 0.5f}, "avatar");
-        e.nickName = &label(world, root, "nickName", {0, 0.5f, 114, 0, 276, 50, 0, 0.5f}, "", 28);
-        e.nickName->align = engine::TextAlign::Left;
-        e.nickName->wrap = false;
+        e.nickName = &lineLabel(world, root, "nickName", {0, 0.5f, 114, 0, 276, 50, 0, 0.5f}, "", 28, engine::TextAlign::Left);
     });
     w.addTemplate(kEndRankTemplate, [](engine::World& world, engine::Object& root) {
         auto& bg = root.add<engine::Image>();
@@ -36,12 +34,8 @@ void addPkScreenTemplates(engine::World& w) {
         auto& e = root.add<pk::endRankItem>();
         e.index = &label(world, root, "index", {0, 0.5f, 40, 0, 60, 56, 0, 0.5f}, "1", 34);
         e.avatar = &image(world, root, "avatar", {0, 0.5f, 112, 0, 54, 54, 0, 0.5f}, "avatar");
-        e.nickName = &label(world, root, "nickName", {0, 0.5f, 186, 0, 330, 56, 0, 0.5f}, "", 32);
-        e.nickName->align = engine::TextAlign::Left;
-        e.nickName->wrap = false;
-        e.spendTime = &label(world, root, "spendTime", {1, 0.5f, -40, 0, 180, 56, 1, 0.5f}, "00:00", 32);
-        e.spendTime->align = engine::TextAlign::Right;
-        e.spendTime->wrap = false;
+        e.nickName = &lineLabel(world, root, "nickName", {0, 0.5f, 186, 0, 330, 56, 0, 0.5f}, "", 32, engine::TextAlign::Left);
+        e.spendTime = &lineLabel(world, root, "spendTime", {1, 0.5f, -40, 0, 180, 56, 1, 0.5f}, "00:00", 32, engine::TextAlign::Right);
     });
 }
 

@@ -31,10 +31,7 @@ RaceScreen buildRaceScreen(engine::World& w, bool boat) {
     for (int i = 0; i < 5; ++i) {
         const float y = -88 - 50 * float(i);
         label(w, rank, "pos" + std::to_string(i + 1), {0, 1, 16, y, 40, 44, 0, 0.5f}, std::to_string(i + 1), 28, kDimText);
-        auto& row = label(w, rank, "row" + std::to_string(i + 1), {0, 1, 64, y, 280, 44, 0, 0.5f}, "", 28);
-        row.align = engine::TextAlign::Left;
-        row.wrap = false;
-        *rows[i] = &row;
+        *rows[i] = &lineLabel(w, rank, "row" + std::to_string(i + 1), {0, 1, 64, y, 280, 44, 0, 0.5f}, "", 28, engine::TextAlign::Left);
     }
 
     // Minimap, bottom left.
@@ -76,10 +73,7 @@ RaceScreen buildRaceScreen(engine::World& w, bool boat) {
     for (int i = 0; i < 5; ++i) {
         const float y = -155 - 71 * float(i);
         label(w, end, "pos" + std::to_string(i + 1), {0, 1, 110, y, 60, 56, 0, 0.5f}, std::to_string(i + 1), 36, kDimText);
-        auto& row = label(w, end, "row" + std::to_string(i + 1), {0, 1, 190, y, 440, 56, 0, 0.5f}, "", 36);
-        row.align = engine::TextAlign::Left;
-        row.wrap = false;
-        *endRows[i] = &row;
+        *endRows[i] = &lineLabel(w, end, "row" + std::to_string(i + 1), {0, 1, 190, y, 440, 56, 0, 0.5f}, "", 36, engine::TextAlign::Left);
     }
     bind(button(w, end, "recordBtn", {0.5f, 0.09f, -150, 0, 260, 70, 0.5f, 0.5f}, "My record", "", "showRecordPanal"), c);
     bind(button(w, end, "summaryBtn", {0.5f, 0.09f, 150, 0, 260, 70, 0.5f, 0.5f}, "Summary", "", "coachShowRecordPanal"), c);

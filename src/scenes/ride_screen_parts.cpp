@@ -12,14 +12,6 @@ namespace {
 constexpr float kLeft = 1.f / 6, kMiddle = 0.5f, kRight = 5.f / 6;   // the readings' columns
 constexpr float kValueRow = 0.72f, kUnitRow = 0.45f, kSmallRow = 0.15f;
 
-// A figure that must stay on one line: a longer one is cut rather than run into its neighbour.
-engine::Label& figure(engine::World& w, engine::Object& parent, const std::string& name, const Place& p, const std::string& text,
-                      float fontSize, Color c = {}) {
-    auto& l = label(w, parent, name, p, text, fontSize, c);
-    l.wrap = false;
-    return l;
-}
-
 } // namespace
 
 engine::Button& bind(engine::Button& b, engine::Object& target) {
@@ -33,26 +25,24 @@ Readings readingsPanel(engine::World& w, engine::Object& parent, const ReadingNa
     auto& read = panel(w, parent, "Readings", {0, 1, 30, -30, 640, 300, 0, 1}, kPanelColour);
     r.panel = &read;
     // Speed, distance and the clock across the top; each column is a third of the panel.
-    r.speed = &figure(w, read, "playerSpeed", {kLeft, kValueRow, 0, 0, 200, 90, 0.5f, 0.5f}, "0", 64);
-    r.speedUnit = &figure(w, read, "kmhUnit", {kLeft, kUnitRow, 0, 0, 200, 40, 0.5f, 0.5f}, "Mph", 26, kDimText);
-    r.distance = &figure(w, read, "distance", {kMiddle, kValueRow, 0, 0, 200, 70, 0.5f, 0.5f}, "0", 52);
-    r.distanceUnit = &figure(w, read, "kmUnit", {kMiddle, kUnitRow, 0, 0, 200, 40, 0.5f, 0.5f}, "Miles", 26, kDimText);
+    r.speed = &lineLabel(w, read, "playerSpeed", {kLeft, kValueRow, 0, 0, 200, 90, 0.5f, 0.5f}, "0", 64);
+    r.speedUnit = &lineLabel(w, read, "kmhUnit", {kLeft, kUnitRow, 0, 0, 200, 40, 0.5f, 0.5f}, "Mph", 26, TextAlign::Center, kDimText);
+    r.distance = &lineLabel(w, read, "distance", {kMiddle, kValueRow, 0, 0, 200, 70, 0.5f, 0.5f}, "0", 52);
+    r.distanceUnit = &lineLabel(w, read, "kmUnit", {kMiddle, kUnitRow, 0, 0, 200, 40, 0.5f, 0.5f}, "Miles", 26, TextAlign::Center, kDimText);
     // Hours:minutes ending just right of the column's middle, the seconds smaller after them.
-    r.time = &figure(w, read, "time", {kRight, kValueRow, 38, 0, 150, 70, 1, 0.5f}, "00:00", 46);
-    r.time->align = TextAlign::Right;
-    r.seconds = &figure(w, read, names.seconds, {kRight, kValueRow, 44, -6, 56, 50, 0, 0.5f}, "00", 30, kDimText);
-    r.seconds->align = TextAlign::Left;
-    figure(w, read, "timeTitle", {kRight, kUnitRow, 0, 0, 200, 40, 0.5f, 0.5f}, "Time", 26, kDimText);
+    r.time = &lineLabel(w, read, "time", {kRight, kValueRow, 38, 0, 150, 70, 1, 0.5f}, "00:00", 46, TextAlign::Right);
+    r.seconds = &lineLabel(w, read, names.seconds, {kRight, kValueRow, 44, -6, 56, 50, 0, 0.5f}, "00", 30, TextAlign::Left, kDimText);
+    lineLabel(w, read, "timeTitle", {kRight, kUnitRow, 0, 0, 200, 40, 0.5f, 0.5f}, "Time", 26, TextAlign::Center, kDimText);
     // Calories and cadence along the bottom, each under its title; the heart rate at the right.
-    figure(w, read, "calorieTitle", {kLeft, kSmallRow, 0, 30, 200, 30, 0.5f, 0.5f}, "Calories", 22, kDimText);
-    r.calorie = &figure(w, read, "calorie", {kLeft, kSmallRow, 0, -6, 200, 50, 0.5f, 0.5f}, "0", 36);
-    figure(w, read, "cadenceTitle", {kMiddle, kSmallRow, 0, 30, 200, 30, 0.5f, 0.5f}, names.cadenceTitle, 22, kDimText);
-    r.cadence = &figure(w, read, names.cadence, {kMiddle, kSmallRow, 0, -6, 200, 50, 0.5f, 0.5f}, "0", 36);
+    lineLabel(w, read, "calorieTitle", {kLeft, kSmallRow, 0, 30, 200, 30, 0.5f, 0.5f}, "Calories", 22, TextAlign::Center, kDimText);
+    r.calorie = &lineLabel(w, read, "calorie", {kLeft, kSmallRow, 0, -6, 200, 50, 0.5f, 0.5f}, "0", 36);
+    lineLabel(w, read, "cadenceTitle", {kMiddle, kSmallRow, 0, 30, 200, 30, 0.5f, 0.5f}, names.cadenceTitle, 22, TextAlign::Center, kDimText);
+    r.cadence = &lineLabel(w, read, names.cadence, {kMiddle, kSmallRow, 0, -6, 200, 50, 0.5f, 0.5f}, "0", 36);
     auto& hr = panel(w, read, "heartRate", {kRight, kSmallRow, 0, 0, 170, 76, 0.5f, 0.5f}, Color::rgb(0x7a1f2b, 0.8f));
     hr.setActive(false);
     r.heartRate = &hr;
     image(w, hr, "heart", {0, 0.5f, 16, 0, 36, 36, 0, 0.5f}, "heart");
-    r.heartRateValue = &figure(w, hr, "heartRateValue", {1, 0.5f, -12, 0, 100, 50, 1, 0.5f}, "0", 34);
+    r.heartRateValue = &lineLabel(w, hr, "heartRateValue", {1, 0.5f, -12, 0, 100, 50, 1, 0.5f}, "0", 34);
     return r;
 }
 
@@ -61,9 +51,8 @@ Counter strokeCounter(engine::World& w, engine::Object& parent) {
     auto& counts = panel(w, parent, "countsPanel", {0, 1, 30, -345, 300, 80, 0, 1}, kPanelColour);
     counts.setActive(false);
     c.panel = &counts;
-    figure(w, counts, "countsTitle", {0, 0.5f, 20, 0, 140, 40, 0, 0.5f}, "Strokes", 24, kDimText).align = TextAlign::Left;
-    c.value = &figure(w, counts, "countsText", {1, 0.5f, -20, 0, 130, 60, 1, 0.5f}, "0", 40);
-    c.value->align = TextAlign::Right;
+    lineLabel(w, counts, "countsTitle", {0, 0.5f, 20, 0, 140, 40, 0, 0.5f}, "Strokes", 24, TextAlign::Left, kDimText);
+    c.value = &lineLabel(w, counts, "countsText", {1, 0.5f, -20, 0, 130, 60, 1, 0.5f}, "0", 40, TextAlign::Right);
     return c;
 }
 
@@ -94,7 +83,7 @@ RecordPanel recordPanel(engine::World& w, engine::Object& canvas, const char* av
     rec.setActive(false);
     r.panel = &rec;
     r.avatar = &image(w, rec, avatarName, {0.5f, 0.84f, 0, 0, 140, 140, 0.5f, 0.5f}, "avatar");
-    r.name = &figure(w, rec, nameName, {0.5f, 0.66f, 0, 0, 680, 56, 0.5f, 0.5f}, "", 38);
+    r.name = &lineLabel(w, rec, nameName, {0.5f, 0.66f, 0, 0, 680, 56, 0.5f, 0.5f}, "", 38);
     // Four cells, two by two: a title over its value, the unit after the value.
     struct Cell { const char* title; engine::Label** value; engine::Label** unit; const char* unitText; };
     const Cell cells[4] = {{"Time", &r.time, nullptr, ""}, {"Average speed", &r.speed, &r.speedUnit, "Mph"},
@@ -102,15 +91,13 @@ RecordPanel recordPanel(engine::World& w, engine::Object& canvas, const char* av
     for (int i = 0; i < 4; ++i) {
         const float x = i % 2 ? 0.72f : 0.28f, y = i < 2 ? 0.48f : 0.29f;
         const std::string n = std::to_string(i);
-        figure(w, rec, "title" + n, {x, y, 0, 34, 320, 36, 0.5f, 0.5f}, cells[i].title, 24, kDimText);
+        lineLabel(w, rec, "title" + n, {x, y, 0, 34, 320, 36, 0.5f, 0.5f}, cells[i].title, 24, TextAlign::Center, kDimText);
         if (!cells[i].unit) {
-            *cells[i].value = &figure(w, rec, "value" + n, {x, y, 0, -10, 300, 56, 0.5f, 0.5f}, "0", 40);
+            *cells[i].value = &lineLabel(w, rec, "value" + n, {x, y, 0, -10, 300, 56, 0.5f, 0.5f}, "0", 40);
             continue;
         }
-        *cells[i].value = &figure(w, rec, "value" + n, {x, y, 40, -10, 190, 56, 1, 0.5f}, "0", 40);
-        (*cells[i].value)->align = TextAlign::Right;
-        *cells[i].unit = &figure(w, rec, "unit" + n, {x, y, 48, -14, 110, 40, 0, 0.5f}, cells[i].unitText, 24, kDimText);
-        (*cells[i].unit)->align = TextAlign::Left;
+        *cells[i].value = &lineLabel(w, rec, "value" + n, {x, y, 40, -10, 190, 56, 1, 0.5f}, "0", 40, TextAlign::Right);
+        *cells[i].unit = &lineLabel(w, rec, "unit" + n, {x, y, 48, -14, 110, 40, 0, 0.5f}, cells[i].unitText, 24, TextAlign::Left, kDimText);
     }
     return r;
 }

@@ -40,6 +40,14 @@ engine::Label& label(engine::World& w, engine::Object& parent, const std::string
     return l;
 }
 
+engine::Label& lineLabel(engine::World& w, engine::Object& parent, const std::string& name, const Place& p,
+                         const std::string& text, float fontSize, engine::TextAlign align, engine::Color c) {
+    auto& l = label(w, parent, name, p, text, fontSize, c);
+    l.align = align;
+    l.wrap = false;
+    return l;
+}
+
 engine::Button& button(engine::World& w, engine::Object& parent, const std::string& name, const Place& p,
                        const std::string& caption, const std::string& targetName, const std::string& operation) {
     auto& o = w.create(name, &parent);

@@ -17,6 +17,11 @@ engine::Object& canvas(engine::World& w, const std::string& name = "Canvas");
 engine::Object& panel(engine::World& w, engine::Object& parent, const std::string& name, const Place& p, engine::Color c);
 engine::Label& label(engine::World& w, engine::Object& parent, const std::string& name, const Place& p,
                      const std::string& text, float fontSize = 28, engine::Color c = {});
+// A label that keeps to one line, placed in its box by `align`: a longer text is cut rather than
+// broken into a second row or run into its neighbour.
+engine::Label& lineLabel(engine::World& w, engine::Object& parent, const std::string& name, const Place& p,
+                         const std::string& text, float fontSize, engine::TextAlign align = engine::TextAlign::Center,
+                         engine::Color c = {});
 engine::Button& button(engine::World& w, engine::Object& parent, const std::string& name, const Place& p,
                        const std::string& caption, const std::string& targetName, const std::string& operation);
 engine::Image& image(engine::World& w, engine::Object& parent, const std::string& name, const Place& p, const std::string& sprite);

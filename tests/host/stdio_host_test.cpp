@@ -40,6 +40,8 @@ TEST(StdioHost, CommandsParseToTheirPartsAndBadOnesSayWhy) {
         {"settle NaN", Command::Verb::Bad, "settle needs a number of seconds from 0 to 21600", 0},
         {"get ConfigP accountId", Command::Verb::Get, "ConfigP accountId", 0},
         {"get  ", Command::Verb::Bad, "get needs a target", 0},
+        {"key F11 ", Command::Verb::Key, "F11", 0},
+        {"key", Command::Verb::Bad, "key needs the name of a key", 0},
         {"fly away", Command::Verb::Bad, "unknown command 'fly'", 0},
     };
     for (const Case& c : cases) {

@@ -58,14 +58,19 @@ struct Shots {
     const engine::image::Texture& operator[](const std::string& name) { return png[name]; }
 };
 
+// A picture the script writes and the size it must come out at.
+struct Picture {
+    std::string name;
+    Window size;
+};
+
 // Plays `script` through the stdio host in virtual time, in a window of `win`'s size, and
-// decodes the pictures `names` it wrote. "@DIR@" in the script and in `args` stands for a
-// scratch folder: `screenshot @DIR@/race.png` in the script, or `--screenshot @DIR@/shot.png
+// decodes the `pictures` it wrote. "@DIR@" in the script and in `args` stands for a scratch
+// folder: `screenshot @DIR@/race.png` in the script, or `--screenshot @DIR@/shot.png
 // --screenshot-at S` in the arguments. With a `display`, the virtual display has that size and
-// the window the size it takes by itself (`args` may say --fullscreen); its pictures must
-// still come out at `win`'s size.
-inline Shots run(const std::string& name, std::string script, const std::vector<std::string>& names, std::string args = "",
-                 Window win = {}, std::optional<Window> display = std::nullopt) {
+// the window the size it takes by itself or that `args` give it (--fullscreen, --window-size).
+inline Shots runPictures(const std::string& name, std::string script, const std::vector<Picture>& pictures, std::string args,
+                         Window win, std::optional<Window> display) {
     const std::filesystem::path dir = scratchDir("shot-" + name);
     for (std::string* s : {&script, &args})
         for (std::size_t p; (p = s->find("@DIR@")) != std::string::npos;) s->replace(p, 5, dir.string());
@@ -80,19 +85,28 @@ inline Shots run(const std::string& name, std::string script, const std::vector<
     std::ifstream out(dir / "out.txt");
     s.log.assign(std::istreambuf_iterator<char>(out), {});
     EXPECT_EQ(rc, 0) << s.log;
-    for (const std::string& n : names) {
-        std::ifstream f(dir / (n + ".png"), std::ios::binary);
+    for (const Picture& p : pictures) {
+        std::ifstream f(dir / (p.name + ".png"), std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
         std::string error;
         if (auto t = engine::image::decodeImage(bytes, error)) {
-            EXPECT_EQ(t->width, win.width) << n;
-            EXPECT_EQ(t->height, win.height) << n;
-            s.png[n] = std::move(*t);
+            EXPECT_EQ(t->width, p.size.width) << p.name;
+            EXPECT_EQ(t->height, p.size.height) << p.name;
+            s.png[p.name] = std::move(*t);
         } else {
-            ADD_FAILURE() << "no picture " << n << ": " << error << "\n" << s.log;
+            ADD_FAILURE() << "no picture " << p.name << ": " << error << "\n" << s.log;
         }
     }
     return s;
+}
+
+// The same, every picture at `win`'s size: with a `display`, the window's pictures must still
+// come out at that size.
+inline Shots run(const std::string& name, std::string script, const std::vector<std::string>& names, std::string args = "",
+                 Window win = {}, std::optional<Window> display = std::nullopt) {
+    std::vector<Picture> pictures;
+    for (const std::string& n : names) pictures.push_back({n, win});
+    return runPictures(name, std::move(script), pictures, std::move(args), win, display);
 }
 
 } // namespace test::shots

@@ -155,3 +155,32 @@ TEST(Screenshots, TheWindowFollowsTheDisplay) {
         EXPECT_GT(count(t, 0.99f, 0, 1, 1, backdrop), t.height / 200 * 9);
     }
 }
+
+// F11 through the window's own event queue, as the keyboard's keys come: full screen fills the
+// display, a second press gives the window its own size back (two thirds of the display for a
+// window that opened full screen). The loading screen's backdrop reaches every edge of each
+// picture, so the window is as big as the size it reports.
+TEST(Screenshots, F11TurnsFullScreenOnAndOff) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const Window display{1280, 720};
+    struct Case { const char* name; const char* args; Window first, second; };
+    const Case cases[] = {{"f11-windowed", "--window-size 800x450", {800, 450}, display},
+                          {"f11-fullscreen", "--fullscreen", display, {853, 480}}};
+    const std::string script = "advance 2\nscreenshot @DIR@/a.png\nkey F11\nadvance 0.5\nscreenshot @DIR@/b.png\n"
+                               "key F11\nadvance 0.5\nscreenshot @DIR@/c.png\nkey NoSuchKey\nquit\n";
+    auto backdrop = near(16, 35, 63, 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shots s = runPictures(c.name, script, {{"a", c.first}, {"b", c.second}, {"c", c.first}}, c.args, c.first, display);
+        ASSERT_EQ(s.png.size(), 3u) << s.log;
+        for (const char* name : {"a", "b", "c"}) {
+            const auto& t = s[name];
+            EXPECT_GT(count(t, 0, 0, 0.01f, 1, backdrop), t.height / 200 * 9) << name << "\n" << s.log;
+            EXPECT_GT(count(t, 0.99f, 0, 1, 1, backdrop), t.height / 200 * 9) << name;
+            EXPECT_GT(count(t, 0, 0.99f, 1, 1, backdrop), t.width / 200 * 9) << name;
+            EXPECT_GT(count(t, 0, 0, 1, 0.01f, backdrop), t.width / 200 * 9) << name;
+        }
+        EXPECT_NE(s.log.find("error there is no key named 'NoSuchKey'"), std::string::npos) << s.log;
+        EXPECT_EQ(s.log.find("full screen"), std::string::npos) << s.log;
+    }
+}

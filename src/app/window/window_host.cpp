@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -30,6 +31,7 @@ public:
     ~SdlWindowHost() override {
         rt_.afterFrame = nullptr;
         rt_.screenshot = nullptr;
+        rt_.pressKey = nullptr;
         // The music players must not keep a device that closes with the window.
         rt_.world().service<engine::AudioRoute>().device = nullptr;
     }
@@ -51,6 +53,7 @@ public:
         shotPending_ = !opts_.screenshotFile.empty();
         rt_.afterFrame = [this] { afterFrame(); };
         rt_.screenshot = [this](const std::string& file, std::string& why) { return shoot(file, why); };
+        rt_.pressKey = [this](const std::string& key, std::string& why) { return pressKey(key, why); };
         return true;
     }
 
@@ -61,6 +64,28 @@ private:
         bool ok = render::writePng(file, dw, dh, render::readBackBuffer(ctx_.gl(), dw, dh), error);
         ctx_.swap();
         return ok;
+    }
+
+    // Through SDL's own queue, so the key reaches the module the way the keyboard's do.
+    bool pressKey(const std::string& name, std::string& error) {
+        const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+        if (key == SDLK_UNKNOWN) {
+            error = "there is no key named '" + name.substr(0, 40) + "'";
+            return false;
+        }
+        SDL_Event e{};
+        e.key.windowID = ctx_.windowId();
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        for (const Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            e.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            if (SDL_PushEvent(&e) < 0) {
+                error = std::string("the key could not be queued (") + SDL_GetError() + ")";
+                return false;
+            }
+        }
+        return true;
     }
 
     void afterFrame() {
@@ -101,9 +126,34 @@ private:
         rt_.world().service<engine::ScreenSize>() = engine::ScreenSize::forWindow(dw, dh);
     }
 
+    // Full screen and back. The window is also moved onto the display's bounds on the way in and
+    // given its own size and place back on the way out: without a window manager (a kiosk's
+    // display) nobody else would, and SDL would report a size the window does not have.
     void toggleFullscreen() {
+        SDL_Window* win = SDL_GetWindowFromID(ctx_.windowId());
+        const bool on = !ctx_.fullscreen();
+        SDL_Rect display{};
+        const bool bounds = win && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(win)), &display) == 0;
+        if (on && win) {
+            SDL_GetWindowPosition(win, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(win, &windowed_.w, &windowed_.h);
+            if (bounds) {
+                SDL_SetWindowPosition(win, display.x, display.y);
+                SDL_SetWindowSize(win, display.w, display.h);
+            }
+        }
         std::string error;
-        if (!ctx_.setFullscreen(!ctx_.fullscreen(), error)) std::cerr << "ride: cannot switch full screen (" << error << ")\n";
+        if (!ctx_.setFullscreen(on, error)) std::cerr << "ride: cannot switch full screen (" << error << ")\n";
+        if (!on && win) {
+            // Opened full screen, the window has had no size of its own: two thirds of the display.
+            if (windowed_.w <= 0 && bounds)
+                windowed_ = {display.x + display.w / 6, display.y + display.h / 6, display.w * 2 / 3, display.h * 2 / 3};
+            if (windowed_.w > 0) {
+                SDL_SetWindowSize(win, windowed_.w, windowed_.h);
+                SDL_SetWindowPosition(win, windowed_.x, windowed_.y);
+            }
+        }
+        syncScreen();
     }
 
     void pumpEvents() {
@@ -137,6 +187,7 @@ private:
     std::shared_ptr<SdlAudioOutput> audio_;
     bool shotPending_ = false;
     Clock::time_point lastDraw_{};
+    SDL_Rect windowed_{};   // the window's own place and size, kept while it is full screen
     double lastDrawTime_ = -1;
 };
 

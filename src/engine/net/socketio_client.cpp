@@ -279,24 +279,28 @@ void SocketIoClient::on(std::string event, Handler handler) {
 
 std::size_t SocketIoClient::handlerCount() const { return impl_->delivery->handlers.size(); }
 
-void SocketIoClient::emit(std::string_view event, const json& payload) { emitFrame(event, [&] { return sioEventFrame(impl_->mainNsp, event, payload); }); }
-
-void SocketIoClient::emitOrdered(std::string_view event, const nlohmann::ordered_json& payload) {
-    emitFrame(event, [&] { return sioEventFrameOrdered(impl_->mainNsp, event, payload); });
+void SocketIoClient::emit(std::string_view event, const json& payload) {
+    if (mayEmit(event)) postFrame(sioEventFrame(impl_->mainNsp, event, payload));
 }
 
-void SocketIoClient::emitFrame(std::string_view event, const std::function<std::string()>& makeFrame) {
+void SocketIoClient::emitOrdered(std::string_view event, const nlohmann::ordered_json& payload) {
+    if (mayEmit(event)) postFrame(sioEventFrameOrdered(impl_->mainNsp, event, payload));
+}
+
+bool SocketIoClient::mayEmit(std::string_view event) {
     if (isReservedEventName(event)) {
         impl_->delivery->log->error("socket.io: refused to emit the reserved event name \"" + std::string(event) + "\"");
-        return;
+        return false;
     }
     if (!impl_->mainHasAddress) {
         ++impl_->dropped;
-        return;
+        return false;
     }
-    asio::post(impl_->ioc, [impl = impl_.get(), frame = makeFrame()]() mutable {
-        impl->emitFrame(std::move(frame));
-    });
+    return true;
+}
+
+void SocketIoClient::postFrame(std::string frame) {
+    asio::post(impl_->ioc, [impl = impl_.get(), frame = std::move(frame)]() mutable { impl->emitFrame(std::move(frame)); });
 }
 
 void SocketIoClient::close() {

@@ -78,7 +78,9 @@ public:
     std::uint64_t droppedEvents() const;
 
 private:
-    void emitFrame(std::string_view event, const std::function<std::string()>& makeFrame);
+    // Whether an emit of `event` can go out; counts or logs it when not.
+    bool mayEmit(std::string_view event);
+    void postFrame(std::string frame);
     struct Impl;
     std::string url_;
     std::unique_ptr<Impl> impl_;

@@ -148,16 +148,34 @@ std::string sioDisconnectFrame(std::string_view nsp) {
 }
 
 namespace {
+// A name of letters, digits and plain punctuation needs no escaping in JSON.
+bool plainName(std::string_view name) {
+    for (char ch : name)
+        if (const auto c = static_cast<unsigned char>(ch); c < 0x20 || c >= 0x7f || c == '"' || c == '\\') return false;
+    return true;
+}
+
+// Written straight into the frame (the serializer that dump() uses, on the frame's own text),
+// so a frame costs its one string rather than a string per part.
 template <class Json> std::string eventFrame(std::string_view nsp, std::string_view name, const Json& payload) {
-    std::string out = "42";
+    std::string out;
+    out.reserve(512 + nsp.size() + name.size());   // a usual event's frame in one piece
+    out += "42";
     appendNsp(out, nsp);
     out += '[';
     // Replace rather than throw on invalid UTF-8: the peer would refuse the frame anyway, and an
     // emit must never take the caller down.
-    out += json(name).dump(-1, ' ', false, json::error_handler_t::replace);
+    nlohmann::detail::serializer<Json> write(nlohmann::detail::output_adapter<char>(out), ' ', json::error_handler_t::replace);
+    if (plainName(name)) {
+        out += '"';
+        out += name;
+        out += '"';
+    } else {
+        write.dump(Json(name), false, false, 0);
+    }
     if (!payload.is_null()) {
         out += ',';
-        out += payload.dump(-1, ' ', false, json::error_handler_t::replace);
+        write.dump(payload, false, false, 0);
     }
     out += ']';
     return out;

@@ -43,6 +43,9 @@ static void tell(World& world, Object& receiver, Object& other) {
 }
 
 void Collider::passThrough(Vec3 position) {
+    // Room for a fast step's few waypoints from the first use on, so a route that grows by one
+    // place later in a ride costs no allocation then.
+    if (route_.capacity() == 0) route_.reserve(8);
     if (route_.size() < kRouteCap) route_.push_back(position);
     else route_.back() = position;
 }

@@ -20,6 +20,14 @@ TEST(SocketIoPacket, FramesWhatTheClientSends) {
     EXPECT_EQ(sioEventFrame("/", "bare", nullptr), R"(42["bare"])");
     EXPECT_EQ(sioEventFrame("/", "x", {{"s", std::string("\xff")}}), "42[\"x\",{\"s\":\"\xEF\xBF\xBD\"}]")
         << "invalid UTF-8 is replaced, never thrown";
+    // Names that need escaping are escaped as any JSON string; an ordered payload keeps its order.
+    EXPECT_EQ(sioEventFrame("/", "say \"hi\"\n", {{"a", 1}}), R"(42["say \"hi\"\n",{"a":1}])");
+    EXPECT_EQ(sioEventFrame("/", "\xff", nullptr), "42[\"\xEF\xBF\xBD\"]");
+    nlohmann::ordered_json ordered;
+    ordered["z"] = "1";
+    ordered["a"] = std::string(600, 'x');   // past the room a usual frame is given at first
+    EXPECT_EQ(sioEventFrameOrdered("/sprite/PKRoom", "npcSpeed", ordered),
+              "42/sprite/PKRoom,[\"npcSpeed\",{\"z\":\"1\",\"a\":\"" + std::string(600, 'x') + "\"}]");
 }
 
 struct DecodeCase {
