@@ -2,6 +2,7 @@
 // every 1.2 s and 35 pace riders. The room's reports are handed to the controllers the way the
 // link hands them on, without a network; the own reports go to a link with nobody at the end.
 #include "alloc_counter.hpp"
+#include "app/window/window_host.hpp"
 #include "freeride/broad_message.hpp"
 #include "freeride/free_motion_init.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
@@ -107,6 +108,34 @@ void BM_FreeRideFullRoomFrame(benchmark::State& state) {
     state.counters["riders"] = double(freeride::FreeMotionInit::Instance->realPlayerBox->childCount());
 }
 BENCHMARK(BM_FreeRideFullRoomFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
+
+// The same room drawn in a 1280 x 720 window: the world, the ranking and the minimap with a
+// marker for each of the 136 riders. The main thread's allocations include the GL driver's.
+void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
+    bench::goal(state, "allocs_per_quiet_frame 0 while drawing (no report in or out)");
+    FullRoom room;
+    app::WindowOptions opts;
+    opts.width = 1280;
+    opts.height = 720;
+    opts.drawEveryFrame = true;
+    auto window = app::attachWindow(*room.rt, opts);
+    if (!window) { state.SkipWithError("no display: run under xvfb-run for the windowed figure"); return; }
+    auto& link = *room::RaceSocketCtrl::Instance;
+    long n = 0;
+    for (int i = 0; i < 120; ++i) room.frame(n++);   // every mesh, texture and picture made
+    FrameKind all, quiet;
+    for (auto _ : state) {
+        const std::uint64_t emitsBefore = link.emitted;
+        const std::uint64_t before = bench::threadAllocationCount();
+        const bool reportIn = room.frame(n++);
+        const std::uint64_t allocs = bench::threadAllocationCount() - before;
+        all.add(allocs);
+        if (!reportIn && link.emitted == emitsBefore) quiet.add(allocs);
+    }
+    state.counters["allocs_per_quiet_frame"] = quiet.perFrame();
+    state.counters["allocs_per_frame"] = all.perFrame();
+}
+BENCHMARK(BM_FreeRideFullRoomWindowed)->Iterations(720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The main thread's share of one "obtainPlayerTransform" of 100 known riders: every entry
 // checked and handed to its rider and rank entry (the link spreads them 0.2 s apart).

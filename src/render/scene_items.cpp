@@ -8,6 +8,7 @@
 #include "engine/view/view_hints.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace render {
 
@@ -56,6 +57,16 @@ void SceneItems::collect(engine::World& w) {
     std::stable_sort(canvases.begin(), canvases.end(), [](const engine::Object* a, const engine::Object* b) {
         return a->get<engine::Canvas>()->sortOrder < b->get<engine::Canvas>()->sortOrder;
     });
+    std::sort(markers.begin(), markers.end(), [](const engine::MinimapMarker* a, const engine::MinimapMarker* b) {
+        return std::less<const engine::Object*>()(a->icon, b->icon);
+    });
+}
+
+const engine::MinimapMarker* SceneItems::markerWithIcon(const engine::Object* icon) const {
+    auto it = std::lower_bound(markers.begin(), markers.end(), icon, [](const engine::MinimapMarker* m, const engine::Object* i) {
+        return std::less<const engine::Object*>()(m->icon, i);
+    });
+    return it != markers.end() && (*it)->icon == icon ? *it : nullptr;
 }
 
 } // namespace render

@@ -29,12 +29,15 @@ struct SceneItems {
     std::vector<const engine::SpriteRenderer*> sprites;   // floating pictures that have one
     std::vector<const engine::Object*> canvases;      // ordered by sort order, then scene order
     std::vector<const engine::Object*> startLines;    // trigger volumes named "beginPoint"
-    std::vector<const engine::MinimapMarker*> markers; // shown ones, with an icon
+    std::vector<const engine::MinimapMarker*> markers; // shown ones, with an icon; ordered by icon
     const engine::SceneLook* look = nullptr;
     const engine::Object* camera = nullptr;           // the first active "MainCamera" with a Camera
     const engine::Camera* cameraView = nullptr;
 
     void collect(engine::World& w);
+    // The shown marker that `icon` stands for, or none: a binary search, so drawing a map of
+    // a hundred riders costs no search per rider.
+    const engine::MinimapMarker* markerWithIcon(const engine::Object* icon) const;
 };
 
 } // namespace render

@@ -11,6 +11,7 @@
 #include "scenes/free_ride_routes.hpp"
 #include "scenes/free_ride_screen.hpp"
 #include "scenes/free_ride_templates.hpp"
+#include "scenes/minimap_panel.hpp"
 #include "scenes/model_kinds.hpp"
 #include "scenes/scenery_models.hpp"
 #include "scenes/screen_kit.hpp"
@@ -157,6 +158,10 @@ void buildFreeRide(engine::World& w, const FreeRideWorld& s) {
     auto& riders = w.create("realPlayerBox");
     auto& ambient = w.create("NPCBox");
     FreeRideScreen screen = buildFreeRideScreen(w, s.water);
+    // The map holds the whole world and stays still: a rider sees everybody in the room and how
+    // far round the loop each one is, and a still map is part of the screen's cached picture.
+    // Centred on the user it would show the few riders nearby, and redraw every route each frame.
+    fitMinimap(*screen.map, paths, kRouteWidth);
 
     auto& manager = w.create("GameManager");
     auto& init = manager.add<freeride::FreeMotionInit>();

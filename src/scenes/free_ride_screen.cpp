@@ -3,7 +3,9 @@
 #include "freeride/barrage_input_ctrl.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
 #include "freeride/on_button_pressed.hpp"
+#include "engine/ui/minimap.hpp"
 #include "scenes/free_ride_templates.hpp"
+#include "scenes/minimap_panel.hpp"
 #include "scenes/ride_screen_parts.hpp"
 
 namespace scenes {
@@ -60,6 +62,13 @@ FreeRideScreen buildFreeRideScreen(engine::World& w, bool boat) {
     ui.bleStateBtn = &ble.button->object();
     ui.abdle = ble.on;
     ui.disble = ble.off;
+
+    // Minimap, bottom left over the chat and under the turn button: every route, each rider's
+    // marker (the Minimap gives riders their icons as they come and takes them as they go).
+    const MinimapPanel map = minimapPanel(w, main, {0, 0, 30, 190, 280, 280, 0, 0});
+    auto& riders = map.mapTexture->add<engine::Minimap>();
+    riders.icons = map.icons;
+    out.map = map.view;
 
     // Hold to turn the view, left middle.
     auto& turn = w.create("turnBtn", &main);

@@ -8,6 +8,7 @@
 #include "engine/world/world.hpp"
 #include "pk/pk_bike_man_ctrl.hpp"
 #include "pk/pk_init.hpp"
+#include "scenes/minimap_panel.hpp"
 #include "scenes/pk_race_screen.hpp"
 #include "scenes/model_kinds.hpp"
 #include "scenes/screen_kit.hpp"
@@ -117,6 +118,7 @@ void buildPkRace(engine::World& w) {
 
     auto& riders = w.create("PlayerBox");
     PkRaceScreen screen = buildPkRaceScreen(w);
+    fitMinimap(*screen.map, lanes, view.width);
 
     auto& manager = w.create("GameManager");
     auto& init = manager.add<pk::pkInit>();

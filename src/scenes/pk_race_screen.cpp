@@ -1,9 +1,11 @@
 #include "scenes/pk_race_screen.hpp"
 
+#include "engine/ui/minimap.hpp"
 #include "engine/ui/vertical_layout.hpp"
 #include "pk/end_rank_item.hpp"
 #include "pk/pk_rank_item.hpp"
 #include "pk/pk_ui.hpp"
+#include "scenes/minimap_panel.hpp"
 #include "scenes/ride_screen_parts.hpp"
 
 namespace scenes {
@@ -58,6 +60,13 @@ PkRaceScreen buildPkRaceScreen(engine::World& w) {
     box.add<engine::VerticalLayout>().spacing = 68;
     box.get<engine::VerticalLayout>()->top = -70;
     out.PlayerRankBox = &box;
+
+    // Minimap, bottom left: the course, the start line's flag under the riders' markers.
+    const MinimapPanel map = minimapPanel(w, elements, {0, 0, 30, 30, 340, 340, 0, 0});
+    image(w, *map.icons, "LineIcon", {0.5f, 0.5f, 0, 0, 22, 22}, "flag");
+    auto& riders = map.mapTexture->add<engine::Minimap>();
+    riders.icons = map.icons;
+    out.map = map.view;
 
     // Controls: back under the readings, mute and connection bottom right.
     bind(button(w, elements, "backBtn", {0, 1, 30, -350, 220, 64, 0, 1}, "Lobby", "", "backToLobby"), c);

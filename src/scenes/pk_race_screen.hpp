@@ -1,7 +1,7 @@
 #pragma once
 // The head-to-head race screen "Canvas" with its pkUI controller, the live ranking, the
-// results panel and the countdown, and the templates of their entries.
-namespace engine { class World; class Object; }
+// minimap, the results panel and the countdown, and the templates of their entries.
+namespace engine { class World; class Object; class MinimapView; }
 namespace pk { class pkUI; }
 
 namespace scenes {
@@ -13,6 +13,7 @@ struct PkRaceScreen {
     engine::Object* endRankPanel = nullptr;
     engine::Object* endRankBox = nullptr;
     engine::Object* cutDown = nullptr;
+    engine::MinimapView* map = nullptr;   // for the scene to fit to its course
     const engine::Object* rankTemplate = nullptr;
     const engine::Object* endRankTemplate = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "scenes/race_screen.hpp"
 
-#include "engine/view/view_hints.hpp"
 #include "race/main_canvas.hpp"
+#include "scenes/minimap_panel.hpp"
 #include "scenes/ride_screen_parts.hpp"
 
 namespace scenes {
@@ -35,14 +35,9 @@ RaceScreen buildRaceScreen(engine::World& w, bool boat) {
     }
 
     // Minimap, bottom left.
-    auto& mini = panel(w, ui, "Minimap", {0, 0, 30, 30, 340, 340, 0, 0}, Color::rgb(0x0b1a2e, 0.55f));
-    auto& content = w.create("MapContent", &mini);
-    auto& tex = w.create("MapTexture", &content);
-    auto& view = tex.add<engine::MinimapView>();
-    view.stretch = true;
-    out.mapTexture = &tex;
-    auto& icons = w.create("Icons", &tex);
-    out.icons = &icons;
+    const MinimapPanel map = minimapPanel(w, ui, {0, 0, 30, 30, 340, 340, 0, 0});
+    out.mapTexture = map.mapTexture;
+    out.icons = map.icons;
 
     // Controls: exit and view under the readings, mute and connection bottom right.
     bind(button(w, ui, "exitBtn", {0, 1, 30, -450, 160, 64, 0, 1}, "Exit", "", "showExitGame"), c);

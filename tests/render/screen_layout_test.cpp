@@ -334,11 +334,11 @@ TEST_F(ScreenLayout, TheFreeRideScreenInEveryState) {
         }
         m_->seconds(2);
         reading(kReportedReading);
-        check(std::string(code) + ": riding with the reported reading");
+        check(std::string(code) + ": riding with the reported reading", {"Minimap"});
         reading(kBusyReading);
         m_->seconds(1.5);
         check(std::string(code) + ": riding with the longest readings, a full ranking, heart rate and resistance",
-              {"heartRateValue", "DragPanel", "NickName", "NickName", "NickName", "NickName", "NickName", "ChatInput"});
+              {"heartRateValue", "DragPanel", "NickName", "NickName", "NickName", "NickName", "NickName", "ChatInput", "Minimap"});
         ui.tagDmBtn();
         check(std::string(code) + ": the chat closed");
         ui.tagDmBtn();
@@ -383,12 +383,14 @@ TEST_F(ScreenLayout, TheHeadToHeadRaceAndItsResults) {
     auto& ui = *pk::pkUI::Instance;
     ui.playerSpeed->text = "14.30";
     ui.distance->text = "0.03";
-    check("the head-to-head race with the reported reading", {"playerSpeed", "distance"});
+    check("the head-to-head race with the reported reading", {"playerSpeed", "distance", "Minimap"});
     for (auto [l, t] : {std::pair{ui.playerSpeed, "88.88"}, {ui.distance, "888.88"}, {ui.calorie, "8888.8"}, {ui.cadence, "188"},
                         {ui.heartRateValue, "188"}, {ui.time, "99:59"}, {ui.secondText, "59"}})
         l->text = t;
     ui.heartRate->setActive(true);
     check("the head-to-head race with the longest readings", {"heartRateValue", "nickName", "nickName", "nickName", "nickName", "nickName"});
+    musicPanelOpen();
+    check("the head-to-head race, the music panel open", {"songTitle", "Minimap"});
     ui.tipsPanel->setActive(true);
     check("the head-to-head race, the user finished", {"tipsPanel"});
     for (int i = 0; i < 5; ++i)
