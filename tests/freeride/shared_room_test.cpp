@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -119,4 +120,60 @@ TEST(SharedRoom, TwoRidersSeeEachOtherChatStopAndComeBackWhileTheRowerRidesAlone
     EXPECT_NE(ra.find("\"sumMileage\":\"0.6\""), std::string::npos) << ra;
     EXPECT_EQ(rb, "{\"records\":[]}") << rb;
     EXPECT_NE(rc.find("\"deviceType\":2,"), std::string::npos) << rc;
+}
+
+namespace {
+
+// The kinds the map lists ("2,2,1") and the ranking's "own place/riders" label.
+int riders(const std::string& kinds) { return kinds.empty() ? 0 : int(std::count(kinds.begin(), kinds.end(), ',')) + 1; }
+int rankCount(const std::string& label) {   // "active 3/16"
+    const auto slash = label.rfind('/');
+    return slash == std::string::npos ? -1 : std::atoi(label.c_str() + slash + 1);
+}
+
+} // namespace
+
+// Two riders of the bike room on each other's minimap: one marker per rider of the ranking, the
+// own one the user's kind and on top; when Bo leaves the room his marker goes from Ann's map.
+TEST(SharedRoom, EachRiderIsAMarkerOnTheOthersMapUntilTheyLeave) {
+    test::Backend backend("shared-room-map", 1.2);
+    const std::string flags = "--headless --print-log --seed 13" + backend.flags();
+    const std::string ann = rider("511", "Ann", backend, "6") +
+        "call AppToOrvo obtainBleData 20,5,0.2,60,0,0,0,0,0,0\n"
+        "advance 4\nget RaceConfig socketId\nget FreeMotionInit PlayerSocketId\nget MapTexture markers\nget racePlayerCount\n"
+        "advance 7\nget FreeMotionInit PlayerSocketId\nget MapTexture markers\nget racePlayerCount\n"
+        "call FreeMotionUICtrl exitRace\nsettle 5\nquit\n";
+    const std::string bo = rider("512", "Bo", backend, "6") +
+        "call AppToOrvo obtainBleData 30,5,0.2,60,0,0,0,0,0,0\n"
+        "advance 4\nget RaceConfig socketId\nget MapTexture markers\nget racePlayerCount\n"
+        "call FreeMotionUICtrl exitRace\nsettle 3\nquit\n";
+    test::RideOutput a, b;
+    std::thread ta([&] { a = test::runRide(ann, flags); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::thread tb([&] { b = test::runRide(bo, flags); });
+    ta.join();
+    tb.join();
+    auto dump = [](const test::RideOutput& r) {
+        std::string s;
+        for (auto& l : r.lines) if (l.find("GetTexture") == std::string::npos) s += l + "\n";
+        return s;
+    };
+    ASSERT_EQ(a.exitCode, 0) << dump(a);
+    ASSERT_EQ(b.exitCode, 0) << dump(b);
+    const std::string boId = nth(b, "RaceConfig socketId", 0);
+    ASSERT_TRUE(lists(nth(a, "FreeMotionInit PlayerSocketId", 0), boId)) << dump(a);
+
+    // Both riding: every rider of the ranking is a marker, the other riders' of kind 2, the
+    // user's of kind 1 and drawn last.
+    for (const test::RideOutput* r : {&a, &b}) {
+        const std::string kinds = nth(*r, "MapTexture markers", 0);
+        EXPECT_EQ(riders(kinds), rankCount(nth(*r, "racePlayerCount", 0))) << kinds << "\n" << dump(*r);
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), '1'), 1) << kinds;
+        EXPECT_TRUE(kinds.ends_with(",1")) << kinds;
+    }
+    // Bo has left: he is off Ann's ranking and her map.
+    const std::string before = nth(a, "MapTexture markers", 0), after = nth(a, "MapTexture markers", 1);
+    EXPECT_EQ(riders(after), rankCount(nth(a, "racePlayerCount", 1))) << after << "\n" << dump(a);
+    EXPECT_EQ(riders(after), riders(before) - 1) << before << " then " << after << "\n" << dump(a);
+    EXPECT_TRUE(after.ends_with(",1")) << after;
 }

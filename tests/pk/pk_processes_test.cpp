@@ -81,7 +81,7 @@ std::string recordsOf(const test::Backend& b, const std::string& account) {
 TEST(PkProcesses, TwoModulesRaceEachOtherInOneRoom) {
     test::Backend backend("pk-two");
     const std::string race = "call AppToOrvo obtainBleData SPEED,5,0.3,60,120,0,0,0,0,0\nadvance 2.25\n" +
-                             samples(8, "pkInit paceSpeeds") + "get pkInit remoteSpeeds\n";
+                             samples(8, "pkInit paceSpeeds") + "get pkInit remoteSpeeds\nget MapTexture markers\n";
     auto with = [&](const char* speed) {
         std::string r = race;
         r.replace(r.find("SPEED"), 5, speed);
@@ -117,6 +117,9 @@ TEST(PkProcesses, TwoModulesRaceEachOtherInOneRoom) {
     ASSERT_EQ(pa.size(), 8u);
     EXPECT_GE(sameAt(pa, pb), 5) << both;
     for (auto& s : pa) EXPECT_EQ(s.find("0,"), std::string::npos) << "a pace rider stood: " << s;
+    // Each map shows the five riders, its own user's marker on top.
+    EXPECT_EQ(a.get("MapTexture markers"), "2,2,2,2,1") << both;
+    EXPECT_EQ(b.get("MapTexture markers"), "2,2,2,2,1") << both;
 }
 
 TEST(PkProcesses, TheOwnerLeavingHandsTheRoomOnAndTheLastOneRidesOnAlone) {
@@ -126,8 +129,9 @@ TEST(PkProcesses, TheOwnerLeavingHandsTheRoomOnAndTheLastOneRidesOnAlone) {
                                "get ConfigP loadSceneName\nget ConfigP socketId\nget RaceSocketCtrl connected\n";
     const std::string leaveB = "advance 6\nget pkInit houseOwner\nget pkInit RealPersionId\n" + samples(4, "pkInit paceSpeeds") +
                                "advance 1\ncall pkUI backToLobby\nadvance 2\n";
-    const std::string stayC = "advance 6\nget pkInit houseOwner\nget pkInit RealPersionId\n" + samples(4, "pkInit paceSpeeds") +
-                              "advance 4\nget RaceSocketCtrl connected\nget pkInit houseOwner\nget ConfigP loadSceneName\n" +
+    const std::string stayC = "advance 6\nget pkInit houseOwner\nget pkInit RealPersionId\nget MapTexture markers\n" +
+                              samples(4, "pkInit paceSpeeds") +
+                              "advance 4\nget RaceSocketCtrl connected\nget pkInit houseOwner\nget ConfigP loadSceneName\nget MapTexture markers\n" +
                               samples(6, "pkInit paceSpeeds") + "get pkInit canBeginGame\n";
     auto fa = start(script("30001", "Ann", backend, 6, leaveA), backend);
     auto fb = start(script("30002", "Bob", backend, 7.5, leaveB), backend);
@@ -157,6 +161,9 @@ TEST(PkProcesses, TheOwnerLeavingHandsTheRoomOnAndTheLastOneRidesOnAlone) {
     EXPECT_EQ(ownersB[1], idB);
     EXPECT_EQ(ownersC[1], idB);
     EXPECT_EQ(all(b, "pkInit RealPersionId").at(0), idB + "," + idC);
+    // A's marker left C's map with A, then B's with B: the pace riders' and C's own stay.
+    EXPECT_EQ(all(c, "MapTexture markers").at(0), "2,2,2,1") << all3;
+    EXPECT_EQ(all(c, "MapTexture markers").at(1), "2,2,1") << all3;
     auto pb = all(b, "pkInit paceSpeeds"), pc = all(c, "pkInit paceSpeeds");
     ASSERT_EQ(pb.size(), 4u);
     ASSERT_EQ(pc.size(), 10u);
