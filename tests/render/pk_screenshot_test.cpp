@@ -63,6 +63,12 @@ TEST(PkScreenshots, TheRaceShowsRidersTheLiveRankingAndThenTheResults) {
     // The live ranking at the top right: five entries with names.
     EXPECT_GT(count(race, 0.77f, 0.08f, 0.985f, 0.42f, near(28, 51, 84, 12)), 3300);
     EXPECT_GT(count(race, 0.77f, 0.08f, 0.985f, 0.42f, whiteText), 170);
+    // The minimap at the bottom left (30 to 370 across and up of 1920 x 1080): the course, the
+    // user's orange marker and the four others' blue ones.
+    const float x0 = 40.f / 1920, x1 = 360.f / 1920, y0 = 1 - 360.f / 1080, y1 = 1 - 40.f / 1080;
+    EXPECT_GT(count(race, x0, y0, x1, y1, whiteText), 200);
+    EXPECT_GT(count(race, x0, y0, x1, y1, near(255, 176, 32, 30)), 60);
+    EXPECT_GT(count(race, x0, y0, x1, y1, near(61, 139, 255, 30)), 60);
     // The results over the race: the rows, the user's in blue.
     const auto& results = shots.png["results"];
     EXPECT_GT(count(results, 0.3f, 0.25f, 0.7f, 0.75f, whiteText), 280);

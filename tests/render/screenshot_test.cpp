@@ -90,6 +90,14 @@ TEST_P(FreeRideScreenshot, ShowsTheWorldTheRankingAndTheBarrage) {
         // The ranking, top right, and the readings, top left, carry text.
         EXPECT_GT(count(t, 0.75f, 0.03f, 0.98f, 0.4f, whiteText), 300) << c.code;
         EXPECT_GT(count(t, 0.02f, 0.03f, 0.33f, 0.3f, whiteText), 300) << c.code;
+        // The minimap over the chat (30 to 310 across, 190 to 470 up of 1920 x 1080): the
+        // routes (white roads, light blue water), the user's orange marker and the pace riders'
+        // blue ones.
+        const float x0 = 40.f / 1920, x1 = 300.f / 1920, y0 = 1 - 460.f / 1080, y1 = 1 - 200.f / 1080;
+        auto route = [](Px p) { return p.r > 120 && p.g > 170 && p.b > 190; };
+        EXPECT_GT(count(t, x0, y0, x1, y1, route), 1000) << c.code;
+        EXPECT_GT(count(t, x0, y0, x1, y1, near(255, 176, 32, 30)), 60) << c.code;
+        EXPECT_GT(count(t, x0, y0, x1, y1, near(61, 139, 255, 30)), 100) << c.code;
     }
 }
 
