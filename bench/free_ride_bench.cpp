@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 constexpr int kRemote = 100;
@@ -109,6 +111,12 @@ void BM_FreeRideFullRoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeRideFullRoomFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
 
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The same room drawn in a 1280 x 720 window: the world, the ranking and the minimap with a
 // marker for each of the 136 riders. The main thread's allocations include the GL driver's.
 void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
@@ -124,6 +132,7 @@ void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
     long n = 0;
     for (int i = 0; i < 120; ++i) room.frame(n++);   // every mesh, texture and picture made
     FrameKind all, quiet;
+    const double cpu0 = processCpuMs();
     for (auto _ : state) {
         const std::uint64_t emitsBefore = link.emitted;
         const std::uint64_t before = bench::threadAllocationCount();
@@ -132,6 +141,7 @@ void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
         all.add(allocs);
         if (!reportIn && link.emitted == emitsBefore) quiet.add(allocs);
     }
+    state.counters["process_cpu_ms_per_frame"] = (processCpuMs() - cpu0) / double(all.frames);
     state.counters["allocs_per_quiet_frame"] = quiet.perFrame();
     state.counters["allocs_per_frame"] = all.perFrame();
 }

@@ -62,8 +62,10 @@ void paintMinimapTracks(Painter2D& p, const SceneItems& items, const engine::Obj
     const SceneItems::Track* own = nullptr;
     for (auto& t : items.tracks) {
         if (apartRoutes && t.path == mine) { own = &t; continue; }
-        const float alpha = apartRoutes ? 0.45f : 0.9f;
-        paintTrack(p, view, area, *t.path, t.view->water ? Color::rgb(0x7fc8ff, alpha) : Color::rgb(0xe8e8e8, alpha));
+        // The others dimmed by colour, not by transparency: see-through segments show their joins.
+        const Color c = t.view->water ? (apartRoutes ? Color::rgb(0x4d7ea6) : Color::rgb(0x7fc8ff, 0.9f))
+                                      : (apartRoutes ? Color::rgb(0x8a9099) : Color::rgb(0xe8e8e8, 0.9f));
+        paintTrack(p, view, area, *t.path, c);
     }
     if (own) paintTrack(p, view, area, *own->path, own->view->water ? Color::rgb(0xa8dcff) : Color::rgb(0xffffff));
 }
@@ -85,8 +87,10 @@ void paintMinimapMarkers(Painter2D& p, const SceneItems& items, const engine::Ob
             at = {std::clamp(at.x, area.x, area.x + area.w), std::clamp(at.y, area.y, area.y + area.h)};
             bool user = marker->kind == 1;
             float r = (user ? 13 : 9) * size;
-            p.disc(at, r + 2.5f * size, Color::rgb(0xffffff));
-            p.disc(at, r, user ? Color::rgb(0xffb020) : Color::rgb(0x3d8bff));
+            // Two quads a marker rather than two fans of twenty triangles: software GL pays by the
+            // triangle, and a full room has a hundred markers and more.
+            p.spot(at, r + 2.5f * size, Color::rgb(0xffffff));
+            p.spot(at, r, user ? Color::rgb(0xffb020) : Color::rgb(0x3d8bff));
         } else if (!items.startLines.empty()) {
             const auto* img = icon->get<engine::Image>();
             if (!img || img->sprite != "flag") continue;

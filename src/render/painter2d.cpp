@@ -214,6 +214,14 @@ void Painter2D::disc(P2 c, float radius, Color col, int segments) {
                  {c.x + radius * std::cos(step * float(i + 1)), c.y + radius * std::sin(step * float(i + 1))}, col);
 }
 
+void Painter2D::spot(P2 c, float radius, Color col) {
+    use(atlasTex_, true);
+    const float u0 = TextAtlas::kDiscU0, u1 = TextAtlas::kDiscU1, v0 = TextAtlas::kDiscV0, v1 = TextAtlas::kDiscV1;
+    const P2 bl{c.x - radius, c.y - radius}, br{c.x + radius, c.y - radius}, tr{c.x + radius, c.y + radius}, tl{c.x - radius, c.y + radius};
+    push(bl, u0, v1, col); push(br, u1, v1, col); push(tr, u1, v0, col);
+    push(bl, u0, v1, col); push(tr, u1, v0, col); push(tl, u0, v0, col);
+}
+
 void Painter2D::line(P2 a, P2 b, float width, Color col) {
     float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
     if (len <= 0) return;

@@ -50,6 +50,8 @@ public:
     void rect(const Rect& r, Color col);
     void roundedRect(const Rect& r, float radius, Color col);
     void disc(P2 centre, float radius, Color col, int segments = 20);
+    // A disc with a soft edge in two triangles, for the many small ones (the minimap's markers).
+    void spot(P2 centre, float radius, Color col);
     // A picture, turned by `degrees` about the rectangle's centre.
     void texture(const std::shared_ptr<const engine::image::Texture>& tex, const Rect& r, Color tint, float degrees);
     void line(P2 a, P2 b, float width, Color col);

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 
@@ -28,10 +29,18 @@ void TextAtlas::reset() {
     pixels_.assign(std::size_t(kSize) * kSize, 0);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) pixels_[std::size_t(y) * kSize + std::size_t(x)] = 255;
+    // The spot: full inside, fading to nothing over its outer two texels.
+    constexpr float r = kDiscSize / 2.0f;
+    for (int y = 0; y < kDiscSize; ++y)
+        for (int x = 0; x < kDiscSize; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - r, float(y) + 0.5f - r);
+            const float cover = std::clamp((r - d) / 2, 0.f, 1.f);
+            pixels_[std::size_t(y) * kSize + std::size_t(6 + x)] = std::uint8_t(std::lround(cover * 255));
+        }
     glyphs_.clear();
-    penX_ = 6;
+    penX_ = 8 + kDiscSize;
     penY_ = 0;
-    rowH_ = 6;
+    rowH_ = kDiscSize + 2;
     full_ = false;
     dirty = true;
 }

@@ -42,6 +42,10 @@ public:
     // The white corner that solid quads sample.
     float whiteU() const { return 1.0f / kSize; }
     float whiteV() const { return 1.0f / kSize; }
+    // A round spot with a soft edge beside it, for discs drawn as one quad: u0, v0, u1, v1.
+    static constexpr int kDiscSize = 32;
+    static constexpr float kDiscU0 = 6.0f / kSize, kDiscU1 = float(6 + kDiscSize) / kSize;
+    static constexpr float kDiscV0 = 0, kDiscV1 = float(kDiscSize) / kSize;
 
 private:
     FT_Library lib_ = nullptr;

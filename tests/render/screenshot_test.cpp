@@ -95,7 +95,7 @@ TEST_P(FreeRideScreenshot, ShowsTheWorldTheRankingAndTheBarrage) {
         // blue ones.
         const float x0 = 40.f / 1920, x1 = 300.f / 1920, y0 = 1 - 460.f / 1080, y1 = 1 - 200.f / 1080;
         auto route = [](Px p) { return p.r > 120 && p.g > 170 && p.b > 190; };
-        EXPECT_GT(count(t, x0, y0, x1, y1, route), 1000) << c.code;
+        EXPECT_GT(count(t, x0, y0, x1, y1, route), 600) << c.code;
         EXPECT_GT(count(t, x0, y0, x1, y1, near(255, 176, 32, 30)), 60) << c.code;
         EXPECT_GT(count(t, x0, y0, x1, y1, near(61, 139, 255, 30)), 100) << c.code;
     }
