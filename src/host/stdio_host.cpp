@@ -72,6 +72,7 @@ public:
         case Command::Verb::Pace: doPace(c.seconds); return true;
         case Command::Verb::Screenshot: doScreenshot(std::string(c.text)); return true;
         case Command::Verb::Key: doKey(std::string(c.text)); return true;
+        case Command::Verb::Click: doClick(std::string(c.text)); return true;
         }
         return true;
     }
@@ -156,6 +157,13 @@ private:
         if (!rt_.pressKey) return error("key needs a window: run without --headless");
         std::string err;
         if (!rt_.pressKey(name, err)) error(err);
+    }
+
+    // A mouse click in the window at the middle of a shown object; the next frame handles it.
+    void doClick(const std::string& object) {
+        if (!rt_.click) return error("click needs a window: run without --headless");
+        std::string err;
+        if (!rt_.click(object, err)) error(err);
     }
 
     void doSettle(double bound) {

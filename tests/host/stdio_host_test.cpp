@@ -42,6 +42,8 @@ TEST(StdioHost, CommandsParseToTheirPartsAndBadOnesSayWhy) {
         {"get  ", Command::Verb::Bad, "get needs a target", 0},
         {"key F11 ", Command::Verb::Key, "F11", 0},
         {"key", Command::Verb::Bad, "key needs the name of a key", 0},
+        {"click Canvas/backBtn", Command::Verb::Click, "Canvas/backBtn", 0},
+        {"click ", Command::Verb::Bad, "click needs an object", 0},
         {"fly away", Command::Verb::Bad, "unknown command 'fly'", 0},
     };
     for (const Case& c : cases) {
