@@ -5,6 +5,7 @@
 #include "render/screenshot_fixture.hpp"
 #include "support/backend.hpp"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -120,4 +121,36 @@ TEST(Shortcuts, KeysTypedIntoTheChatGoToItNotToShortcuts) {
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(gets[7 + i], gets[i]) << "a key typed into the chat worked a control";
     EXPECT_EQ(gets[0], "get FreeMotionUICtrl exitGameToast false");
     EXPECT_EQ(gets[12], "get FreeMotionUICtrl exitGameToast true");
+}
+
+// A key whose control the screen does not show does nothing at all: no message to the host or
+// the log, no scene, no state that the screen publishes.
+TEST(Shortcuts, AKeyWhoseControlTheScreenLacksDoesNothing) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    struct Case { const char* name; std::string start, state; std::vector<const char*> keys; };
+    const Case cases[] = {
+        // The lobby has no view, mute, song or resistance control and no question to confirm.
+        {"lobby", "call AppToOrvo obtainSceneType 11\nadvance 6\n",
+         "get pkControlCamera lobbyRoomPanel\nget LobbyCtrl LobbyTips\nget MusicManager isUpNow\nget MusicManager track\n"
+         "get MusicManager dragValue\nget ConfigP pkRoomName\n",
+         {"v", "s", "n", "p", "Right", "Up", "Down", "Return", "Keypad Enter"}},
+        // The free ride has no rooms, and its view button hides while the ranking is in.
+        {"freeride", "call AppToOrvo obtainSceneType 6\nadvance 6\n",
+         "get FreeMotionUICtrl exitGameToast\nget FreeMotionUICtrl cameraType\nget FreeMotionUICtrl rankPanelIsOut\n"
+         "get RaceConfig roomName\nget ConfigP pkRoomName\n",
+         {"1", "4", "F1", "F4", "Return", "v"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string s = c.start + c.state;
+        for (const char* k : c.keys) s += std::string("key ") + k + "\nadvance 0.1\n";
+        s += "advance 1\n" + c.state + "quit\n";
+        Shots shots = run(std::string("keys-nothing-") + c.name, s, {}, "--room-server-url ws://127.0.0.1:9 --web-base-url http://127.0.0.1:9/x");
+        // From the first snapshot on: the two snapshots, the same, and nothing between them.
+        const std::vector<std::string> seen = of(shots.log, {"get", "scene", "host", "error"});
+        const auto first = std::find_if(seen.begin(), seen.end(), [](const std::string& l) { return l.starts_with("get "); });
+        const auto n = std::count(c.state.begin(), c.state.end(), '\n');
+        ASSERT_EQ(seen.end() - first, 2 * n) << joined(seen);
+        for (auto i = first; i != first + n; ++i) EXPECT_EQ(*(i + n), *i);
+    }
 }
