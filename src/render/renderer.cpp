@@ -24,39 +24,28 @@ void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Wi
 
     // The picture fills the window: the 3D view takes its aspect, the screen its reference size.
     const ScreenMapping m{dw, dh};
-    const int vx = 0, vy = 0, vw = dw, vh = dh;
     gl_.Disable(GL_SCISSOR_TEST);
-    gl_.Viewport(0, 0, dw, dh);
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(0, 0, 0, 1);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
     // The 3D pass, into the offscreen target (the window has no depth buffer) at the render scale.
-    const int sw = std::max(1, int(std::lround(float(vw) * renderScale_)));
-    const int sh = std::max(1, int(std::lround(float(vh) * renderScale_)));
+    const int sw = std::max(1, int(std::lround(float(dw) * renderScale_)));
+    const int sh = std::max(1, int(std::lround(float(dh) * renderScale_)));
     const bool offscreen = target_.bind(sw, sh);
     if (!offscreen && !warnedNoTarget_) {
         w.log().error("renderer: the GL gives no offscreen target; the 3D pass draws without depth");
         warnedNoTarget_ = true;
     }
-    if (offscreen) {
-        gl_.Viewport(0, 0, sw, sh);
-        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else {
-        gl_.Viewport(vx, vy, vw, vh);
-        gl_.Enable(GL_SCISSOR_TEST);
-        gl_.Scissor(vx, vy, vw, vh);
-    }
+    // The copy of the target covers the whole window, so only drawing straight to the window
+    // clears it: software GL pays for a clear by the pixel.
+    gl_.Viewport(0, 0, offscreen ? sw : dw, offscreen ? sh : dh);
+    gl_.Clear(offscreen ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
 
     gl_.Disable(GL_CULL_FACE);
     gl_.Disable(GL_BLEND);
-    CameraView cam = world_.camera(items_, float(vw) / float(std::max(1, vh)));
+    CameraView cam = world_.camera(items_, float(dw) / float(std::max(1, dh)));
     world_.draw(items_, cam, float(w.time()), dt);
-    if (offscreen) {
-        target_.present(vx, vy, vw, vh);
-        gl_.Viewport(vx, vy, vw, vh);
-        gl_.Enable(GL_SCISSOR_TEST);
-        gl_.Scissor(vx, vy, vw, vh);
-    }
+    if (offscreen) target_.present(0, 0, dw, dh);
+    gl_.Viewport(0, 0, dw, dh);
 
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Enable(GL_BLEND);
@@ -68,7 +57,6 @@ void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Wi
     painter_.begin(m.scale(), m.screen());
     screen_.paintLive(items_);
     painter_.end();
-    gl_.Disable(GL_SCISSOR_TEST);
 }
 
 // The widgets change far less often than frames are drawn, and software GL pays for every

@@ -93,12 +93,21 @@ void ScaledTarget::draw(float u0, float v0, float u1, float v1) {
     gl_.DrawArrays(GL_TRIANGLES, 0, 6);
 }
 
+// How far in from the target's edges a stretched copy starts and ends, in texels. llvmpipe
+// copies a stretched rectangle tile by tile, and a tile whose filter would reach past the
+// texture's edge (every tile on the window's rim, when the copy starts at the edge texel's
+// outer side) takes a clamping path that costs several times as much. A third of a texel keeps
+// every tile inside; the picture moves by at most a third of a window pixel, at the rim.
+constexpr float kStretchInset = 0.3f;
+
 void ScaledTarget::present(int x, int y, int w, int h) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_.Viewport(x, y, w, h);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_BLEND);
-    draw(0, 0, 1, 1);
+    // Not when shown texel for pixel (or shrunk): a 1:1 copy must stay a plain copy.
+    const float du = w > w_ ? kStretchInset / float(w_) : 0, dv = h > h_ ? kStretchInset / float(h_) : 0;
+    draw(du, dv, 1 - du, 1 - dv);
 }
 
 void ScaledTarget::blendOver(int x, int y, int w, int h) {

@@ -14,37 +14,52 @@
 namespace render {
 
 namespace {
-// Light and fog are worked out per vertex: faces are flat, so the light is the same, and fog
-// changes slowly enough over a ground cell that software GL can skip it per pixel. Only water
-// keeps a per-pixel term, its waves.
-const char* kLitVertex = R"(#version 330 core
+// Light and fog are worked out per vertex: faces are flat, so the light is the same at every
+// corner, and fog changes slowly enough over a ground cell that software GL can skip it per
+// pixel. Land then costs a pixel no more than its colour; only water keeps a per-pixel term,
+// its waves, and has a program of its own so that land never pays for them.
+const char* kLitVertex = R"(
 in vec3 aPos; in vec3 aNormal; in vec4 aColor;
 uniform mat4 uViewProj; uniform mat4 uModel; uniform vec4 uTint;
-uniform vec3 uSun; uniform vec3 uEye; uniform float uFogDensity;
-out vec3 vWorld; out vec4 vColor; out float vFog;
+uniform vec3 uSun; uniform vec3 uEye; uniform vec3 uFog; uniform float uFogDensity;
+out vec4 vColor;
+#ifdef WATER
+out vec3 vWorld; out float vFog;
+#endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
     vec3 n = normalize(mat3(uModel) * aNormal);
     vec4 c = aColor * uTint;
-    vColor = vec4(c.rgb * (0.52 + 0.6 * max(dot(n, uSun), 0.0)), c.a);
-    vFog = clamp(1.0 - exp(-length(w.xyz - uEye) * uFogDensity), 0.0, 1.0);
+    vec3 lit = c.rgb * (0.52 + 0.6 * max(dot(n, uSun), 0.0));
+    float fog = clamp(1.0 - exp(-length(w.xyz - uEye) * uFogDensity), 0.0, 1.0);
+#ifdef WATER
+    vWorld = w.xyz;
+    vFog = fog;
+    vColor = vec4(lit, c.a);
+#else
+    vColor = vec4(mix(lit, uFog, fog), c.a);
+#endif
     gl_Position = uViewProj * w;
 }
 )";
-const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld; in vec4 vColor; in float vFog;
-uniform vec3 uFog; uniform float uWater; uniform float uTime;
+const char* kLitFragment = R"(
+in vec4 vColor;
+#ifdef WATER
+in vec3 vWorld; in float vFog;
+uniform vec3 uFog; uniform float uTime;
+#endif
 out vec4 fragColor;
 void main() {
+#ifdef WATER
     vec3 c = vColor.rgb;
-    if (uWater > 0.5) {
-        float w = sin(vWorld.x * 0.35 + uTime * 1.1) * sin(vWorld.z * 0.29 - uTime * 0.8)
-                + 0.5 * sin((vWorld.x + vWorld.z) * 0.9 + uTime * 1.7);
-        c *= 0.92 + 0.06 * w;
-        c += vec3(0.12) * pow(max(w, 0.0), 6.0);
-    }
+    float w = sin(vWorld.x * 0.35 + uTime * 1.1) * sin(vWorld.z * 0.29 - uTime * 0.8)
+            + 0.5 * sin((vWorld.x + vWorld.z) * 0.9 + uTime * 1.7);
+    c *= 0.92 + 0.06 * w;
+    c += vec3(0.12) * pow(max(w, 0.0), 6.0);
     fragColor = vec4(mix(c, uFog, vFog), vColor.a);
+#else
+    fragColor = vColor;
+#endif
 }
 )";
 // The sky: a grid of kSkyCols x kSkyRows cells over the screen, its gradient worked out per
@@ -88,12 +103,19 @@ Mesh groundMesh(float size, Color c, bool water) {
 }
 } // namespace
 
+bool WorldPainter::Lit::build(const Gl& gl, bool water, std::string& error) {
+    const std::string head = std::string("#version 330 core\n") + (water ? "#define WATER\n" : "");
+    const std::string vs = head + kLitVertex, fs = head + kLitFragment;
+    if (!shader.build(gl, vs.c_str(), fs.c_str(), {"aPos", "aNormal", "aColor"}, error)) return false;
+    viewProj = shader.uniform("uViewProj"); model = shader.uniform("uModel"); tint = shader.uniform("uTint");
+    sun = shader.uniform("uSun"); eye = shader.uniform("uEye"); fog = shader.uniform("uFog");
+    fogDensity = shader.uniform("uFogDensity"); time = shader.uniform("uTime");
+    return true;
+}
+
 bool WorldPainter::init(std::string& error) {
-    if (!lit_.build(gl_, kLitVertex, kLitFragment, {"aPos", "aNormal", "aColor"}, error)) return false;
+    if (!land_.build(gl_, false, error) || !water_.build(gl_, true, error)) return false;
     if (!sky_.build(gl_, kSkyVertex, kSkyFragment, {}, error)) return false;
-    uViewProj_ = lit_.uniform("uViewProj"); uModel_ = lit_.uniform("uModel"); uTint_ = lit_.uniform("uTint"); uSun_ = lit_.uniform("uSun");
-    uEye_ = lit_.uniform("uEye"); uFog_ = lit_.uniform("uFog"); uFogDensity_ = lit_.uniform("uFogDensity");
-    uWater_ = lit_.uniform("uWater"); uTime_ = lit_.uniform("uTime");
     sFwd_ = sky_.uniform("uFwd"); sRight_ = sky_.uniform("uRight"); sUp_ = sky_.uniform("uUp");
     sTan_ = sky_.uniform("uTan"); sTop_ = sky_.uniform("uTop"); sHorizon_ = sky_.uniform("uHorizon");
     sCells_ = sky_.uniform("uCells");
@@ -118,7 +140,16 @@ CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
     return lookAtCamera(eye, centre, 55, std::max(2000.f, radius * 10), aspect);
 }
 
-void WorldPainter::setModel(const Mat4& m) { gl_.UniformMatrix4fv(uModel_, 1, GL_FALSE, m.m); }
+// A placement that mirrors turns a mesh inside out on screen: the winding that faces the camera
+// flips with it, or back-face culling would hide the outside and show the inside.
+void WorldPainter::setModel(const Mat4& m) {
+    gl_.UniformMatrix4fv(lit_->model, 1, GL_FALSE, m.m);
+    const bool mirrored = engine::linearDeterminant(m) < 0;
+    if (mirrored != mirrored_) {
+        gl_.FrontFace(frontFace(mirrored));
+        mirrored_ = mirrored;
+    }
+}
 
 // An outfit texture dresses the model: its first pixel is the colour, its second the accent.
 static void outfitColours(const SceneItems::Model& m, Color& body, Color& accent) {
@@ -143,7 +174,7 @@ static float largestScale(const Mat4& m) {
     return std::max({len(0), len(4), len(8)});
 }
 
-void WorldPainter::setTint(Color c) { gl_.Uniform4f(uTint_, c.r, c.g, c.b, c.a); }
+void WorldPainter::setTint(Color c) { gl_.Uniform4f(lit_->tint, c.r, c.g, c.b, c.a); }
 
 WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
     const engine::Mesh* key = m.filter->sharedMesh.get();
@@ -294,44 +325,26 @@ void WorldPainter::drawSky(const CameraView& cam, const engine::SceneLook& look)
     gl_.DepthMask(GL_TRUE);
 }
 
-void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t, float dt) {
-    ++frame_;
-    engine::SceneLook fallback;
-    const engine::SceneLook& look = items.look ? *items.look : fallback;
-
-    gl_.Enable(GL_DEPTH_TEST);
-    gl_.DepthFunc(GL_LEQUAL);
-    lit_.use();
-    gl_.UniformMatrix4fv(uViewProj_, 1, GL_FALSE, cam.viewProj.m);
-    Vec3 sun = engine::normalize({0.35f, 0.85f, -0.4f});
-    gl_.Uniform3f(uSun_, sun.x, sun.y, sun.z);
-    gl_.Uniform3f(uEye_, cam.eye.x, cam.eye.y, cam.eye.z);
-    gl_.Uniform3f(uFog_, look.skyHorizon.r, look.skyHorizon.g, look.skyHorizon.b);
-    gl_.Uniform1f(uFogDensity_, 1.6f / std::max(100.f, look.groundSize));
-    gl_.Uniform1f(uTime_, t);
+void WorldPainter::useLit(Lit& p, const CameraView& cam, const engine::SceneLook& look, float t) {
+    lit_ = &p;
+    p.shader.use();
+    gl_.UniformMatrix4fv(p.viewProj, 1, GL_FALSE, cam.viewProj.m);
+    const Vec3 sun = engine::normalize({0.35f, 0.85f, -0.4f});
+    gl_.Uniform3f(p.sun, sun.x, sun.y, sun.z);
+    gl_.Uniform3f(p.eye, cam.eye.x, cam.eye.y, cam.eye.z);
+    gl_.Uniform3f(p.fog, look.skyHorizon.r, look.skyHorizon.g, look.skyHorizon.b);
+    gl_.Uniform1f(p.fogDensity, 1.6f / std::max(100.f, look.groundSize));
+    gl_.Uniform1f(p.time, t);
     setTint({1, 1, 1, 1});
-    drawCalls_ = 0;
+}
 
-    if (!ground_ || groundSize_ != look.groundSize || !(groundColor_ == look.ground)) {
-        ground_ = std::make_unique<GpuMesh>(gl_, groundMesh(look.groundSize, look.ground, look.waterGround));
-        groundSize_ = look.groundSize;
-        groundColor_ = look.ground;
-    }
-    gl_.Uniform1f(uWater_, look.waterGround ? 1.f : 0.f);
-    // The ground follows the camera in whole cells, so it never ends in view.
-    float cell = look.groundSize / 24;
-    setModel(Mat4::trs({std::round(cam.eye.x / cell) * cell, 0, std::round(cam.eye.z / cell) * cell}, {}, {1, 1, 1}));
-    ground_->draw();
-    ++drawCalls_;
+// The world is left-handed (x right, y up, z forward) and GL's view space right-handed, so the
+// view mirrors: a face wound counter-clockwise about its outward normal reaches the screen
+// clockwise. Closed models and scenery are drawn one-sided; the ground and the track ribbons
+// are only ever seen from above and the sky from inside, so they draw without culling.
+GLenum WorldPainter::frontFace(bool mirrored) { return mirrored ? GL_CCW : GL_CW; }
 
-    for (auto& tr : items.tracks) {
-        gl_.Uniform1f(uWater_, tr.view->water ? 1.f : 0.f);
-        setModel(Mat4{});
-        track(tr).mesh->draw();
-        ++drawCalls_;
-    }
-    gl_.Uniform1f(uWater_, 0.f);
-
+void WorldPainter::drawModels(const SceneItems& items, const CameraView& cam, float dt) {
     for (auto& m : items.models) {
         CachedModel& c = model(m);
         Mat4 world = m.obj->worldMatrix();
@@ -356,10 +369,9 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
             ++drawCalls_;
         }
     }
+}
 
-    for (auto& m : items.meshes)
-        if (m.renderer->enabled) drawMesh(m, cam);
-
+void WorldPainter::drawStartLines(const SceneItems& items) {
     for (const engine::Object* o : items.startLines) {
         const auto* tv = o->get<engine::TriggerVolume>();
         float width = tv->shape == engine::TriggerVolume::Shape::Box ? tv->halfExtents.x * 2 * o->localScale().x : tv->radius * 2;
@@ -372,6 +384,55 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
         setModel(Mat4::trs(p, o->rotation(), {1, 1, 1}));
         mesh->draw();
         ++drawCalls_;
+    }
+}
+
+// Nearest things first, so that the depth test turns away the ground's and the sky's pixels
+// behind them before software GL shades them; the ground goes after the tracks laid on it.
+void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t, float dt) {
+    ++frame_;
+    drawCalls_ = 0;
+    engine::SceneLook fallback;
+    const engine::SceneLook& look = items.look ? *items.look : fallback;
+    if (!ground_ || groundSize_ != look.groundSize || !(groundColor_ == look.ground)) {
+        ground_ = std::make_unique<GpuMesh>(gl_, groundMesh(look.groundSize, look.ground, look.waterGround));
+        groundSize_ = look.groundSize;
+        groundColor_ = look.ground;
+    }
+    // The ground follows the camera in whole cells, so it never ends in view.
+    const float cell = look.groundSize / 24;
+    const Mat4 groundPlace = Mat4::trs({std::round(cam.eye.x / cell) * cell, 0, std::round(cam.eye.z / cell) * cell}, {}, {1, 1, 1});
+
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.DepthFunc(GL_LEQUAL);
+    mirrored_ = false;
+    gl_.FrontFace(frontFace(false));
+    gl_.CullFace(GL_BACK);
+    useLit(land_, cam, look, t);
+    gl_.Enable(GL_CULL_FACE);
+    drawModels(items, cam, dt);
+    for (auto& m : items.meshes)
+        if (m.renderer->enabled) drawMesh(m, cam);
+    drawStartLines(items);
+    gl_.Disable(GL_CULL_FACE);
+
+    for (bool water : {false, true}) {
+        if (water) useLit(water_, cam, look, t);
+        for (auto& tr : items.tracks) {
+            if (tr.view->water != water) continue;
+            setModel(Mat4{});
+            track(tr).mesh->draw();
+            ++drawCalls_;
+        }
+        if (look.waterGround == water) {
+            // Strictly nearer only: where a track lies on the ground and depth runs out far off,
+            // the track drawn first keeps the tie.
+            gl_.DepthFunc(GL_LESS);
+            setModel(groundPlace);
+            ground_->draw();
+            ++drawCalls_;
+            gl_.DepthFunc(GL_LEQUAL);
+        }
     }
     drawSky(cam, look);
     prune();

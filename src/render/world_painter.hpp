@@ -52,10 +52,22 @@ private:
     CachedTrack& track(const SceneItems::Track& t);
     void setModel(const Mat4& m);
     void prune();
+    // The lit program, land's or water's, for the rest of the frame's draws until the next.
+    struct Lit {
+        Shader shader;
+        GLint viewProj = -1, model = -1, tint = -1, sun = -1, eye = -1, fog = -1, fogDensity = -1, time = -1;
+        bool build(const Gl& gl, bool water, std::string& error);
+    };
+    void useLit(Lit& p, const CameraView& cam, const engine::SceneLook& look, float t);
+    static GLenum frontFace(bool mirrored);
+    void drawModels(const SceneItems& items, const CameraView& cam, float dt);
+    void drawStartLines(const SceneItems& items);
 
     const Gl& gl_;
-    Shader lit_, sky_;
-    GLint uViewProj_ = -1, uModel_ = -1, uTint_ = -1, uSun_ = -1, uEye_ = -1, uFog_ = -1, uFogDensity_ = -1, uWater_ = -1, uTime_ = -1;
+    Lit land_, water_;
+    Lit* lit_ = &land_;
+    bool mirrored_ = false;   // the winding set for the current model matrix
+    Shader sky_;
     GLint sFwd_ = -1, sRight_ = -1, sUp_ = -1, sTan_ = -1, sTop_ = -1, sHorizon_ = -1, sCells_ = -1;
     GLuint skyVao_ = 0;
     std::unique_ptr<GpuMesh> ground_;

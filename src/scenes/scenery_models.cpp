@@ -12,6 +12,13 @@ using engine::Quat;
 using engine::Vec3;
 using Kind = Model;
 
+// A roof's overhang is seen from below as well, and faces are drawn one-sided: its underside
+// is the same face turned over.
+static void eave(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color col) {
+    addQuad(m, a, b, c, d, col);
+    addQuad(m, d, c, b, a, col);
+}
+
 static void chequer(Mesh& m, Vec3 origin, float width, float height, int cols, int rows) {
     // A vertical board facing +Z and -Z, left edge at origin.x - width / 2.
     float cw = width / float(cols), ch = height / float(rows);
@@ -46,8 +53,8 @@ Mesh buildScenery(Kind kind, Color color, Color accent) {
         break;
     case Kind::House:
         addBox(m, {0, 1.5f, 0}, {3, 1.5f, 2.5f}, color);
-        addQuad(m, {-3.2f, 3, -2.7f}, {-3.2f, 3, 2.7f}, {0, 4.8f, 2.7f}, {0, 4.8f, -2.7f}, accent);
-        addQuad(m, {3.2f, 3, 2.7f}, {3.2f, 3, -2.7f}, {0, 4.8f, -2.7f}, {0, 4.8f, 2.7f}, accent);
+        eave(m, {-3.2f, 3, -2.7f}, {-3.2f, 3, 2.7f}, {0, 4.8f, 2.7f}, {0, 4.8f, -2.7f}, accent);
+        eave(m, {3.2f, 3, 2.7f}, {3.2f, 3, -2.7f}, {0, 4.8f, -2.7f}, {0, 4.8f, 2.7f}, accent);
         addTriangle(m, {-3, 3, 2.5f}, {3, 3, 2.5f}, {0, 4.8f, 2.5f}, color);
         addTriangle(m, {3, 3, -2.5f}, {-3, 3, -2.5f}, {0, 4.8f, -2.5f}, color);
         addBox(m, {0, 0.9f, 2.52f}, {0.5f, 0.9f, 0.03f}, Color::rgb(0x5a3a20));

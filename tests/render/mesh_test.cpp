@@ -1,3 +1,4 @@
+#include "engine/mesh/mesh.hpp"
 #include "render/camera_view.hpp"
 #include "render/rider_models.hpp"
 #include "render/track_mesh.hpp"
@@ -6,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace render;
 using scenes::buildScenery;
@@ -23,6 +28,37 @@ Bounds posedBounds(Kind k, float phase) {
         for (auto& v : r.parts[i].vertices) b.add(pose[i].transformPoint(v.p));
     return b;
 }
+
+// Faces are drawn one-sided: the side a triangle's winding shows must be the side its normal
+// (which lights it) faces. The first triangle where they disagree, or -1.
+long firstFaceWoundAgainstItsNormal(const Mesh& m) {
+    for (std::size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
+        const auto &a = m.vertices[i], &b = m.vertices[i + 1], &c = m.vertices[i + 2];
+        const Vec3 wound = engine::cross(b.p - a.p, c.p - a.p);
+        if (engine::length(wound) < 1e-9f) continue;   // a sliver shows nothing either way
+        if (engine::dot(wound, a.n + b.n + c.n) <= 0) return long(i / 3);
+    }
+    return -1;
+}
+}
+
+TEST(Meshes, EveryFaceShowsTheSideItsNormalFacesEvenPlacedInAMirror) {
+    std::vector<std::pair<std::string, Mesh>> meshes;
+    for (Kind k : {Kind::Tree, Kind::Rock, Kind::House, Kind::Buoy, Kind::Flag, Kind::Gate, Kind::Tower, Kind::Cone})
+        meshes.emplace_back("scenery " + std::to_string(int(k)), buildScenery(k, Color::rgb(0x336633), Color::rgb(0x996633)));
+    for (Kind k : {Kind::BikeRider, Kind::BoatRower, Kind::Runner}) {
+        RiderModel r = buildRider(k, Color::rgb(0xff0000), Color::rgb(0x00ff00));
+        for (std::size_t i = 0; i < r.parts.size(); ++i)
+            meshes.emplace_back("rider " + std::to_string(int(k)) + " part " + std::to_string(i), r.parts[i]);
+    }
+    meshes.emplace_back("banner", buildStartBanner(12, Color::rgb(0xff0000)));
+    // Scenery combined under a mirroring placement, as a group scaled by -1 on one axis gives.
+    auto house = std::make_shared<Mesh>(buildScenery(Kind::House, Color::rgb(0x336633), Color::rgb(0x996633)));
+    Mesh combined;
+    engine::combineMeshes(combined, {{house, Mat4::trs({5, 0, 2}, engine::fromEuler({0, 30, 0}), {-1, 1, 2})},
+                                     {house, Mat4::trs({-5, 0, 2}, {}, {1, 1, 1})}});
+    meshes.emplace_back("combined in a mirror", combined);
+    for (const auto& [name, mesh] : meshes) EXPECT_EQ(firstFaceWoundAgainstItsNormal(mesh), -1) << name;
 }
 
 TEST(RiderModels, AreLowPolyAndHumanSizedInEveryPhase) {

@@ -67,6 +67,11 @@ Mat4 operator*(const Mat4& a, const Mat4& b) {
     return r;
 }
 
+float linearDeterminant(const Mat4& a) {
+    const float* m = a.m;
+    return m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) + m[8] * (m[1] * m[6] - m[5] * m[2]);
+}
+
 Mat4 inverseAffine(const Mat4& a) {
     // General 3x3 inverse (scale may be non-uniform), then the translation.
     const float* m = a.m;

@@ -53,5 +53,7 @@ struct Mat4 {
     Vec3 translation() const { return {m[12], m[13], m[14]}; }
 };
 Mat4 inverseAffine(const Mat4& a);
+// Of the upper 3x3: negative where the matrix mirrors, which turns a triangle's winding around.
+float linearDeterminant(const Mat4& a);
 
 } // namespace engine

@@ -30,8 +30,13 @@ struct NormalMatrix {
 
 void append(Mesh& m, const Mesh& src, const Mat4& xf) {
     NormalMatrix nm(xf);
-    m.vertices.reserve(m.vertices.size() + src.vertices.size());
+    const std::size_t first = m.vertices.size();
+    m.vertices.reserve(first + src.vertices.size());
     for (auto& v : src.vertices) m.vertices.push_back({xf.transformPoint(v.p), nm.apply(v.n), v.c});
+    // A mirroring placement turns each triangle's winding around while its normal stays
+    // outward: wind it back, so that the side drawn is still the side the normal faces.
+    if (linearDeterminant(xf) < 0)
+        for (std::size_t i = first; i + 2 < m.vertices.size(); i += 3) std::swap(m.vertices[i + 1], m.vertices[i + 2]);
 }
 
 void combineMeshes(Mesh& into, const std::vector<CombineEntry>& entries) {
