@@ -92,8 +92,8 @@ TEST(StdioHost, AFloodOnTheWallClockGetsOneWholeAnswerPerCommandAndAnInputThatGo
 }
 
 TEST(StdioHost, AGetOfWhatIsNotThereAnswersAtOnceWithAnErrorAndTheNextGetStillGetsItsOwnAnswer) {
-    // The interactive helper once waited its whole bound for these: the error names the target,
-    // not the text asked.
+    // The session helper once waited its whole bound for these: the error named only what was
+    // missing, and the helper looked for the question in it.
     test::RideSession ride("--virtual-time --seed 7 --data-dir " + test::scratchDir("get-missing").string());
     const std::pair<const char*, const char*> missing[] = {
         {"FreeMotionInit speed", "no record, controller or object named 'FreeMotionInit'"},   // not in this scene
