@@ -159,7 +159,6 @@ engine::Task pkInit::countdown() {
 void pkInit::showPlayerCamera() {
     if (canBeginGame) return;
     canBeginGame = true;
-    session::RaceConfig::raceIsStart = true;
     if (auto* bridge = session::AppToOrvo::Instance) bridge->tellBegin();
     pkUI* screen = pkUI::Instance;
     if (screen) screen->beginTimeing();

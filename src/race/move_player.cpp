@@ -66,7 +66,6 @@ void movePlayer::beginGame() {
     if (isStart) return;
     if (auto* bridge = session::AppToOrvo::Instance) bridge->tellBegin();
     isStart = true;
-    session::RaceConfig::raceIsStart = true;
     if (!ConfigP::isVRModel) {
         showPlayerCamera();
         if (auto* mm = audio::MusicManager::Instance) mm->setArrowActive(true);

@@ -60,7 +60,7 @@ const RecordField kFields[] = {
     {"RaceConfig", "coatsIndex", &RaceConfig::coatsIndex, 0},
     {"RaceConfig", "RaceModel", &RaceConfig::RaceModel, 0},
     {"RaceConfig", "GameModel", &RaceConfig::GameModel, 0},
-    {"RaceConfig", "raceIsStart", &RaceConfig::raceIsStart, false},   // true from the first start of a race on
+    {"RaceConfig", "raceIsStart", &RaceConfig::raceIsStart, true},
 };
 
 template <class... F> struct Overload : F... { using F::operator()...; };

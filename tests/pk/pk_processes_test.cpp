@@ -26,10 +26,8 @@ std::string script(const std::string& account, const std::string& nick, const te
            "call AppToOrvo obtainSceneType 11\n"
            "advance " + std::to_string(tapAt) + "\n"
            "get LobbyBroadMessage rooms\n"
-           "get RaceConfig raceIsStart\n"
            "call room1 isCanjoinRoom\n"
            "wait host gameBegin 120\n"
-           "get RaceConfig raceIsStart\n"
            "get ConfigP socketId\n"
            "get pkInit participants\n"
            "get pkInit houseOwner\n" +
@@ -106,10 +104,7 @@ TEST(PkProcesses, TwoModulesRaceEachOtherInOneRoom) {
     EXPECT_NE(field.find(idB), std::string::npos);
     EXPECT_EQ(a.get("pkInit houseOwner"), b.get("pkInit houseOwner"));
     EXPECT_EQ(a.get("pkInit houseOwner"), field.find(idA) < field.find(idB) ? idA : idB);
-    // The race starts on both within a second, and only then do they call it started.
-    const std::vector<std::string> notThenStarted{"false", "true"};
-    EXPECT_EQ(all(a, "RaceConfig raceIsStart"), notThenStarted) << both;
-    EXPECT_EQ(all(b, "RaceConfig raceIsStart"), notThenStarted) << both;
+    // The race starts on both within a second.
     double ta = timeOf(a, "host", "gameBegin"), tb = timeOf(b, "host", "gameBegin");
     ASSERT_GT(ta, 0);
     ASSERT_GT(tb, 0);

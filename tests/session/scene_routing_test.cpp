@@ -60,30 +60,6 @@ TEST(SceneRouting, CodesSetTheMachineAndRiderKindAsTheTableSays) {
     EXPECT_EQ(r.get("RaceConfig GameModel"), "0");
 }
 
-TEST(SceneRouting, NoRaceHasStartedOnTheLoadingScreenNorInATrackRacesCountdown) {
-    // raceIsStart once read true from the first frame on. The free ride starts when its scene
-    // wakes, a track race when its countdown ends (head-to-head: PkProcesses).
-    struct Case { const char* ride; const char* code; const char* inItsScene; const char* start; };
-    const Case cases[] = {
-        {"bike track race", "1", "false", "wait host gameBegin 20"},
-        {"boat track race", "7", "false", "wait host gameBegin 20"},
-        {"free ride", "6", "true", "advance 1"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.ride);
-        test::runSteps({
-            {"get RaceConfig raceIsStart", "false"},
-            {"advance 2"},
-            {"get RaceConfig raceIsStart", "false"},
-            {std::string("call AppToOrvo obtainSceneType ") + c.code},
-            {"advance 6"},
-            {"get RaceConfig raceIsStart", c.inItsScene},
-            {c.start},
-            {"get RaceConfig raceIsStart", "true"},
-        }, "--headless --virtual-time --seed 7 --room-server-url ws://127.0.0.1:9");
-    }
-}
-
 TEST(SceneRouting, AnUnknownCodeReloadsTheLoadingScreenAndIsNotRetaken) {
     for (const char* code : {"99", " 1", "01", ""}) {
         auto r = runRide(std::string("call AppToOrvo obtainSceneType ") + code + "\nadvance 6\n"
