@@ -213,7 +213,9 @@ private:
             if (!field.empty()) head += " " + std::string(field);
             return line("get", head + " " + *v);
         }
-        error(err);   // the plain reading's complaint says most
+        // Names the question it answers, so a host that asks many at once can tell them apart;
+        // the plain reading's complaint says most.
+        error("get " + std::string(rest) + ": " + err);
     }
 
     Runtime& rt_;
