@@ -84,7 +84,11 @@ std::pair<engine::Widget*, const Control*> InputMap::shown(const Shortcut& s) co
         }
         if (!o || o->destroying() || !o->activeInHierarchy()) continue;
         engine::Widget* widget = o->get<engine::Widget>();
-        if (widget && widget->raycastTarget && widget->enabled) return {widget, &c};
+        if (!widget || !widget->raycastTarget || !widget->enabled) continue;
+        // Only what a finger could reach: not a control under an open panel that must be
+        // answered first (the waiting room over the room list).
+        const engine::Rect r = engine::layoutRect(*o);
+        if (pointer_.at(r.x + r.w / 2, r.y + r.h / 2) == widget) return {widget, &c};
     }
     return {nullptr, nullptr};
 }

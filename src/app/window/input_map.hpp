@@ -45,7 +45,8 @@ public:
 
 private:
     void key(const Shortcut& s, bool down, bool repeat);
-    // The first of `s`'s controls that the screen shows and a finger could press.
+    // The first of `s`'s controls that the screen shows and a finger could press: a press at its
+    // middle would reach it.
     std::pair<engine::Widget*, const Control*> shown(const Shortcut& s) const;
     void press(engine::Widget& w, const Control& c);
     // Typing into the input field that the last press landed on; true when the key was its.

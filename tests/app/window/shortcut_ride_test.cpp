@@ -154,3 +154,47 @@ TEST(Shortcuts, AKeyWhoseControlTheScreenLacksDoesNothing) {
         for (auto i = first; i != first + n; ++i) EXPECT_EQ(*(i + n), *i);
     }
 }
+
+// While the waiting room shows it is the only thing a press reaches: the other rooms, the free
+// ride and the way back to the host, beside it, take neither a click nor their keys. The module
+// stays in the one room with its one sheet and count, the server is asked nothing (the room
+// list it sends is unchanged), and "Leave" then frees the room list and its keys again.
+TEST(Shortcuts, TheWaitingRoomKeepsPressesFromTheLobbyBehindIt) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string state = "get pkControlCamera lobbyRoomPanel\nget pkControlCamera currentRoomPlayerCount\n"
+                              "get pkControlCamera sheets\nget ConfigP pkRoomName\nget LobbyBroadMessage rooms\n"
+                              "get RaceConfig roomName\n";
+    auto inRoom = [](const std::string& sheet, const char* name, const char* rooms) {
+        return "get pkControlCamera lobbyRoomPanel true\nget pkControlCamera currentRoomPlayerCount 1\n"
+               "get pkControlCamera sheets " + sheet + "\nget ConfigP pkRoomName " + name + "\nget LobbyBroadMessage rooms " +
+               rooms + "\nget RaceConfig roomName Lobby\n";
+    };
+    const char* inRoom1 = "room1:1:true,room2:0:true,room3:0:true,room4:0:true";
+    struct Case { const char* name; std::string press; };
+    const Case cases[] = {
+        {"room3-click", "click Canvas/RoomContent/room3/Button\n"},
+        {"room1-click", "click Canvas/RoomContent/room1/Button\n"},   // the server would list the room once more
+        {"freeride-click", "click Canvas/FreeRooms/freeRoom2\n"},
+        {"back-click", "click Canvas/backBtn\n"},
+        {"room-keys", "key 1\nkey 2\nkey 3\nkey 4\nkey Keypad 3\n"},
+        {"freeride-keys", "key F1\nkey F2\nkey F3\nkey F4\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Backend backend(std::string("keys-modal-") + c.name);
+        // The server's answers come in its own time: a second of the wall clock lets an answer
+        // to a press that got through show before the room is looked at.
+        const std::string s = lobbyStart(backend) + "click Canvas/RoomContent/room1/Button\n" + kAnswer + state + c.press +
+                              kAnswer + "pace 1\n" + state + "click Canvas/lobbyRoomPanel/leaveBtn\n" + kAnswer +
+                              "get pkControlCamera lobbyRoomPanel\nkey 3\n" + kAnswer + "pace 1\n" + state + "quit\n";
+        Shots shots = run(std::string("keys-modal-") + c.name, s, {}, backend.flags());
+        const std::vector<std::string> seen = of(shots.log, {"get", "scene", "host", "error"});
+        const auto first = std::find_if(seen.begin(), seen.end(), [](const std::string& l) { return l.starts_with("get "); });
+        ASSERT_NE(first, seen.end()) << joined(seen);
+        const std::string sheet = seen.end() - first > 2 ? (first + 2)->substr(std::string("get pkControlCamera sheets ").size()) : "";
+        EXPECT_EQ(joined({first, seen.end()}),
+                  inRoom(sheet, "room1", inRoom1) + inRoom(sheet, "room1", inRoom1) + "get pkControlCamera lobbyRoomPanel false\n" +
+                      inRoom(sheet, "room3", "room1:0:true,room2:0:true,room3:1:true,room4:0:true"));
+        EXPECT_FALSE(sheet.empty());
+    }
+}
