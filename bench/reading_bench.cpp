@@ -43,10 +43,12 @@ void BM_AllocationsPerReading(benchmark::State& state) {
     }
     std::uint64_t allocs = 0;
     std::int64_t n = 0;
+    // The reading's own thread only: the database thread may still be writing the journal rows
+    // of the frames before, and its allocations are not this reading's.
     for (auto _ : state) {
-        std::uint64_t before = bench::allocationCount();
+        std::uint64_t before = bench::threadAllocationCount();
         rt->call("AppToOrvo", "obtainBleData", kReading);
-        allocs += bench::allocationCount() - before;
+        allocs += bench::threadAllocationCount() - before;
         ++n;
     }
     state.counters["allocs_per_reading"] = double(allocs) / double(n);

@@ -165,6 +165,10 @@ std::span<const engine::Field> MusicManager::fields() const {
              return engine::fieldText(m.player && m.player->isPlaying());
          }},
         engine::labelField<&MusicManager::dragValue>("dragValue"),
+        {"track", [](const engine::Behaviour& b) {
+             auto& m = static_cast<const MusicManager&>(b);
+             return engine::fieldText(m.player ? m.player->currentTrack() : -1);
+         }},
     };
     return fs;
 }

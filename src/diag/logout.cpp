@@ -2,10 +2,26 @@
 
 #include "engine/world/world.hpp"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 namespace diag {
+
+namespace {
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+} // namespace
 
 void Logout::Log(const std::vector<std::string>& objs) {
     std::string joined;
@@ -49,17 +65,17 @@ void Logout::update(float) { flushToFile(); }
 void Logout::flushToFile() {
     if (mWriteTxt.empty()) return;
     // The file is opened for each message, so a message is never half in the file and half
-    // waiting: what is written leaves the list, what failed stays for the next frame.
+    // waiting: what is written leaves the list, what failed stays for the next frame. Plain
+    // descriptors, not stdio streams: a line written costs the frame no allocation.
     const std::size_t n = mWriteTxt.size();
     for (std::size_t i = 0; i < n && !mWriteTxt.empty(); ++i) {
-        std::error_code ec;
-        bool fresh = !std::filesystem::exists(outpath, ec) || std::filesystem::file_size(outpath, ec) == 0;
-        std::FILE* f = std::fopen(outpath.c_str(), "ab");
-        bool ok = f != nullptr;
-        if (ok && fresh) ok = std::fwrite("\xEF\xBB\xBF", 1, 3, f) == 3;
+        const int fd = ::open(outpath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        struct stat st {};
+        bool ok = fd >= 0 && ::fstat(fd, &st) == 0;
+        if (ok && st.st_size == 0) ok = writeAll(fd, "\xEF\xBB\xBF");
         const std::string& msg = mWriteTxt.front();
-        if (ok) ok = std::fwrite(msg.data(), 1, msg.size(), f) == msg.size() && std::fputc('\n', f) != EOF;
-        if (f && std::fclose(f) != 0) ok = false;
+        if (ok) ok = writeAll(fd, msg) && writeAll(fd, "\n");
+        if (fd >= 0 && ::close(fd) != 0) ok = false;
         if (!ok) return reportFile(false);
         mWriteTxt.pop_front();
         reportFile(true);

@@ -43,8 +43,18 @@ void BarrageInputCtrl::OnSumbit() {
 
 void BarrageInputCtrl::CreateItem(const std::string& text) {
     if (!item || !parent) return;
+    // Items that flew off on their own are forgotten first, then the oldest make room.
+    auto gone = [this](engine::ObjectId id) {
+        const engine::Object* o = world().byId(id);
+        return !o || o->destroying();
+    };
+    while (!flying_.empty() && (gone(flying_.front()) || flying_.size() >= kMaxItems)) {
+        world().destroy(world().byId(flying_.front()));
+        flying_.pop_front();
+    }
     engine::Object& copy = world().instantiate(*item, parent);
     if (auto* b = copy.get<BarrageItem>()) b->text = text;
+    flying_.push_back(copy.id());
 }
 
 std::string BarrageInputCtrl::shown() const {

@@ -2,11 +2,14 @@
 // The chat input of the free ride: filters what the user typed, shows it at once and sends it
 // to the room; lines from the others come in through CreateItem.
 #include "engine/world/behaviour.hpp"
+#include "engine/world/object.hpp"
 #include "room/room_targets.hpp"
 
+#include <cstddef>
+#include <deque>
 #include <string>
 
-namespace engine { class Object; class InputField; }
+namespace engine { class InputField; }
 
 namespace freeride {
 
@@ -32,8 +35,15 @@ public:
     std::string shown() const;
     int sent = 0;   // lines sent to the room
 
+    // Items flying at once at most; a newer line takes the place of the oldest. Lines fly in a
+    // band about seven text lines high and cross the screen in about nine seconds, so some forty
+    // short lines fill it: more only pile into an unreadable smear, and a room server flooding
+    // chat would make an object of each line until the frames slow to a stop.
+    static constexpr std::size_t kMaxItems = 40;
+
 private:
     void createItemText(std::string_view text) { CreateItem(std::string(text)); }
+    std::deque<engine::ObjectId> flying_;   // the items made here, oldest first (some may be gone)
 };
 
 } // namespace freeride

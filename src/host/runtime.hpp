@@ -48,6 +48,9 @@ public:
     // Set by a window: presses and lets go the key of that name in it, for its next frame to
     // handle as it handles the user's keyboard; false with the reason (no such key).
     std::function<bool(const std::string& key, std::string& error)> pressKey;
+    // Set by a window: a left-button click at the middle of the shown object of that path or
+    // name, for its next frame to handle as the mouse's; false with the reason.
+    std::function<bool(const std::string& object, std::string& error)> click;
     double quitAfter = 0;          // seconds of module time; 0: never
     bool quitRequested = false;    // the window was closed or the time is up
     engine::Ticks frameTicks() const { return 50; }  // the clock counts 50 ticks a frame

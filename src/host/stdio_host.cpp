@@ -72,6 +72,7 @@ public:
         case Command::Verb::Pace: doPace(c.seconds); return true;
         case Command::Verb::Screenshot: doScreenshot(std::string(c.text)); return true;
         case Command::Verb::Key: doKey(std::string(c.text)); return true;
+        case Command::Verb::Click: doClick(std::string(c.text)); return true;
         }
         return true;
     }
@@ -158,6 +159,13 @@ private:
         if (!rt_.pressKey(name, err)) error(err);
     }
 
+    // A mouse click in the window at the middle of a shown object; the next frame handles it.
+    void doClick(const std::string& object) {
+        if (!rt_.click) return error("click needs a window: run without --headless");
+        std::string err;
+        if (!rt_.click(object, err)) error(err);
+    }
+
     void doSettle(double bound) {
         auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound));
         // At least one frame, so work that the last command queued gets going. In virtual time
@@ -205,7 +213,9 @@ private:
             if (!field.empty()) head += " " + std::string(field);
             return line("get", head + " " + *v);
         }
-        error(err);   // the plain reading's complaint says most
+        // Names the question it answers, so a host that asks many at once can tell them apart;
+        // the plain reading's complaint says most.
+        error("get " + std::string(rest) + ": " + err);
     }
 
     Runtime& rt_;

@@ -139,6 +139,7 @@ Command parseCommand(std::string_view l) {
     if (verb == "step") return parseStep(rest);
     if (verb == "screenshot") return parseText(Command::Verb::Screenshot, rest, "screenshot needs a file name");
     if (verb == "key") return parseText(Command::Verb::Key, rest, "key needs the name of a key");
+    if (verb == "click") return parseText(Command::Verb::Click, rest, "click needs an object");
     if (verb == "get") return parseText(Command::Verb::Get, rest, "get needs a target");
     if (verb == "type") {
         // type <object> <text>: the text is the rest of the line, spaces included.

@@ -39,9 +39,9 @@ private:
 inline constexpr double kMaxCommandSeconds = 21600;   // six hours
 
 struct Command {
-    enum class Verb { None, Quit, Call, Advance, Wait, Settle, Get, Type, Step, Screenshot, Key, Pace, Bad };
+    enum class Verb { None, Quit, Call, Advance, Wait, Settle, Get, Type, Step, Screenshot, Key, Click, Pace, Bad };
     Verb verb = Verb::None;        // None: a blank line or a comment
-    std::string_view target, op, arg, text;   // type: target and text; screenshot: file; key: key name
+    std::string_view target, op, arg, text;   // type: target and text; screenshot: file; key: key name; click: object
     double seconds = 0;            // advance, wait, settle, pace
     std::string error;             // Bad: what to tell the host
     long long ticks = 0, count = 1;  // step: frames of exactly `ticks` clock ticks, `count` of them

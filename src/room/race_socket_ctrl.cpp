@@ -22,8 +22,16 @@ RaceSocketCtrl& RaceSocketCtrl::ensure(engine::World& w) {
     engine::Object& o = w.create("SocketController");
     Instance = &o.add<RaceSocketCtrl>();
     Instance->socketIO = std::make_unique<engine::net::SocketIoClient>(w.mainQueue(), w.log());
+    Instance->logTraffic();
     w.keepAcrossScenes(o);
     return *Instance;
+}
+
+// Every event name the room sends or is sent goes into the log, in few lines (RoomTrafficLog).
+void RaceSocketCtrl::logTraffic() {
+    socketIO->onTraffic([this](std::string_view event, bool outgoing, std::size_t bytes) {
+        for (const std::string& line : traffic_.note(event, outgoing, bytes, world().time())) world().log().log(line);
+    });
 }
 
 void RaceSocketCtrl::onDestroy() {
@@ -175,7 +183,10 @@ void RaceSocketCtrl::OnAddEvemt() {
     io.on("changeNpcSpeed", [](J p) {
         if (auto* pk = HeadToHeadTarget::Instance) pk->changeNpcSpeed(p);
     });
-    io.on("disconnect", [&log](J) { log.log("断开"); });
+    io.on("disconnect", [this, &log](J) {
+        log.log("断开");
+        for (const std::string& line : traffic_.endWindow(world().time())) log.log(line);
+    });
 }
 
 engine::Task RaceSocketCtrl::DelayInstantiate(nlohmann::json list) {

@@ -3,6 +3,7 @@
 // opened, registers one handler per inbound event on every connection, and asks a free-ride
 // room to start once a second until it answers.
 #include "engine/world/behaviour.hpp"
+#include "room/room_traffic_log.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -42,9 +43,11 @@ public:
     std::uint64_t emitted = 0;            // events handed to the link so far
 
 private:
+    void logTraffic();
     void startRequestTimer();
     void stopRequestTimer();
     engine::Task DelayInstantiate(nlohmann::json raceDataList);
+    RoomTrafficLog traffic_;
 };
 
 } // namespace room

@@ -153,8 +153,11 @@ void buildLobby(engine::World& w) {
     tips.setActive(false);
     ctl.LobbyTips = &tips;
 
-    // The waiting room, over everything, hidden until admission.
+    // The waiting room, over everything, hidden until admission. Modal: while the user is a
+    // member of a room, the other rooms, the free ride and the way back are out of reach; its
+    // own "Leave" is the way out.
     auto& room = panel(w, c, "lobbyRoomPanel", {0.5f, 0.5f, 0, 0, 760, 640}, Color::rgb(0x0b1a2e, 0.95f));
+    room.get<engine::Panel>()->modal = true;
     label(w, room, "title", {0.5f, 1, 0, -50, 700, 60}, "Waiting room", 40);
     label(w, room, "hint", {0.5f, 1, 0, -100, 700, 40}, "The race starts when five riders are in", 24, kDim);
     auto& scroll = panel(w, room, "RoomSheet", {0.5f, 1, 0, -140, 660, 380, 0.5f, 1}, Color::rgb(0x000000, 0.2f));

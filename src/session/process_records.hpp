@@ -43,7 +43,7 @@ struct RaceConfig {
     inline static int coatsIndex;
     inline static int RaceModel;
     inline static int GameModel;               // free ride: 0 bike, 1 boat, 2 running
-    inline static bool raceIsStart;
+    inline static bool raceIsStart;            // the free ride takes readings while true; true from the start
 };
 
 // Settings that the records keep for the rest of the run.

@@ -76,3 +76,63 @@ TEST(PointerInput, ClicksButtonsHoldsFollowLeaveAndEmptySpaceIsATap) {
     input.release(1500, 200);
     EXPECT_EQ(taps, 1);
 }
+
+// A press reaches what is drawn on top: canvases by their sort order whatever their place in the
+// tree, and a shown modal panel over everything drawn before it, which takes the presses beside
+// it too (no click, no screen tap) while its own button and what is drawn over it still work.
+TEST(PointerInput, AModalPanelTakesThePressesBesideItAndTheTopCanvasWins) {
+    World w(test::kTps);
+    auto& ctl = w.create("ctl");
+    auto& clicks = ctl.add<Clicks>();
+    auto button = [&](Object& parent, const char* name, float x, float y) -> Button& {
+        auto& b = w.create(name, &parent).add<Button>();
+        b.target = &ctl;
+        b.operation = "hit";
+        b.argument = name;
+        b.anchorX = b.anchorY = 0;
+        b.offsetX = x;
+        b.offsetY = y;
+        return b;
+    };
+    // Over everything, though first in the tree: a sort order above the screen's.
+    auto& over = w.create("over");
+    over.add<Canvas>().sortOrder = 10;
+    button(over, "over", 1500, 100);
+    auto& screen = w.create("Canvas");
+    screen.add<Canvas>();
+    button(screen, "room", 200, 500);
+    button(screen, "under", 1500, 100);   // under the other canvas's button
+    auto& panel = w.create("panel", &screen);
+    auto& p = panel.add<Panel>();
+    p.modal = true;
+    p.width = 400;
+    p.height = 400;
+    button(panel, "leave", 0, 0);   // at the panel's bottom-left corner
+    int taps = 0;
+    PointerInput input(w);
+    input.onScreenTap = [&](float, float) { ++taps; };
+    auto tap = [&](float x, float y) {
+        input.press(x, y);
+        input.release(x, y);
+    };
+
+    panel.setActive(false);
+    tap(250, 520);
+    tap(1550, 120);
+    tap(100, 100);
+    EXPECT_EQ(clicks.got, (std::vector<std::string>{"room", "over"}));
+    EXPECT_EQ(taps, 1);
+
+    panel.setActive(true);
+    clicks.got.clear();
+    const Rect leave = layoutRect(*w.find("Canvas/panel/leave"));
+    tap(250, 520);     // the room beside the panel
+    tap(100, 100);     // empty screen
+    tap(960, 540);     // the panel itself
+    tap(1550, 120);    // drawn over the panel
+    tap(leave.x + 5, leave.y + 5);
+    EXPECT_EQ(clicks.got, (std::vector<std::string>{"over", "leave"}));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(input.at(250, 520), &p);
+    EXPECT_EQ(input.at(100, 100), &p);
+}

@@ -119,3 +119,23 @@ TEST_F(FreeRideRoom, RecordsThatCannotMakeARiderAreDroppedBeforeTheirIdIsKept) {
     EXPECT_EQ(init().entryOf("p"), nullptr);
     EXPECT_NE(rider("t"), nullptr);
 }
+
+TEST_F(FreeRideRoom, AChatFloodShowsOnlyTheNewestLinesTheScreenHolds) {
+    // Every line once made an item of its own: a room flooding chat piled up a thousand on screen.
+    const int lines = 1000;
+    for (int i = 0; i < lines; ++i) emit("sendMessage", R"({"nickName":"Bo","message":"line )" + std::to_string(i) + R"("})");
+    auto& chat = *freeride::BarrageInputCtrl::Instance;
+    const std::string last = "Bo : line " + std::to_string(lines - 1);
+    ASSERT_TRUE(until([&] {
+        while (peer->pollLine()) {}   // the peer says every emit: its pipe must not fill
+        return chat.shown().ends_with(last);
+    }));
+    const std::size_t most = freeride::BarrageInputCtrl::kMaxItems;
+    const std::string onScreen = chat.shown();
+    EXPECT_EQ(std::size_t(std::count(onScreen.begin(), onScreen.end(), '|')), most - 1) << onScreen;
+    EXPECT_TRUE(onScreen.starts_with("Bo : line " + std::to_string(lines - most) + " | ")) << onScreen;
+    EXPECT_EQ(chat.parent->childCount(), most);   // the older ones are gone, not hidden
+    // The newest still fly their whole way across.
+    m->seconds(1);
+    EXPECT_TRUE(chat.shown().ends_with(last));
+}

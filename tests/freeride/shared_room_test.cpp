@@ -100,6 +100,16 @@ TEST(SharedRoom, TwoRidersSeeEachOtherChatStopAndComeBackWhileTheRowerRidesAlone
     EXPECT_NE(nth(a, "BarrageInputCtrl shown", 0).find("Bo : hi from Bo"), std::string::npos) << dump(a);
     EXPECT_EQ(nth(a, "BarrageInputCtrl sent", 0), "1");
     EXPECT_EQ(nth(b, "BarrageInputCtrl shown", 0).find("jackasses"), std::string::npos);
+    // The host's log names the room's events and their sizes, never what was said.
+    auto logged = [](const test::RideOutput& r, const std::string& prefix) {
+        int n = 0;
+        for (auto& l : r.texts("log")) n += l.rfind(prefix, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(logged(a, "room: sent raceChat ("), 1) << dump(a);
+    EXPECT_EQ(logged(b, "room: got sendMessage ("), 1) << dump(b);
+    EXPECT_GE(logged(a, "room: sent sendPlayerTransform"), 1) << dump(a);
+    for (auto& l : b.texts("log")) EXPECT_EQ(l.find("hello from Ann"), std::string::npos) << l;
 
     // Bo stopped: cleared at Ann's clean-up, back with his next report.
     bool cleared = false;

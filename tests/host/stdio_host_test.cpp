@@ -1,5 +1,6 @@
 #include "host/stdio_lines.hpp"
 #include "support/ride_process.hpp"
+#include "support/ride_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,8 @@ TEST(StdioHost, CommandsParseToTheirPartsAndBadOnesSayWhy) {
         {"get  ", Command::Verb::Bad, "get needs a target", 0},
         {"key F11 ", Command::Verb::Key, "F11", 0},
         {"key", Command::Verb::Bad, "key needs the name of a key", 0},
+        {"click Canvas/backBtn", Command::Verb::Click, "Canvas/backBtn", 0},
+        {"click ", Command::Verb::Bad, "click needs an object", 0},
         {"fly away", Command::Verb::Bad, "unknown command 'fly'", 0},
     };
     for (const Case& c : cases) {
@@ -88,4 +91,24 @@ TEST(StdioHost, AFloodOnTheWallClockGetsOneWholeAnswerPerCommandAndAnInputThatGo
         EXPECT_TRUE(std::regex_match(l, answer)) << l;
     }
     EXPECT_EQ(answers, asked);
+}
+
+TEST(StdioHost, AGetOfWhatIsNotThereAnswersAtOnceWithAnErrorAndTheNextGetStillGetsItsOwnAnswer) {
+    // The session helper once waited its whole bound for these: the error named only what was
+    // missing, and the helper looked for the question in it.
+    test::RideSession ride("--virtual-time --seed 7 --data-dir " + test::scratchDir("get-missing").string());
+    const std::pair<const char*, const char*> missing[] = {
+        {"FreeMotionInit speed", "no record, controller or object named 'FreeMotionInit'"},   // not in this scene
+        {"RaceConfig noSuchField", "record 'RaceConfig' has no field 'noSuchField'"},
+        {"Loading noSuchField", "'Loading' has no field 'noSuchField'"},
+        {"loadingSlider noSuchField", "object 'loadingSlider' has no field 'noSuchField'"},
+        {"No Such Object", "no record, controller or object named 'No'"},
+    };
+    for (auto [asked, says] : missing) {
+        const std::string got = ride.get(asked);
+        EXPECT_NE(got.find(" error "), std::string::npos) << asked << ": " << got;
+        EXPECT_NE(got.find(says), std::string::npos) << asked << ": " << got;
+    }
+    EXPECT_EQ(ride.get("ConfigP accountId"), "5666");
+    EXPECT_EQ(ride.finish(), 0);
 }

@@ -1,6 +1,7 @@
 #include "engine/net/json_text.hpp"
 #include "engine/net/node_peer.hpp"
 #include "engine/net/socketio_client.hpp"
+#include "engine/util/text.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "room/room_targets.hpp"
 #include "session/process_records.hpp"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using room::RaceSocketCtrl;
@@ -282,4 +285,50 @@ TEST_F(Link, AHostileServerCannotDropARoomEventOverOneNicknameNorCrashTheModuleN
     for (auto& [t, c] : ride.calls) names.push_back(c);
     std::sort(names.begin(), names.end());   // B's turn and the start may come either way round
     EXPECT_EQ(names, (std::vector<std::string>{"create A", "create B", "start"}));
+}
+
+TEST_F(Link, EveryRoomEventNameGoesIntoTheLogAndItsFileOnceAndThenInOneSummaryAWindowWithoutItsPayload) {
+    ride_test::NodePeer peer("sio_server.js", {});
+    RecordingFreeRide ride(m.world());
+    connect("ws://127.0.0.1:" + std::to_string(peer.port()), "bikeRoom");
+    ASSERT_TRUE(until([this] { return count("success") == 1; }));
+    const std::string nsp = "/sprite/roadRaceRoom";
+    peer.send("emit " + nsp + R"( sendMessage {"nickName":"Ann","message":"my secret plan"})");
+    link().socketIO->emit("flood", nlohmann::json{{"count", 500}});   // 500 "tick" events at once, then "flooded"
+    ASSERT_TRUE(until([this] {
+        int done = 0;
+        for (auto& [t, l] : logs) done += l.starts_with("room: got flooded (");
+        return done == 1;
+    }));
+    auto starting = [this](const std::string& prefix) {
+        std::vector<std::string> out;
+        for (auto& [t, l] : logs) if (l.starts_with(prefix)) out.push_back(l);
+        return out;
+    };
+    const std::string chat = R"(42/sprite/roadRaceRoom,["sendMessage",{"nickName":"Ann","message":"my secret plan"}])";
+    EXPECT_EQ(starting("room: got sendMessage"), std::vector<std::string>{"room: got sendMessage (" + std::to_string(chat.size()) + " bytes)"});
+    EXPECT_EQ(starting("room: sent flood").size(), 1u);
+    // The ticks: a line for the first, the rest summed up by the first event after the window
+    // (the start requests go on once a second), or in two summaries if a window ended among them.
+    m.seconds(2 * room::RoomTrafficLog::kWindowSeconds);
+    const auto ticks = starting("room: got tick");
+    ASSERT_GE(ticks.size(), 2u);
+    ASSERT_LE(ticks.size(), 3u);
+    long long events = 0;
+    for (auto& l : ticks) {
+        auto more = l.find(", ");
+        events += more == std::string::npos ? 1 : std::stoll(l.substr(more + 2));
+    }
+    EXPECT_EQ(events, 500) << engine::text::join(ticks, std::string_view("\n"));
+    // Asked once a second, said at most once a window.
+    const int windows = int(m.world().time() / room::RoomTrafficLog::kWindowSeconds) + 1;
+    EXPECT_GE(link().requestsSent, 10);
+    EXPECT_LE(int(starting("room: sent requstStart").size()), windows + 1);
+    for (auto& [t, l] : logs) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
+
+    // The log mirror's file holds them too.
+    std::ifstream file(std::filesystem::path(m.rt.settings().dataDir) / "outLog.txt");
+    const std::string written{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(written.find("room: got sendMessage ("), std::string::npos) << written;
+    EXPECT_NE(written.find("room: got tick, "), std::string::npos) << written;
 }

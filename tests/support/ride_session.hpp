@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test {
@@ -52,16 +53,21 @@ public:
         if (in_ < 0 || ::write(in_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) throw std::runtime_error("ride's stdin closed");
     }
 
-    // Sends `get <what>` and returns the value it printed (everything after "get <what> ").
+    // Sends `get <what>` and returns the value it printed (everything after "get <what> "), or
+    // its error answer ("error get <what>: ...") whole, in angle brackets. Lines are read by
+    // their kind: a log line that quotes a question is no answer to it.
     std::string get(const std::string& what, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         send("get " + what);
         const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const std::string answer = "get " + what + " ", refusal = "error get " + what + ": ";
         for (;;) {
             auto line = readLine(deadline);
             if (!line) return "<no answer>";
-            auto pos = line->find(" get " + what + " ");
-            if (pos != std::string::npos) return line->substr(pos + 5 + what.size() + 1);
-            if (line->find(" error ") != std::string::npos && line->find(what) != std::string::npos) return "<" + *line + ">";
+            const auto sp = line->find(' ');
+            if (sp == std::string::npos) continue;
+            const std::string_view rest = std::string_view(*line).substr(sp + 1);
+            if (rest.starts_with(answer)) return std::string(rest.substr(answer.size()));
+            if (rest.starts_with(refusal)) return "<" + *line + ">";
         }
     }
 

@@ -1,75 +1,141 @@
 #include "app/window/input_map.hpp"
 
-#include "audio/music_manager.hpp"
 #include "engine/ui/pointer_input.hpp"
+#include "engine/ui/widgets.hpp"
 #include "host/runtime.hpp"
 
 #include <SDL.h>
 
 namespace app {
 
+namespace {
+
+// Each key's controls, the topmost first: an open question before the button that opens it, a
+// panel over the screen before the screen's own button. Paths are the screens' (src/scenes/).
+constexpr Control kBack[] = {
+    {"Canvas/exitGameToast/cancelBtn"},         // an open exit question: keep riding
+    {"Canvas/UIElements/exitBtn"},              // the track race's exit question
+    {"Canvas/UIElements/back"},                 // the free ride's
+    {"Canvas/UIElements/backBtn", {}, true},    // the head-to-head race's way back to the lobby
+    {"Canvas/endRankPanel/endBackBtn"},         // its results
+    {"Canvas/endRecordPanel/backBtn"},          // a finished ride's record
+    {"Canvas/lobbyRoomPanel/leaveBtn"},         // the waiting room
+    {"Canvas/backBtn"},                         // the lobby's way back to the host
+};
+constexpr Control kConfirm[] = {{"Canvas/exitGameToast/confirmBtn"}, {"Canvas/endRankPanel/endBackBtn"}};
+constexpr Control kMusicPanel[] = {{"", "ArrowButton"}};
+constexpr Control kNextSong[] = {{"", "nextSong"}};
+constexpr Control kPreviousSong[] = {{"", "preSong"}};
+constexpr Control kResistanceUp[] = {{"plus", "dragCtrl"}};
+constexpr Control kResistanceDown[] = {{"minus", "dragCtrl"}};
+constexpr Control kView[] = {{"Canvas/UIElements/viewBtn"}, {"Canvas/UIElements/changeAngleBtn"}};
+constexpr Control kMute[] = {{"Canvas/UIElements/muteBtn"}};
+// The lobby's race rooms and free-ride rooms, by their numbers.
+constexpr Control kRooms[4][1] = {{{"Canvas/RoomContent/room1/Button"}}, {{"Canvas/RoomContent/room2/Button"}},
+                                  {{"Canvas/RoomContent/room3/Button"}}, {{"Canvas/RoomContent/room4/Button"}}};
+constexpr Control kFreeRooms[4][1] = {{{"Canvas/FreeRooms/freeRoom1"}}, {{"Canvas/FreeRooms/freeRoom2"}},
+                                      {{"Canvas/FreeRooms/freeRoom3"}}, {{"Canvas/FreeRooms/freeRoom4"}}};
+
+// A finger's tap: press, release and click on the same control.
+void tap(engine::World& w, engine::Widget& widget) {
+    const engine::ObjectId id = widget.object().id();
+    for (engine::PointerKind k : {engine::PointerKind::Press, engine::PointerKind::Release, engine::PointerKind::Click}) {
+        // A control that the previous step removed takes nothing more.
+        engine::Object* o = w.byId(id);
+        engine::Widget* still = o && o->activeInHierarchy() ? o->get<engine::Widget>() : nullptr;
+        if (still != &widget) return;
+        w.guarded("shortcut", [&] { widget.onPointer(k); });
+    }
+}
+
+} // namespace
+
 std::optional<Shortcut> shortcutForKey(int k) {
     switch (k) {
-    case SDLK_ESCAPE: return Shortcut::ExitQuestion;
-    case SDLK_m: return Shortcut::MusicPanel;
-    case SDLK_n: case SDLK_RIGHT: return Shortcut::NextSong;
-    case SDLK_p: case SDLK_LEFT: return Shortcut::PreviousSong;
-    case SDLK_PLUS: case SDLK_EQUALS: case SDLK_KP_PLUS: case SDLK_UP: return Shortcut::ResistanceUp;
-    case SDLK_MINUS: case SDLK_KP_MINUS: case SDLK_DOWN: return Shortcut::ResistanceDown;
-    case SDLK_v: return Shortcut::ViewToggle;
-    case SDLK_s: return Shortcut::Mute;
+    case SDLK_ESCAPE: return Shortcut{kBack};
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Shortcut{kConfirm};
+    case SDLK_m: return Shortcut{kMusicPanel};
+    case SDLK_n: case SDLK_RIGHT: return Shortcut{kNextSong};
+    case SDLK_p: case SDLK_LEFT: return Shortcut{kPreviousSong};
+    case SDLK_PLUS: case SDLK_EQUALS: case SDLK_KP_PLUS: case SDLK_UP: return Shortcut{kResistanceUp, true};
+    case SDLK_MINUS: case SDLK_KP_MINUS: case SDLK_DOWN: return Shortcut{kResistanceDown, true};
+    case SDLK_v: return Shortcut{kView};
+    case SDLK_s: return Shortcut{kMute};
+    case SDLK_1: case SDLK_KP_1: return Shortcut{kRooms[0]};
+    case SDLK_2: case SDLK_KP_2: return Shortcut{kRooms[1]};
+    case SDLK_3: case SDLK_KP_3: return Shortcut{kRooms[2]};
+    case SDLK_4: case SDLK_KP_4: return Shortcut{kRooms[3]};
+    case SDLK_F1: return Shortcut{kFreeRooms[0]};
+    case SDLK_F2: return Shortcut{kFreeRooms[1]};
+    case SDLK_F3: return Shortcut{kFreeRooms[2]};
+    case SDLK_F4: return Shortcut{kFreeRooms[3]};
     default: return std::nullopt;
     }
 }
 
-std::optional<ShortcutCall> callFor(Shortcut s) {
-    switch (s) {
-    case Shortcut::ExitQuestion: return ShortcutCall{"MainCanvas", "showExitGame"};
-    case Shortcut::MusicPanel: return ShortcutCall{"MusicManager", "onArrowClick"};
-    case Shortcut::NextSong: return ShortcutCall{"MusicManager", "nextSong"};
-    case Shortcut::PreviousSong: return ShortcutCall{"MusicManager", "preSong"};
-    case Shortcut::ViewToggle: return ShortcutCall{"MainCanvas", "changeAngle"};
-    case Shortcut::Mute: return ShortcutCall{"MainCanvas", "bgMusicMute"};
-    default: return std::nullopt;
-    }
-}
-
-engine::Widget* InputMap::resistanceButton(bool up) const {
-    auto* mm = audio::MusicManager::Instance;
-    if (!mm || !mm->dragCtrlPanel || !mm->dragCtrlPanel->activeInHierarchy()) return nullptr;
-    engine::Object* o = mm->dragCtrlPanel->findChild(up ? "plus" : "minus");
-    return o && o->activeInHierarchy() ? o->get<engine::Widget>() : nullptr;
-}
-
-void InputMap::key(Shortcut s, bool down, bool repeat) {
+std::pair<engine::Widget*, const Control*> InputMap::shown(const Shortcut& s) const {
     engine::World& w = rt_.world();
-    if (s == Shortcut::ResistanceUp || s == Shortcut::ResistanceDown) {
-        // Held like the on-screen button: press on key down, release on key up.
-        bool up = s == Shortcut::ResistanceUp;
-        if (down && !repeat && !held_) {
-            held_ = resistanceButton(up);
-            heldUp_ = up;
-            if (held_) w.guarded("resistance key", [&] { held_->onPointer(engine::PointerKind::Press); });
-        } else if (!down && held_ && heldUp_ == up) {
-            engine::Widget* b = resistanceButton(up);
-            if (b == held_) w.guarded("resistance key", [&] { b->onPointer(engine::PointerKind::Release); });
-            held_ = nullptr;
+    for (const Control& c : s.controls) {
+        engine::Object* o = nullptr;
+        if (c.named.empty()) {
+            o = w.find(c.path);
+        } else if (engine::Object* holder = w.findByName(c.named)) {
+            o = c.path.empty() ? holder : holder->find(c.path);
         }
-        w.flush();
+        if (!o || o->destroying() || !o->activeInHierarchy()) continue;
+        engine::Widget* widget = o->get<engine::Widget>();
+        if (!widget || !widget->raycastTarget || !widget->enabled) continue;
+        // Only what a finger could reach: not a control under an open panel that must be
+        // answered first (the waiting room over the room list).
+        const engine::Rect r = engine::layoutRect(*o);
+        if (pointer_.at(r.x + r.w / 2, r.y + r.h / 2) == widget) return {widget, &c};
+    }
+    return {nullptr, nullptr};
+}
+
+void InputMap::press(engine::Widget& widget, const Control& c) {
+    engine::World& w = rt_.world();
+    if (c.askFirst) {
+        // The screen's tip (a "Tips" panel with its "TipsContent" beside the control's canvas)
+        // asks; the question lasts as long as the tip shows it.
+        engine::Object* screen = &widget.object();
+        while (screen->parent()) screen = screen->parent();
+        engine::Object* tips = screen->findChild("Tips");
+        engine::Object* text = screen->find("Tips/TipsContent");
+        auto* label = text ? text->get<engine::Label>() : nullptr;
+        const bool asked = tips && tips->activeInHierarchy() && label && label->text == kAskAgainTip;
+        if (!asked) {
+            w.guarded("shortcut", [&] {
+                if (screen->send("showBleTips", kAskAgainTip) == 0) w.log().error("shortcut: the screen of '" + widget.object().name + "' has no tip to ask with");
+            });
+            return;
+        }
+    }
+    tap(w, widget);
+}
+
+void InputMap::key(const Shortcut& s, bool down, bool repeat) {
+    engine::World& w = rt_.world();
+    if (s.held) {
+        // Held like the on-screen button: press on key down, release on key up; a second held
+        // key waits until the first is let go.
+        if (down && !repeat && !held_) {
+            auto [widget, control] = shown(s);
+            if (!widget) return;
+            held_ = widget->object().id();
+            heldBy_ = s.controls.data();
+            w.guarded("shortcut", [&] { widget->onPointer(engine::PointerKind::Press); });
+        } else if (!down && held_ && heldBy_ == s.controls.data()) {
+            engine::Object* o = w.byId(held_);
+            if (engine::Widget* widget = o ? o->get<engine::Widget>() : nullptr)
+                w.guarded("shortcut", [&] { widget->onPointer(engine::PointerKind::Release); });
+            held_ = 0;
+            heldBy_ = nullptr;
+        }
         return;
     }
     if (!down || repeat) return;
-    auto call = callFor(s);
-    if (!call) return;
-    std::string_view target = call->target;
-    // The free ride's screen takes the same controls as the track race's.
-    if (target == "MainCanvas" && !w.instanceOf(target) && w.instanceOf("FreeMotionUICtrl")) target = "FreeMotionUICtrl";
-    if (!w.instanceOf(target)) return;   // the scene has no such control (yet)
-    std::string_view op = call->operation;
-    // Esc answers an open exit question with "keep riding".
-    if (s == Shortcut::ExitQuestion)
-        if (engine::Object* toast = w.findByName("exitGameToast"); toast && toast->activeInHierarchy()) op = "hideExitGame";
-    if (auto err = rt_.call(target, op, "")) w.log().error("shortcut: " + *err);
+    if (auto [widget, control] = shown(s); widget) press(*widget, *control);
 }
 
 engine::InputField* InputMap::focused() const {

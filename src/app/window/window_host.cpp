@@ -32,6 +32,7 @@ public:
         rt_.afterFrame = nullptr;
         rt_.screenshot = nullptr;
         rt_.pressKey = nullptr;
+        rt_.click = nullptr;
         // The music players must not keep a device that closes with the window.
         rt_.world().service<engine::AudioRoute>().device = nullptr;
     }
@@ -54,6 +55,7 @@ public:
         rt_.afterFrame = [this] { afterFrame(); };
         rt_.screenshot = [this](const std::string& file, std::string& why) { return shoot(file, why); };
         rt_.pressKey = [this](const std::string& key, std::string& why) { return pressKey(key, why); };
+        rt_.click = [this](const std::string& object, std::string& why) { return click(object, why); };
         return true;
     }
 
@@ -77,15 +79,59 @@ private:
         e.key.windowID = ctx_.windowId();
         e.key.keysym.sym = key;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        for (const Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        if (!push(e, "key", error)) return false;
+        // A character key also types its character while text input is on, after its press.
+        if (key >= ' ' && key < 127 && SDL_IsTextInputActive()) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            t.text.windowID = ctx_.windowId();
+            t.text.text[0] = char(key);
+            if (!push(t, "key", error)) return false;
+        }
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        return push(e, "key", error);
+    }
+
+    // A left click at the middle of the object as it is laid out on the window now.
+    bool click(const std::string& name, std::string& error) {
+        engine::World& w = rt_.world();
+        engine::Object* o = w.find(name);
+        if (!o) o = w.findByName(name);
+        if (!o || o->destroying()) {
+            error = "there is no object named '" + name.substr(0, 80) + "'";
+            return false;
+        }
+        if (!o->activeInHierarchy()) {
+            error = "'" + name.substr(0, 80) + "' is not shown";
+            return false;
+        }
+        syncScreen();
+        int ww = 0, wh = 0;
+        ctx_.windowSize(ww, wh);
+        const engine::Rect r = engine::layoutRect(*o);
+        float x = 0, y = 0;
+        render::ScreenMapping{ww, wh}.toWindow(r.x + r.w / 2, r.y + r.h / 2, x, y);
+        SDL_Event e{};
+        e.button.windowID = ctx_.windowId();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.clicks = 1;
+        e.button.x = int(x);
+        e.button.y = int(y);
+        for (const Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
             e.type = type;
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            if (SDL_PushEvent(&e) < 0) {
-                error = std::string("the key could not be queued (") + SDL_GetError() + ")";
-                return false;
-            }
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            if (!push(e, "click", error)) return false;
         }
         return true;
+    }
+
+    static bool push(SDL_Event& e, const char* what, std::string& error) {
+        if (SDL_PushEvent(&e) >= 0) return true;
+        error = std::string("the ") + what + " could not be queued (" + SDL_GetError() + ")";
+        return false;
     }
 
     void afterFrame() {

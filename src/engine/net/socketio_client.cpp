@@ -34,6 +34,14 @@ struct Delivery {
     std::atomic<std::size_t> queuedBytes{0};    // and the size of the frames they came in
     std::uint64_t generation = 0;
     std::unordered_map<std::string, SocketIoClient::Handler> handlers;
+    SocketIoClient::TrafficObserver traffic;
+
+    // A server event, from its frame of `bytes`.
+    void received(std::uint64_t gen, const std::string& name, json& payload, std::size_t bytes) {
+        if (!alive || gen != generation) return;
+        if (traffic) traffic(name, false, bytes);
+        deliver(gen, name, payload);
+    }
 
     void deliver(std::uint64_t gen, const std::string& name, json& payload) {
         if (!alive || gen != generation) return;
@@ -163,7 +171,7 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         queue.post([d = delivery, gen = ioGeneration, name = std::move(name), payload = std::move(payload), bytes]() mutable {
             --d->queuedEvents;
             d->queuedBytes -= bytes;
-            d->deliver(gen, name, payload);
+            d->received(gen, name, payload, bytes);
         });
     }
 
@@ -279,12 +287,14 @@ void SocketIoClient::on(std::string event, Handler handler) {
 
 std::size_t SocketIoClient::handlerCount() const { return impl_->delivery->handlers.size(); }
 
+void SocketIoClient::onTraffic(TrafficObserver observer) { impl_->delivery->traffic = std::move(observer); }
+
 void SocketIoClient::emit(std::string_view event, const json& payload) {
-    if (mayEmit(event)) postFrame(sioEventFrame(impl_->mainNsp, event, payload));
+    if (mayEmit(event)) postFrame(event, sioEventFrame(impl_->mainNsp, event, payload));
 }
 
 void SocketIoClient::emitOrdered(std::string_view event, const nlohmann::ordered_json& payload) {
-    if (mayEmit(event)) postFrame(sioEventFrameOrdered(impl_->mainNsp, event, payload));
+    if (mayEmit(event)) postFrame(event, sioEventFrameOrdered(impl_->mainNsp, event, payload));
 }
 
 bool SocketIoClient::mayEmit(std::string_view event) {
@@ -299,7 +309,8 @@ bool SocketIoClient::mayEmit(std::string_view event) {
     return true;
 }
 
-void SocketIoClient::postFrame(std::string frame) {
+void SocketIoClient::postFrame(std::string_view event, std::string frame) {
+    if (auto& traffic = impl_->delivery->traffic) traffic(event, true, frame.size());
     asio::post(impl_->ioc, [impl = impl_.get(), frame = std::move(frame)]() mutable { impl->emitFrame(std::move(frame)); });
 }
 

@@ -46,6 +46,10 @@ public:
     // {"message":...} object. The payload is the handler's to move from (a task that keeps part
     // of it takes it without a copy).
     using Handler = std::function<void(nlohmann::json& payload)>;
+    // Told, on the main thread, of every event that goes out (as it is emitted) and of every
+    // server event as it is handed on (with a handler or not), with the size of its frame; not
+    // of "connect" and "disconnect", which are no frames of the server's.
+    using TrafficObserver = std::function<void(std::string_view event, bool outgoing, std::size_t frameBytes)>;
 
     SocketIoClient(MainQueue& queue, Log& log, SocketIoOptions options = {});
     ~SocketIoClient();
@@ -62,6 +66,7 @@ public:
     // One handler per name: a second on() for the same name replaces the first.
     void on(std::string event, Handler handler);
     std::size_t handlerCount() const;
+    void onTraffic(TrafficObserver observer);
 
     // Sent when the namespace is joined; otherwise dropped and counted. Reserved names
     // ("connect", "disconnect", ...) are refused and logged.
@@ -80,7 +85,7 @@ public:
 private:
     // Whether an emit of `event` can go out; counts or logs it when not.
     bool mayEmit(std::string_view event);
-    void postFrame(std::string frame);
+    void postFrame(std::string_view event, std::string frame);
     struct Impl;
     std::string url_;
     std::unique_ptr<Impl> impl_;

@@ -3,18 +3,41 @@
 #include "engine/ui/touch_state.hpp"
 #include "engine/world/world.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace engine {
 
-static void collect(Object& o, float x, float y, Widget*& best) {
+namespace {
+
+// The shown canvases in the order the screen draws them: by sort order, then tree order.
+void canvasesOf(Object& o, std::vector<Object*>& out) {
     if (!o.activeSelf() || o.destroyed()) return;
-    if (auto* w = o.get<Widget>(); w && w->raycastTarget && w->enabled && layoutRect(o).contains(x, y)) best = w;
-    // Later siblings and children draw on top, so a later hit wins.
-    for (std::size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i), x, y, best);
+    if (o.get<Canvas>()) out.push_back(&o);
+    for (std::size_t i = 0; i < o.childCount(); ++i) canvasesOf(*o.child(i), out);
 }
 
-Widget* PointerInput::hit(float x, float y) const {
+void collect(Object& o, float x, float y, Widget*& best) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    if (auto* w = o.get<Widget>(); w && w->enabled) {
+        // A modal widget lies over everything drawn before it.
+        if (w->modal || (w->raycastTarget && layoutRect(o).contains(x, y))) best = w;
+    }
+    // Later siblings and children draw on top, so a later hit wins; a canvas of its own is
+    // drawn, and so hit, in its turn.
+    for (std::size_t i = 0; i < o.childCount(); ++i)
+        if (Object& c = *o.child(i); !c.get<Canvas>()) collect(c, x, y, best);
+}
+
+} // namespace
+
+Widget* PointerInput::at(float x, float y) const {
+    std::vector<Object*> canvases;
+    for (std::size_t i = 0; i < world_.rootCount(); ++i) canvasesOf(*world_.root(i), canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Object* a, const Object* b) { return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder; });
     Widget* best = nullptr;
-    for (std::size_t i = 0; i < world_.rootCount(); ++i) collect(*world_.root(i), x, y, best);
+    for (Object* c : canvases) collect(*c, x, y, best);
     return best;
 }
 
@@ -29,7 +52,7 @@ void PointerInput::press(float x, float y) {
     touch.x = x;
     touch.y = y;
     ++touch.pressSerial;
-    Widget* w = hit(x, y);
+    Widget* w = at(x, y);
     pressedObject_ = w ? w->object().id() : 0;
     inside_ = w != nullptr;
     if (!w) ++screenPresses_;

@@ -1,6 +1,8 @@
 #pragma once
-// Routes pointer presses and releases to the topmost widget under the pointer that takes them;
-// a press and release on no such widget is a screen tap.
+// Routes pointer presses and releases to the topmost widget under the pointer that takes them,
+// topmost as the screen draws them (canvases by sort order, later siblings and children over
+// earlier ones); a shown modal widget takes what nothing over it takes. A press and release on
+// no such widget is a screen tap.
 #include "engine/ui/widgets.hpp"
 #include "engine/world/object.hpp"
 
@@ -19,11 +21,12 @@ public:
     void release(float x, float y);
     std::function<void(float, float)> onScreenTap;
     Widget* pressed() const;
+    // The widget a press at (x, y) would reach; null for a screen tap.
+    Widget* at(float x, float y) const;
     // Presses that landed on no control so far; a screen that reacts to taps compares it each frame.
     std::uint64_t screenPresses() const { return screenPresses_; }
 
 private:
-    Widget* hit(float x, float y) const;
     World& world_;
     ObjectId pressedObject_ = 0;
     bool inside_ = false;

@@ -37,6 +37,9 @@ public:
     float width = 100, height = 40;
     bool stretch = false;
     bool raycastTarget = false;   // takes pointer events
+    // While shown it takes every press that nothing drawn over it takes, as if it covered the
+    // whole screen: a panel that must be answered before anything behind it (the waiting room).
+    bool modal = false;
     bool wantsUpdate() const override { return false; }
     virtual void onPointer(PointerKind) {}
 };

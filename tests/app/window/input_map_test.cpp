@@ -9,32 +9,53 @@
 
 #include <algorithm>
 
-using app::Shortcut;
+namespace {
+
+// A key's controls as "path" or "named:path", the topmost first, and '*' after one that asks first.
+std::string controlsOf(int key) {
+    auto s = app::shortcutForKey(key);
+    if (!s) return "none";
+    std::string out = s->held ? "held " : "";
+    for (const app::Control& c : s->controls) {
+        if (&c != s->controls.data()) out += " ";
+        out += c.named.empty() ? std::string(c.path) : std::string(c.named) + ":" + std::string(c.path);
+        if (c.askFirst) out += "*";
+    }
+    return out;
+}
+
+} // namespace
 
 TEST(Shortcuts, KeysMapToTheControlsTheyNameInTheDocs) {
-    struct Case { int key; std::optional<Shortcut> s; const char* target; const char* op; };
+    const std::string back = "Canvas/exitGameToast/cancelBtn Canvas/UIElements/exitBtn Canvas/UIElements/back "
+                             "Canvas/UIElements/backBtn* Canvas/endRankPanel/endBackBtn Canvas/endRecordPanel/backBtn "
+                             "Canvas/lobbyRoomPanel/leaveBtn Canvas/backBtn";
+    struct Case { int key; std::string controls; };
     const Case cases[] = {
-        {SDLK_ESCAPE, Shortcut::ExitQuestion, "MainCanvas", "showExitGame"},
-        {SDLK_m, Shortcut::MusicPanel, "MusicManager", "onArrowClick"},
-        {SDLK_n, Shortcut::NextSong, "MusicManager", "nextSong"},
-        {SDLK_RIGHT, Shortcut::NextSong, "MusicManager", "nextSong"},
-        {SDLK_p, Shortcut::PreviousSong, "MusicManager", "preSong"},
-        {SDLK_v, Shortcut::ViewToggle, "MainCanvas", "changeAngle"},
-        {SDLK_s, Shortcut::Mute, "MainCanvas", "bgMusicMute"},
-        {SDLK_EQUALS, Shortcut::ResistanceUp, nullptr, nullptr},
-        {SDLK_KP_PLUS, Shortcut::ResistanceUp, nullptr, nullptr},
-        {SDLK_MINUS, Shortcut::ResistanceDown, nullptr, nullptr},
-        {SDLK_q, std::nullopt, nullptr, nullptr},
+        {SDLK_ESCAPE, back},
+        {SDLK_RETURN, "Canvas/exitGameToast/confirmBtn Canvas/endRankPanel/endBackBtn"},
+        {SDLK_KP_ENTER, "Canvas/exitGameToast/confirmBtn Canvas/endRankPanel/endBackBtn"},
+        {SDLK_m, "ArrowButton:"},
+        {SDLK_n, "nextSong:"},
+        {SDLK_RIGHT, "nextSong:"},
+        {SDLK_p, "preSong:"},
+        {SDLK_LEFT, "preSong:"},
+        {SDLK_v, "Canvas/UIElements/viewBtn Canvas/UIElements/changeAngleBtn"},
+        {SDLK_s, "Canvas/UIElements/muteBtn"},
+        {SDLK_EQUALS, "held dragCtrl:plus"},
+        {SDLK_KP_PLUS, "held dragCtrl:plus"},
+        {SDLK_UP, "held dragCtrl:plus"},
+        {SDLK_MINUS, "held dragCtrl:minus"},
+        {SDLK_DOWN, "held dragCtrl:minus"},
+        {SDLK_1, "Canvas/RoomContent/room1/Button"},
+        {SDLK_KP_4, "Canvas/RoomContent/room4/Button"},
+        {SDLK_F1, "Canvas/FreeRooms/freeRoom1"},
+        {SDLK_F4, "Canvas/FreeRooms/freeRoom4"},
+        {SDLK_5, "none"},
+        {SDLK_q, "none"},
+        {SDLK_F11, "none"},   // the window's own: full screen
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(app::shortcutForKey(c.key), c.s) << SDL_GetKeyName(c.key);
-        if (!c.s) continue;
-        auto call = app::callFor(*c.s);
-        if (!c.target) { EXPECT_FALSE(call) << SDL_GetKeyName(c.key); continue; }
-        ASSERT_TRUE(call);
-        EXPECT_EQ(call->target, c.target);
-        EXPECT_EQ(call->operation, c.op);
-    }
+    for (const Case& c : cases) EXPECT_EQ(controlsOf(c.key), c.controls) << SDL_GetKeyName(c.key);
 }
 
 // A click lands on what is drawn under it, on a window of any shape: the exit button, anchored
