@@ -120,7 +120,8 @@ double processCpuMs() {
 // The same room drawn in a 1280 x 720 window: the world, the ranking and the minimap with a
 // marker for each of the 136 riders. The main thread's allocations include the GL driver's.
 void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
-    bench::goal(state, "allocs_per_quiet_frame 0 while drawing (no report in or out)");
+    // Not a goal: the software GL driver and X allocate on this thread inside every drawn frame.
+    state.SetLabel("for comparison: a full room drawn; its allocations include the GL driver's and X's");
     FullRoom room;
     app::WindowOptions opts;
     opts.width = 1280;
