@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -121,7 +122,8 @@ double processCpuMs() {
 // marker for each of the 136 riders. The main thread's allocations include the GL driver's.
 void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
     // Not a goal: the software GL driver and X allocate on this thread inside every drawn frame.
-    state.SetLabel("for comparison: a full room drawn; its allocations include the GL driver's and X's");
+    state.SetLabel("for comparison: a full room drawn with one software-GL thread; its allocations include the GL driver's and X's");
+    ::setenv("LP_NUM_THREADS", "1", 1);   // what a small machine pays, as the track race's figure
     FullRoom room;
     app::WindowOptions opts;
     opts.width = 1280;
