@@ -2,6 +2,7 @@
 
 #include "engine/net/json_text.hpp"
 #include "engine/ui/widgets.hpp"
+#include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "pk/room_emit.hpp"
 #include "session/process_records.hpp"
@@ -49,9 +50,20 @@ void lobbyRoomItem::changeBtnColorText(std::string_view json) {
 }
 
 void lobbyRoomItem::isCanjoinRoom() {
+    auto* wr = room::WaitingRoomTarget::Instance;
+    const double now = world().time();
+    if (wr && wr->pendingAdmission && now - wr->pendingAdmission->askedAt < kAdmissionWait) {
+        auto& pending = *wr->pendingAdmission;
+        if (!pending.refusalLogged)
+            world().log().log("room tap on '" + roomName + "' ignored: the admission to '" + pending.room +
+                              "' is not answered yet; room taps wait for it up to " + engine::text::number(kAdmissionWait) + " s");
+        pending.refusalLogged = true;
+        return;
+    }
     ConfigP::pkRoomName = roomName;
     emitToRoom("isCanjoinRoom", {{"roomName", roomName}, {"avatar", ConfigP::avatar}, {"accountId", ConfigP::accountId},
                                  {"nickName", ConfigP::nickName}});
+    if (wr) wr->pendingAdmission = room::WaitingRoomTarget::PendingAdmission{roomName, now, false};
 }
 
 std::span<const engine::Operation> lobbyRoomItem::operations() const {

@@ -8,6 +8,11 @@
 
 namespace pk {
 
+// How long a room tap waits for the server's answer to the last one before it asks anyway. The
+// answer takes one round trip; five seconds is far beyond that on any link that still works, and
+// short enough that a user who taps again after a lost answer is not kept out for long.
+inline constexpr double kAdmissionWait = 5.0;
+
 class lobbyRoomItem : public engine::Behaviour {
 public:
     inline static lobbyRoomItem* Instance = nullptr;

@@ -141,8 +141,10 @@ void RaceSocketCtrl::OnAddEvemt() {
             for (auto& player : list) wr->InstantiationPlayerSheet(player);
     });
     io.on("pkCanJoin", [](J p) {
+        auto* wr = WaitingRoomTarget::Instance;
+        if (wr) wr->pendingAdmission.reset();   // answered, whichever way
         if (!engine::net::memberBool(p, "canJoin")) return;
-        if (auto* wr = WaitingRoomTarget::Instance) wr->showLobbyRoomPanel();
+        if (wr) wr->showLobbyRoomPanel();
     });
     io.on("playerJoinRoom", [](J p) {
         if (auto* wr = WaitingRoomTarget::Instance) wr->InstantiationPlayerSheet(p);
@@ -185,6 +187,7 @@ void RaceSocketCtrl::OnAddEvemt() {
     });
     io.on("disconnect", [this, &log](J) {
         log.log("断开");
+        if (auto* wr = WaitingRoomTarget::Instance) wr->pendingAdmission.reset();   // no answer comes now
         for (const std::string& line : traffic_.endWindow(world().time())) log.log(line);
     });
 }

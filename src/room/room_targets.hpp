@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,16 @@ struct WaitingRoomTarget {
     inline static WaitingRoomTarget* Instance = nullptr;
     virtual ~WaitingRoomTarget() = default;
     int currentRoomPlayerCount = 0;
+    // The room asked with "isCanjoinRoom" and not yet answered: the room buttons ask nothing
+    // more meanwhile, since the server would move the user on and both rooms' lists would come.
+    // The answer ("pkCanJoin", either way) or a disconnect ends it; the buttons also give up
+    // waiting after a while, so a server that never answers cannot hold the lobby.
+    struct PendingAdmission {
+        std::string room;
+        double askedAt = 0;        // module time
+        bool refusalLogged = false;   // a tap it held back has been written to the log
+    };
+    std::optional<PendingAdmission> pendingAdmission;
     virtual void InstantiationPlayerSheet(const Json& player) = 0;
     virtual void showLobbyRoomPanel() = 0;
 };

@@ -5,6 +5,8 @@
 #include "pk/sheet_item.hpp"
 #include "pk_fixture.hpp"
 
+#include <algorithm>
+
 using session::ConfigP;
 using session::RaceConfig;
 using test::PkRoom;
@@ -163,3 +165,61 @@ TEST_F(Lobby, TheBackgroundViewSettlesAtATenthOfADegreeAFrame) {
     m.seconds(10);
     EXPECT_NEAR(std::stof(m.get("pkControlCamera", "x")), 0.1f, 1e-3f);
 }
+
+// Room taps while the server has not answered the last one: the first tap asks and further ones
+// ask nothing (one log line says why). The answer either way, a disconnect, leaving the room it
+// admitted to, or five seconds without an answer let the next tap ask again.
+namespace {
+struct AdmissionCase {
+    const char* name;
+    std::function<void(Lobby&)> between;   // after the tap on room1
+    const char* next;                      // the room tapped next, twice
+    bool asks;                             // that tap asks the server
+};
+void PrintTo(const AdmissionCase& c, std::ostream* os) { *os << c.name; }
+struct LobbyTaps : Lobby, ::testing::WithParamInterface<AdmissionCase> {};
+const AdmissionCase kAdmissionCases[] = {
+    {"AnotherRoom", [](Lobby&) {}, "room3", false},
+    {"TheSameRoom", [](Lobby&) {}, "room1", false},
+    {"JustBeforeTheWaitEnds", [](Lobby& t) { t.m.seconds(4.9); }, "room3", false},
+    {"AfterTheWaitWithoutAnAnswer", [](Lobby& t) { t.m.seconds(5.1); }, "room3", true},
+    {"AfterARefusal", [](Lobby& t) { t.emit("pkCanJoin", {{"canJoin", "false"}}); }, "room3", true},
+    {"AfterAdmissionAndLeaving",
+     [](Lobby& t) {
+         t.admit(0);
+         t.m.call("pkControlCamera", "backToLobby");
+     },
+     "room3", true},
+    {"AfterADisconnect",
+     [](Lobby& t) {
+         t.peer.send("raw " + test::kPkNamespace + " 41" + test::kPkNamespace + ",");
+         ASSERT_TRUE(t.until([&] { return std::count(t.logs.begin(), t.logs.end(), "断开") == 1; }));
+     },
+     "room3", true},
+};
+} // namespace
+
+TEST_P(LobbyTaps, ARoomTapAsksOnlyWhenNoAdmissionIsUnanswered) {
+    const AdmissionCase& c = GetParam();
+    m.call("room1", "isCanjoinRoom");
+    ASSERT_TRUE(until([this] { return count("isCanjoinRoom") == 1; }));
+    c.between(*this);
+    m.call(c.next, "isCanjoinRoom");
+    m.call(c.next, "isCanjoinRoom");
+    settle();
+    EXPECT_EQ(ConfigP::pkRoomName, c.asks ? c.next : "room1");
+    const auto ignored = std::count_if(logs.begin(), logs.end(), [](const std::string& l) {
+        return l.starts_with("room tap on ") && l.find("ignored: the admission to 'room1' is not answered yet") != std::string::npos;
+    });
+    EXPECT_EQ(ignored, c.asks ? 0 : 1);
+    if (linkConnected()) {
+        // With nothing waiting the first of the two taps asks, as the first tap did, and the
+        // second waits for its answer.
+        ASSERT_TRUE(until([&] { return count("isCanjoinRoom") >= (c.asks ? 2 : 1); }, 2));
+        settle();
+        EXPECT_EQ(count("isCanjoinRoom"), c.asks ? 2 : 1);
+        EXPECT_EQ(of("isCanjoinRoom").back().payload.value("roomName", ""), c.asks ? c.next : "room1");
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Lobby, LobbyTaps, ::testing::ValuesIn(kAdmissionCases),
+                         [](const ::testing::TestParamInfo<AdmissionCase>& i) { return std::string(i.param.name); });

@@ -155,6 +155,29 @@ TEST(Shortcuts, AKeyWhoseControlTheScreenLacksDoesNothing) {
     }
 }
 
+// Two room taps before the server has answered the first: only the first asks. The module
+// waits in that room with its one sheet and count, and the server lists the user there once.
+TEST(Shortcuts, ASecondRoomTapBeforeTheAnswerAsksNothing) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::Backend backend("keys-two-taps");
+    const std::string s = lobbyStart(backend) + "click Canvas/RoomContent/room1/Button\nclick Canvas/RoomContent/room3/Button\n" +
+                          kAnswer + "pace 1\nget pkControlCamera lobbyRoomPanel\nget pkControlCamera currentRoomPlayerCount\n"
+                          "get ConfigP pkRoomName\nget LobbyBroadMessage rooms\nget pkControlCamera sheets\nquit\n";
+    Shots shots = run("keys-two-taps", s, {}, backend.flags() + " --print-log");
+    std::vector<std::string> seen = of(shots.log, {"get", "error"});
+    ASSERT_EQ(seen.size(), 5u) << shots.log;
+    const std::string sheets = seen.back();
+    seen.pop_back();
+    EXPECT_EQ(joined(seen), "get pkControlCamera lobbyRoomPanel true\nget pkControlCamera currentRoomPlayerCount 1\n"
+                            "get ConfigP pkRoomName room1\n"
+                            "get LobbyBroadMessage rooms room1:1:true,room2:0:true,room3:0:true,room4:0:true\n")
+        << shots.log;
+    // One sheet: the user's own.
+    EXPECT_TRUE(sheets.starts_with("get pkControlCamera sheets ") && sheets.size() > 27 && sheets.find(',') == std::string::npos)
+        << sheets;
+    EXPECT_NE(shots.log.find("room tap on 'room3' ignored"), std::string::npos) << shots.log;
+}
+
 // While the waiting room shows it is the only thing a press reaches: the other rooms, the free
 // ride and the way back to the host, beside it, take neither a click nor their keys. The module
 // stays in the one room with its one sheet and count, the server is asked nothing (the room
