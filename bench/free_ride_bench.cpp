@@ -2,12 +2,13 @@
 // every 1.2 s and 35 pace riders. The room's reports are handed to the controllers the way the
 // link hands them on, without a network; the own reports go to a link with nobody at the end.
 #include "alloc_counter.hpp"
-#include "app/window/window_host.hpp"
+#include "bench_window.hpp"
 #include "freeride/broad_message.hpp"
 #include "freeride/free_motion_init.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
 #include "goal.hpp"
 #include "host/runtime.hpp"
+#include "measure.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "session/process_records.hpp"
 
@@ -20,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-#include <time.h>
 
 namespace {
 
@@ -112,12 +112,6 @@ void BM_FreeRideFullRoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeRideFullRoomFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
 
-double processCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // The same room drawn in a 1280 x 720 window: the world, the ranking and the minimap with a
 // marker for each of the 136 riders. The main thread's allocations include the GL driver's.
 void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
@@ -125,17 +119,13 @@ void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
     state.SetLabel("for comparison: a full room drawn with one software-GL thread; its allocations include the GL driver's and X's");
     ::setenv("LP_NUM_THREADS", "1", 1);   // what a small machine pays, as the track race's figure
     FullRoom room;
-    app::WindowOptions opts;
-    opts.width = 1280;
-    opts.height = 720;
-    opts.drawEveryFrame = true;
-    auto window = app::attachWindow(*room.rt, opts);
-    if (!window) { state.SkipWithError("no display: run under xvfb-run for the windowed figure"); return; }
+    auto window = bench::window1280x720(state, *room.rt);
+    if (!window) return;
     auto& link = *room::RaceSocketCtrl::Instance;
     long n = 0;
     for (int i = 0; i < 120; ++i) room.frame(n++);   // every mesh, texture and picture made
     FrameKind all, quiet;
-    const double cpu0 = processCpuMs();
+    const double cpu0 = bench::processCpuMs();
     for (auto _ : state) {
         const std::uint64_t emitsBefore = link.emitted;
         const std::uint64_t before = bench::threadAllocationCount();
@@ -144,7 +134,7 @@ void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
         all.add(allocs);
         if (!reportIn && link.emitted == emitsBefore) quiet.add(allocs);
     }
-    state.counters["process_cpu_ms_per_frame"] = (processCpuMs() - cpu0) / double(all.frames);
+    state.counters["process_cpu_ms_per_frame"] = (bench::processCpuMs() - cpu0) / double(all.frames);
     state.counters["allocs_per_quiet_frame"] = quiet.perFrame();
     state.counters["allocs_per_frame"] = all.perFrame();
 }
@@ -179,14 +169,7 @@ void BM_FreeRideOwnReport(benchmark::State& state) {
     bench::goal(state, "the allocations of one own position report");
     FullRoom room;
     auto& init = *freeride::FreeMotionInit::Instance;
-    std::uint64_t allocs = 0, reports = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = bench::threadAllocationCount();
-        init.sendMyPositon();
-        allocs += bench::threadAllocationCount() - before;
-        ++reports;
-    }
-    state.counters["allocs_per_report"] = double(allocs) / double(reports);
+    state.counters["allocs_per_report"] = bench::threadAllocationsPerCall(state, [&] { init.sendMyPositon(); });
 }
 BENCHMARK(BM_FreeRideOwnReport)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
@@ -194,14 +177,8 @@ BENCHMARK(BM_FreeRideOwnReport)->Unit(benchmark::kMicrosecond)->Iterations(200);
 void BM_FreeRideReading(benchmark::State& state) {
     bench::goal(state, "0 allocs_per_reading");
     FullRoom room;
-    std::uint64_t allocs = 0, readings = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = bench::threadAllocationCount();
-        room.rt->call("AppToOrvo", "obtainBleData", "20,5,0.3,60,120,0,0,0,0,0");
-        allocs += bench::threadAllocationCount() - before;
-        ++readings;
-    }
-    state.counters["allocs_per_reading"] = double(allocs) / double(readings);
+    state.counters["allocs_per_reading"] =
+        bench::threadAllocationsPerCall(state, [&] { room.rt->call("AppToOrvo", "obtainBleData", "20,5,0.3,60,120,0,0,0,0,0"); });
 }
 BENCHMARK(BM_FreeRideReading)->Unit(benchmark::kMicrosecond)->Iterations(600);
 

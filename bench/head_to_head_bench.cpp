@@ -4,6 +4,7 @@
 #include "alloc_counter.hpp"
 #include "goal.hpp"
 #include "host/runtime.hpp"
+#include "measure.hpp"
 #include "pk/lobby_ctrl.hpp"
 #include "pk/pk_init.hpp"
 #include "pk/pk_ui.hpp"
@@ -103,14 +104,7 @@ BENCHMARK(BM_HeadToHeadSteadyFrame)->Unit(benchmark::kMicrosecond)->Iterations(1
 void BM_HeadToHeadReading(benchmark::State& state) {
     bench::goal(state, "the allocations of one reading (it sends the own speed to the room)");
     auto rt = raceUnderWay();
-    std::uint64_t allocs = 0, readings = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = bench::threadAllocationCount();
-        rt->call("AppToOrvo", "obtainBleData", kReading);
-        allocs += bench::threadAllocationCount() - before;
-        ++readings;
-    }
-    state.counters["allocs_per_reading"] = double(allocs) / double(readings);
+    state.counters["allocs_per_reading"] = bench::threadAllocationsPerCall(state, [&] { rt->call("AppToOrvo", "obtainBleData", kReading); });
 }
 BENCHMARK(BM_HeadToHeadReading)->Unit(benchmark::kMicrosecond)->Iterations(600);
 

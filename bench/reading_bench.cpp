@@ -3,6 +3,7 @@
 #include "alloc_counter.hpp"
 #include "goal.hpp"
 #include "host/runtime.hpp"
+#include "measure.hpp"
 #include "race/move_player.hpp"
 
 #include <benchmark/benchmark.h>
@@ -41,17 +42,9 @@ void BM_AllocationsPerReading(benchmark::State& state) {
         state.SkipWithError("the race did not start");
         return;
     }
-    std::uint64_t allocs = 0;
-    std::int64_t n = 0;
     // The reading's own thread only: the database thread may still be writing the journal rows
     // of the frames before, and its allocations are not this reading's.
-    for (auto _ : state) {
-        std::uint64_t before = bench::threadAllocationCount();
-        rt->call("AppToOrvo", "obtainBleData", kReading);
-        allocs += bench::threadAllocationCount() - before;
-        ++n;
-    }
-    state.counters["allocs_per_reading"] = double(allocs) / double(n);
+    state.counters["allocs_per_reading"] = bench::threadAllocationsPerCall(state, [&] { rt->call("AppToOrvo", "obtainBleData", kReading); });
     bench::goal(state, "0 allocs_per_reading");
 }
 BENCHMARK(BM_AllocationsPerReading)->Unit(benchmark::kMicrosecond)->Iterations(2000);

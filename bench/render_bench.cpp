@@ -1,9 +1,10 @@
 // Frame time of the track race "bike1" while racing: the world update alone (headless) and
 // the update plus drawing in a 1280 x 720 window (on whatever GL the display offers); and the
 // whole process's CPU time per windowed frame with software GL on one render thread.
-#include "app/window/window_host.hpp"
+#include "bench_window.hpp"
 #include "goal.hpp"
 #include "host/runtime.hpp"
+#include "measure.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <memory>
 
-#include <time.h>
 
 namespace {
 
@@ -53,19 +53,9 @@ void BM_Bike1RacingHeadless(benchmark::State& state) {
 void BM_Bike1RacingWindowed(benchmark::State& state) {
     auto rt = racingRuntime();
     if (rt->world().activeScene() != "bike1") { state.SkipWithError("bike1 did not open"); return; }
-    app::WindowOptions opts;
-    opts.width = 1280;
-    opts.height = 720;
-    opts.drawEveryFrame = true;
-    auto window = app::attachWindow(*rt, opts);
-    if (!window) { state.SkipWithError("no display: run under xvfb-run for the windowed figure"); return; }
+    auto window = bench::window1280x720(state, *rt);
+    if (!window) return;
     raceFrames(state, *rt);
-}
-
-double processCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // CPU over wall time is what a small machine pays: software GL spreads a frame over as many
@@ -74,21 +64,16 @@ void BM_Bike1Windowed1280x720CpuOneRenderThread(benchmark::State& state) {
     ::setenv("LP_NUM_THREADS", "1", 1);
     auto rt = racingRuntime();
     if (rt->world().activeScene() != "bike1") { state.SkipWithError("bike1 did not open"); return; }
-    app::WindowOptions opts;
-    opts.width = 1280;
-    opts.height = 720;
-    opts.drawEveryFrame = true;
-    opts.renderScale = float(state.range(0)) / 100;   // 0: the default for this GL
-    auto window = app::attachWindow(*rt, opts);
-    if (!window) { state.SkipWithError("no display: run under xvfb-run for the windowed figure"); return; }
+    auto window = bench::window1280x720(state, *rt, float(state.range(0)) / 100);   // 0: the default for this GL
+    if (!window) return;
     for (int i = 0; i < 30; ++i) rt->frame(rt->frameTicks());   // every mesh and texture made
-    double cpu0 = processCpuMs();
+    double cpu0 = bench::processCpuMs();
     long frames = 0;
     for (auto _ : state) {
         if (++frames % 30 == 0) rt->call("AppToOrvo", "obtainBleData", kReading);
         rt->frame(rt->frameTicks());
     }
-    state.counters["process_cpu_ms_per_frame"] = (processCpuMs() - cpu0) / double(frames);
+    state.counters["process_cpu_ms_per_frame"] = (bench::processCpuMs() - cpu0) / double(frames);
     if (state.range(0) == 0) bench::goal(state, "process_cpu_ms_per_frame <= 12 on llvmpipe (default render scale)");
     else state.SetLabel("render scale 1, for comparison");
 }
