@@ -54,9 +54,7 @@ void SceneItems::collect(engine::World& w) {
     models.clear(); meshes.clear(); tracks.clear(); worldLabels.clear(); sprites.clear(); canvases.clear(); startLines.clear(); markers.clear();
     look = nullptr; camera = nullptr; cameraView = nullptr;
     for (std::size_t i = 0; i < w.rootCount(); ++i) walk(*w.root(i), *this);
-    std::stable_sort(canvases.begin(), canvases.end(), [](const engine::Object* a, const engine::Object* b) {
-        return a->get<engine::Canvas>()->sortOrder < b->get<engine::Canvas>()->sortOrder;
-    });
+    std::stable_sort(canvases.begin(), canvases.end(), engine::drawnBefore);
     std::sort(markers.begin(), markers.end(), [](const engine::MinimapMarker* a, const engine::MinimapMarker* b) {
         return std::less<const engine::Object*>()(a->icon, b->icon);
     });

@@ -34,8 +34,7 @@ void collect(Object& o, float x, float y, Widget*& best) {
 Widget* PointerInput::at(float x, float y) const {
     std::vector<Object*> canvases;
     for (std::size_t i = 0; i < world_.rootCount(); ++i) canvasesOf(*world_.root(i), canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Object* a, const Object* b) { return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder; });
+    std::stable_sort(canvases.begin(), canvases.end(), drawnBefore);
     Widget* best = nullptr;
     for (Object* c : canvases) collect(*c, x, y, best);
     return best;

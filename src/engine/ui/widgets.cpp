@@ -47,4 +47,6 @@ Rect layoutRect(const Object& obj) {
     return r;
 }
 
+bool drawnBefore(const Object* a, const Object* b) { return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder; }
+
 } // namespace engine

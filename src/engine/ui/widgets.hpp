@@ -127,5 +127,8 @@ public:
 Rect layoutRect(const Object& obj);
 // The whole screen in reference pixels.
 Rect screenRect(World& world);
+// Whether canvas `a` is drawn under canvas `b`: by sort order, and a stable sort keeps scene
+// order among equals. Drawing and pressing both go by it, so a press reaches what shows on top.
+bool drawnBefore(const Object* a, const Object* b);
 
 } // namespace engine
