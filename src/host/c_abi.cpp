@@ -273,7 +273,12 @@ double ride_time(const ride_module* m) { return m ? m->rt->world().time() : 0; }
 
 void ride_destroy(ride_module* m) {
     if (!m) return;
-    // The renderer first, while the runtime it reads and the host's context are still there.
+    // The renderer first, while the runtime it reads and the host's context are still there; with
+    // no context current its objects are forgotten, not deleted in a context that is not theirs.
+    if (m->renderer && !m->renderer->contextCurrent()) {
+        m->rt->world().log().error("ride_destroy: the renderer was not released and no GL context is current; its GL objects are left to the context");
+        m->renderer->abandon();
+    }
     m->renderer.reset();
     m->input.reset();
     delete m;

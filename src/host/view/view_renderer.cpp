@@ -132,6 +132,8 @@ int ViewRenderer::create(const ride_renderer_settings& s, float density, std::un
     return RIDE_OK;
 }
 
+bool ViewRenderer::contextCurrent() const { return !glString(gl_, GL_VERSION).empty(); }
+
 ViewRenderer::~ViewRenderer() {
     if (!renderer_) return;
     // Deleting names binds nothing, but the host's bindings of deleted names would fall back to

@@ -26,6 +26,8 @@ public:
     int draw(engine::World& w, unsigned framebuffer, int width, int height, bool flipY, std::string& error);
     // The context is gone: the objects are let go without a call reaching the driver.
     void abandon() { gl_.forget(); }
+    // Whether a context is current on this thread (the GL answers at all).
+    bool contextCurrent() const;
     float renderScale() const { return renderer_ ? renderer_->renderScale() : 1; }
 
 private:
