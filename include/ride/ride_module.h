@@ -110,8 +110,8 @@ RIDE_API void ride_run(ride_module* m);
 RIDE_API void ride_stop(ride_module* m);
 /* Module time in seconds. */
 RIDE_API double ride_time(const ride_module* m);
-/* Releases the renderer if the host has not (with the context current, if there still is
- * one: otherwise release it with ride_renderer_abandon first). */
+/* Releases the renderer if the host has not: with its context current its GL objects are
+ * deleted, with no context current they are left to the context (as ride_renderer_abandon). */
 RIDE_API void ride_destroy(ride_module* m);
 
 /* The reason for the last call on `m` that failed, in words; "" when none has. Valid until the

@@ -1,7 +1,13 @@
 // The C ABI over one Runtime.
 #include "ride/ride_module.h"
 
+#include "engine/audio/music_player.hpp"
+#include "engine/ui/screen_size.hpp"
+#include "engine/world/world.hpp"
+#include "host/embedded_module.hpp"
 #include "host/runtime.hpp"
+#include "host/view/view_input.hpp"
+#include "host/view/view_renderer.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -13,9 +19,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#define RIDE_STRINGIFY2(x) #x
+#define RIDE_STRINGIFY(x) RIDE_STRINGIFY2(x)
 
 struct ride_module {
-    std::unique_ptr<host::Runtime> rt;
+    std::unique_ptr<host::Runtime> owned;   // null when the runtime is someone else's (embedRuntime)
+    host::Runtime* rt = nullptr;
     ride_host_callback cb = nullptr;
     void* user = nullptr;
     std::atomic<bool> stop{false};
@@ -27,18 +38,34 @@ struct ride_module {
     struct Call { std::string object, operation, text; };
     std::deque<Call> pending;
     double frameCarry = 0;   // frames owed by ride_step calls shorter than a frame
+
+    std::string lastError;
+    std::unique_ptr<host::ViewRenderer> renderer;
+    std::unique_ptr<host::ViewInput> input;
+    host::ViewPixels view;
+    float density = 1;
+    int insets[4] = {0, 0, 0, 0};   // left, top, right, bottom, view pixels
+    bool viewSet = false;           // the host named a size (else the first framebuffer's)
+    ride_text_input_callback textCb = nullptr;
+    void* textUser = nullptr;
+    bool paused = false;
+    std::vector<engine::ObjectId> pausedPlayers;   // the music players the pause stopped
 };
 
 namespace {
 
 std::atomic<bool> g_moduleExists{false};   // the session records allow one module per process
+thread_local std::string t_createError;    // why the last ride_create on this thread failed
 // The settings of the first header that carried its size.
 constexpr std::size_t kFirstSettingsSize = offsetof(ride_settings, fps) + sizeof(int);
+constexpr std::size_t kFirstRendererSettingsSize = offsetof(ride_renderer_settings, font_file) + sizeof(const char*);
 
 constexpr std::size_t kMaxPendingCalls = 1024;
 constexpr double kMaxStepSeconds = 21600;   // one ride_step runs six hours of frames at most
+constexpr int kMaxViewSide = 16384;         // no GL framebuffer is larger
 
 void deliverPending(ride_module* m);
+void lookAfterView(ride_module* m);
 
 // Marks module work; the outermost one delivers the calls queued meanwhile.
 class Busy {
@@ -70,11 +97,78 @@ void deliverPending(ride_module* m) {
 void frame(ride_module* m) {
     Busy busy(m);
     m->rt->frame(m->rt->frameTicks());
+    lookAfterView(m);
+}
+
+int fail(ride_module* m, int code, std::string why) {
+    m->lastError = std::move(why);
+    return code;
+}
+
+int ok(ride_module* m) {
+    m->lastError.clear();
+    return RIDE_OK;
+}
+
+// Calls that change the module wait for no one: from inside the host callback they would see
+// the module in the middle of its own work.
+bool insideCallback(ride_module* m, const char* what) {
+    if (m->depth == 0) return false;
+    m->lastError = std::string(what) + ": called from inside the module's own work (the host callback)";
+    return true;
+}
+
+// The world lays its screens out on the view as it is now.
+void layOut(ride_module* m) {
+    m->rt->world().service<engine::ScreenSize>() =
+        engine::ScreenSize::forWindow(m->view.width, m->view.height);
+}
+
+host::ViewInput& input(ride_module* m) {
+    if (!m->input) {
+        m->input = std::make_unique<host::ViewInput>(*m->rt);
+        m->input->onTextInput = [m](bool active, int x, int y, int w, int h) {
+            if (m->textCb) m->textCb(active ? 1 : 0, x, y, w, h, m->textUser);
+        };
+    }
+    return *m->input;
+}
+
+void lookAfterView(ride_module* m) {
+    if (m->input) m->input->check(m->view);
+}
+
+template <class F> void eachMusicPlayer(engine::Object& o, F&& f) {
+    if (o.destroying()) return;
+    if (auto* p = o.get<engine::MusicPlayer>()) f(*p);
+    for (std::size_t i = 0; i < o.childCount(); ++i) eachMusicPlayer(*o.child(i), f);
+}
+
+ride_module* makeModule(std::unique_ptr<host::Runtime> owned, host::Runtime& rt) {
+    auto* m = new ride_module;
+    m->owned = std::move(owned);
+    m->rt = &rt;
+    return m;
 }
 
 } // namespace
 
+ride_module* host::embedRuntime(Runtime& rt) {
+    bool expected = false;
+    if (!g_moduleExists.compare_exchange_strong(expected, true)) return nullptr;
+    ride_module* m = makeModule(nullptr, rt);
+    layOut(m);
+    return m;
+}
+
 extern "C" {
+
+const char* ride_version(void) {
+    return RIDE_STRINGIFY(RIDE_MODULE_VERSION_MAJOR) "." RIDE_STRINGIFY(RIDE_MODULE_VERSION_MINOR) "." RIDE_STRINGIFY(
+        RIDE_MODULE_VERSION_PATCH);
+}
+
+const char* ride_create_error(void) { return t_createError.c_str(); }
 
 ride_module* ride_create(const ride_settings* s) {
     // Only the fields the host's header had: a shorter struct from an older host leaves the
@@ -82,12 +176,18 @@ ride_module* ride_create(const ride_settings* s) {
     // itself, and a struct without its size was never initialised.
     ride_settings in{};
     if (s) {
-        if (s->size < kFirstSettingsSize) return nullptr;
+        if (s->size < kFirstSettingsSize) {
+            t_createError = "the settings were not filled by ride_settings_init (their size is " + std::to_string(s->size) + ")";
+            return nullptr;
+        }
         std::memcpy(&in, s, std::min(s->size, sizeof in));
         s = &in;
     }
     bool expected = false;
-    if (!g_moduleExists.compare_exchange_strong(expected, true)) return nullptr;
+    if (!g_moduleExists.compare_exchange_strong(expected, true)) {
+        t_createError = "a module exists already in this process (one at a time: ride_destroy it first)";
+        return nullptr;
+    }
     host::Settings set;
     host::applyEnvironment(set);
     if (s) {
@@ -99,18 +199,26 @@ ride_module* ride_create(const ride_settings* s) {
         set.seed = s->seed;
         if (s->fps > 0) set.fps = s->fps;
     }
-    auto* m = new ride_module;
+    std::unique_ptr<host::Runtime> rt;
     try {
-        m->rt = std::make_unique<host::Runtime>(set);
-    } catch (...) {
-        delete m;
+        rt = std::make_unique<host::Runtime>(set);
+    } catch (const std::exception& e) {
         g_moduleExists = false;
+        t_createError = std::string("the module cannot start: ") + e.what();
+        return nullptr;
+    } catch (...) {
+        g_moduleExists = false;
+        t_createError = "the module cannot start";
         return nullptr;
     }
+    host::Runtime& r = *rt;
+    ride_module* m = makeModule(std::move(rt), r);
     m->rt->onHostText = [m](std::string_view t) {
         if (m->cb) m->cb(std::string(t).c_str(), m->user);
     };
+    layOut(m);
     m->rt->world().flush();
+    t_createError.clear();
     return m;
 }
 
@@ -165,8 +273,174 @@ double ride_time(const ride_module* m) { return m ? m->rt->world().time() : 0; }
 
 void ride_destroy(ride_module* m) {
     if (!m) return;
+    // The renderer first, while the runtime it reads and the host's context are still there; with
+    // no context current its objects are forgotten, not deleted in a context that is not theirs.
+    if (m->renderer && !m->renderer->contextCurrent()) {
+        m->rt->world().log().error("ride_destroy: the renderer was not released and no GL context is current; its GL objects are left to the context");
+        m->renderer->abandon();
+    }
+    m->renderer.reset();
+    m->input.reset();
     delete m;
     g_moduleExists = false;
+}
+
+const char* ride_last_error(const ride_module* m) { return m ? m->lastError.c_str() : "no module"; }
+
+int ride_renderer_create(ride_module* m, const ride_renderer_settings* s) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_renderer_create")) return RIDE_ERROR_ORDER;
+    if (!s) return fail(m, RIDE_ERROR_ARGUMENT, "ride_renderer_create: no settings");
+    if (s->size < kFirstRendererSettingsSize)
+        return fail(m, RIDE_ERROR_ARGUMENT, "ride_renderer_create: the settings were not filled by ride_renderer_settings_init");
+    if (m->renderer)
+        return fail(m, RIDE_ERROR_ORDER, "ride_renderer_create: the module has a renderer already (release it first)");
+    ride_renderer_settings in{};
+    std::memcpy(&in, s, std::min(s->size, sizeof in));
+    std::string why;
+    const int rc = host::ViewRenderer::create(in, m->density, m->renderer, why);
+    if (rc != RIDE_OK) {
+        m->rt->world().log().error("renderer: " + why);
+        return fail(m, rc, why);
+    }
+    return ok(m);
+}
+
+int ride_renderer_draw(ride_module* m, unsigned int framebuffer, int width, int height, int flip_y) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_renderer_draw")) return RIDE_ERROR_ORDER;
+    if (!m->renderer) return fail(m, RIDE_ERROR_ORDER, "ride_renderer_draw: there is no renderer (ride_renderer_create first)");
+    if (width <= 0 || height <= 0 || width > kMaxViewSide || height > kMaxViewSide)
+        return fail(m, RIDE_ERROR_ARGUMENT, "ride_renderer_draw: a framebuffer of " + std::to_string(width) + " x " +
+                                                std::to_string(height) + " pixels");
+    // The framebuffer is the view: drawn at another size, the screen is laid out for it.
+    if (width != m->view.width || height != m->view.height) {
+        m->view = {width, height};
+        layOut(m);
+    }
+    lookAfterView(m);
+    std::string why;
+    const int rc = m->renderer->draw(m->rt->world(), framebuffer, width, height, flip_y != 0, why);
+    return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
+}
+
+int ride_renderer_release(ride_module* m) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_renderer_release")) return RIDE_ERROR_ORDER;
+    if (!m->renderer) return fail(m, RIDE_ERROR_ORDER, "ride_renderer_release: there is no renderer to release");
+    m->renderer.reset();
+    return ok(m);
+}
+
+int ride_renderer_abandon(ride_module* m) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_renderer_abandon")) return RIDE_ERROR_ORDER;
+    if (!m->renderer) return fail(m, RIDE_ERROR_ORDER, "ride_renderer_abandon: there is no renderer to abandon");
+    m->renderer->abandon();
+    m->renderer.reset();
+    return ok(m);
+}
+
+int ride_view_set_size(ride_module* m, int width, int height, float pixel_density) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_view_set_size")) return RIDE_ERROR_ORDER;
+    if (width <= 0 || height <= 0 || width > kMaxViewSide || height > kMaxViewSide)
+        return fail(m, RIDE_ERROR_ARGUMENT, "ride_view_set_size: a view of " + std::to_string(width) + " x " +
+                                                std::to_string(height) + " pixels");
+    if (!std::isfinite(pixel_density) || pixel_density < 0.25f || pixel_density > 16)
+        return fail(m, RIDE_ERROR_ARGUMENT, "ride_view_set_size: a pixel density of " + std::to_string(pixel_density));
+    m->view = {width, height};
+    m->density = pixel_density;
+    m->viewSet = true;
+    layOut(m);
+    m->rt->world().flush();
+    return ok(m);
+}
+
+int ride_view_set_safe_area(ride_module* m, int left, int top, int right, int bottom) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_view_set_safe_area")) return RIDE_ERROR_ORDER;
+    if (left < 0 || top < 0 || right < 0 || bottom < 0 || left > kMaxViewSide || top > kMaxViewSide ||
+        right > kMaxViewSide || bottom > kMaxViewSide)
+        return fail(m, RIDE_ERROR_ARGUMENT, "ride_view_set_safe_area: insets must be 0 or more pixels");
+    const int v[4] = {left, top, right, bottom};
+    std::copy(std::begin(v), std::end(v), m->insets);
+    layOut(m);
+    m->rt->world().flush();
+    return ok(m);
+}
+
+int ride_pointer(ride_module* m, long long id, int phase, float x, float y) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_pointer")) return RIDE_ERROR_ORDER;
+    Busy busy(m);
+    std::string why;
+    const int rc = input(m).pointer(id, phase, x, y, m->view, why);
+    return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
+}
+
+int ride_key(ride_module* m, int key, int down, int repeat) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_key")) return RIDE_ERROR_ORDER;
+    Busy busy(m);
+    std::string why;
+    const int rc = input(m).key(key, down != 0, repeat != 0, m->view, why);
+    return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
+}
+
+int ride_text(ride_module* m, const char* utf8) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_text")) return RIDE_ERROR_ORDER;
+    if (!utf8) return fail(m, RIDE_ERROR_ARGUMENT, "ride_text: no text");
+    Busy busy(m);
+    std::string why;
+    const int rc = input(m).text(utf8, why);
+    return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
+}
+
+void ride_set_text_input_callback(ride_module* m, ride_text_input_callback cb, void* user) {
+    if (!m) return;
+    m->textCb = cb;
+    m->textUser = user;
+    input(m);
+}
+
+int ride_pause(ride_module* m) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_pause")) return RIDE_ERROR_ORDER;
+    if (m->paused) return ok(m);
+    Busy busy(m);
+    m->paused = true;
+    // Touches in progress are the system's now; nothing is left held.
+    input(m).cancelAll();
+    engine::World& w = m->rt->world();
+    m->pausedPlayers.clear();
+    for (std::size_t i = 0; i < w.rootCount(); ++i)
+        eachMusicPlayer(*w.root(i), [&](engine::MusicPlayer& p) {
+            if (!p.isPlaying()) return;
+            m->pausedPlayers.push_back(p.object().id());
+            w.guarded("pause", [&] { p.pause(); });
+        });
+    w.log().log("module paused: the app is in the background");
+    return ok(m);
+}
+
+int ride_resume(ride_module* m) {
+    if (!m) return RIDE_ERROR_ARGUMENT;
+    if (insideCallback(m, "ride_resume")) return RIDE_ERROR_ORDER;
+    if (!m->paused) return ok(m);
+    Busy busy(m);
+    m->paused = false;
+    engine::World& w = m->rt->world();
+    // Only what the pause stopped: music the user paused stays paused.
+    for (engine::ObjectId id : m->pausedPlayers) {
+        engine::Object* o = w.byId(id);
+        auto* p = o && !o->destroying() ? o->get<engine::MusicPlayer>() : nullptr;
+        if (p && !p->isPlaying()) w.guarded("resume", [&] { p->play(); });
+    }
+    m->pausedPlayers.clear();
+    w.log().log("module resumed");
+    return ok(m);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The OpenGL 3.3 core entry points the renderer uses, loaded once per context through the
-// window system's lookup. Calls read `gl.DrawArrays(...)`: no process-wide function pointers.
+// The entry points the renderer uses, loaded once per context through the host's lookup: each
+// is in both OpenGL 3.3 core and OpenGL ES 3.0, under the same name. Calls read
+// `gl.DrawArrays(...)`: no process-wide function pointers.
 #include <GL/glcorearb.h>
 
 #include <string>
@@ -41,15 +42,39 @@ namespace render {
     X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers) X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers) \
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer) X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage) \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                                      \
-    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                            \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                                      \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv) X(PFNGLGETFLOATVPROC, GetFloatv)                             \
+    X(PFNGLGETBOOLEANVPROC, GetBooleanv) X(PFNGLISENABLEDPROC, IsEnabled)                             \
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate) X(PFNGLBLENDCOLORPROC, BlendColor)       \
+    X(PFNGLCOLORMASKPROC, ColorMask) X(PFNGLBINDSAMPLERPROC, BindSampler)
+
+// A host's lookup of a GL function by name.
+using GlLookup = void* (*)(void* user, const char* name);
 
 struct Gl {
 #define RIDE_GL_MEMBER(type, name) type name = nullptr;
     RIDE_GL_FUNCTIONS(RIDE_GL_MEMBER)
 #undef RIDE_GL_MEMBER
+    // The ones whose names differ: desktop GL clears and ranges depth in doubles, ES in floats.
+    PFNGLCLEARDEPTHPROC ClearDepthd = nullptr;
+    PFNGLDEPTHRANGEPROC DepthRanged = nullptr;
+    PFNGLCLEARDEPTHFPROC ClearDepthf = nullptr;
+    PFNGLDEPTHRANGEFPROC DepthRangef = nullptr;
+    PFNGLPOLYGONMODEPROC PolygonMode = nullptr;   // desktop only
+
+    bool es = false;   // OpenGL ES 3.0: its shading language and formats
 
     // Looks every entry point up; false with the first missing name in `missing`.
-    bool load(void* (*lookup)(const char*), std::string& missing);
+    bool load(GlLookup lookup, void* user, bool es, std::string& missing);
+    // Every entry point becomes one that does nothing: for a context that is already gone, so
+    // that the objects of a renderer can be let go without a call reaching the driver.
+    void forget();
+
+    void clearDepth(float d) const { es ? ClearDepthf(d) : ClearDepthd(double(d)); }
+    void depthRange(float n, float f) const { es ? DepthRangef(n, f) : DepthRanged(double(n), double(f)); }
+    // The first line of every shader: the shading language of this context.
+    const char* glslVersion() const;
 };
 
 } // namespace render

@@ -11,15 +11,19 @@ void Renderer::setRenderScale(float scale) {
     renderScale_ = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
 }
 
-bool Renderer::init(const std::string& fontFile, std::string& error) {
-    if (!atlas_.open(fontFile, error)) return false;
-    if (!painter_.init(error)) return false;
-    return world_.init(error);
+Renderer::InitFailure Renderer::init(const std::string& fontFile, std::string& error) {
+    if (!atlas_.open(fontFile, error)) return InitFailure::Font;
+    if (!painter_.init(error) || !world_.init(error)) return InitFailure::Shader;
+    return InitFailure::None;
 }
 
-void Renderer::draw(engine::World& w, int dw, int dh, float dt, const engine::Widget* pressed,
+void Renderer::draw(engine::World& w, GLuint output, int dw, int dh, float dt, const engine::Widget* pressed,
                     const std::deque<std::string>& logLines) {
     items_.collect(w);
+    output_ = output;
+    target_.setOutput(output);
+    widgets_.setOutput(output);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, output);
     atlas_.beginFrame();
 
     // The picture fills the window: the 3D view takes its aspect, the screen its reference size.
@@ -87,7 +91,7 @@ void Renderer::paintWidgets(int dw, int dh, const engine::Widget* pressed, const
         // Premultiplied, so that laying the picture over the world gives what drawing did.
         gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         painter_.replay();
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, output_);
         widgetsShot_ = true;
     }
     gl_.Disable(GL_SCISSOR_TEST);

@@ -58,7 +58,9 @@ bool ScaledTarget::bind(int w, int h) {
         gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
         gl_.BindTexture(GL_TEXTURE_2D, colour_);
         // Unsized with BGRA data: Mesa then stores it as BGRA, the order its fast copy reads.
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        // ES has no BGRA without an extension: a sized RGBA there.
+        if (gl_.es) gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        else gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         const GLint filter = nearest_ ? GL_NEAREST : GL_LINEAR;
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -71,7 +73,7 @@ bool ScaledTarget::bind(int w, int h) {
             gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
         }
         if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, output_);
             release();
             broken_ = true;   // asked once; full resolution from here on
             return false;
@@ -101,7 +103,7 @@ void ScaledTarget::draw(float u0, float v0, float u1, float v1) {
 constexpr float kStretchInset = 0.3f;
 
 void ScaledTarget::present(int x, int y, int w, int h) {
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, output_);
     gl_.Viewport(x, y, w, h);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_BLEND);

@@ -23,12 +23,15 @@ public:
     // Binds a target of w x h pixels (made or remade as needed) for drawing; false when the GL
     // refuses one, and the caller draws straight to the window instead.
     bool bind(int w, int h);
-    // Binds the window again and stretches the target onto its area (x, y, w, h), with a
+    // The framebuffer the picture goes to (the host's; 0 is the default one).
+    void setOutput(GLuint framebuffer) { output_ = framebuffer; }
+    // Binds the output again and stretches the target onto its area (x, y, w, h), with a
     // textured quad: software GL blits slower than it draws.
     void present(int x, int y, int w, int h);
     // Lays the part (x, y, w, h) of a target of premultiplied colour over the same part of the
     // window (the target is the window's size).
     void blendOver(int x, int y, int w, int h);
+    GLuint framebuffer() const { return fbo_; }
     int width() const { return w_; }
     int height() const { return h_; }
 
@@ -38,6 +41,7 @@ private:
     const Gl& gl_;
     bool withDepth_, nearest_;
     GLuint fbo_ = 0, colour_ = 0, depth_ = 0, vao_ = 0;   // colour_: a texture
+    GLuint output_ = 0;
     Shader copy_;
     GLint uTex_ = -1, uUv_ = -1;
     int w_ = 0, h_ = 0;

@@ -1,5 +1,6 @@
 #include "render/shader.hpp"
 
+#include <string_view>
 #include <vector>
 
 namespace render {
@@ -8,8 +9,19 @@ Shader::~Shader() {
     if (program_) gl_->DeleteProgram(program_);
 }
 
-static GLuint compile(const Gl& gl, GLenum kind, const char* src, std::string& error) {
+// Sources are written for GLSL 3.30; the context's own version line takes the place of theirs,
+// so the same source compiles on desktop GL and on ES.
+static GLuint compile(const Gl& gl, GLenum kind, const char* source, std::string& error) {
+    std::string_view body = source;
+    constexpr std::string_view kOwnVersion = "#version 330 core\n";
+    if (body.starts_with(kOwnVersion)) body.remove_prefix(kOwnVersion.size());
+    const std::string text = std::string(gl.glslVersion()) + std::string(body);
+    const char* src = text.c_str();
     GLuint s = gl.CreateShader(kind);
+    if (!s) {
+        error = std::string("the driver made no ") + (kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader";
+        return 0;
+    }
     gl.ShaderSource(s, 1, &src, nullptr);
     gl.CompileShader(s);
     GLint ok = 0;

@@ -1,5 +1,7 @@
 #include "render/text_atlas.hpp"
 
+#include "render/freetype_on_demand.hpp"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -16,6 +18,10 @@ TextAtlas::~TextAtlas() {
 }
 
 bool TextAtlas::open(const std::string& fontFile, std::string& error) {
+    if (const std::string why = freetypeUnavailable(); !why.empty()) {
+        error = why;
+        return false;
+    }
     if (FT_Init_FreeType(&lib_) != 0) { error = "FreeType does not start"; return false; }
     if (FT_New_Face(lib_, fontFile.c_str(), 0, &face_) != 0) {
         error = "cannot open the font " + fontFile;

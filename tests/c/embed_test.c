@@ -14,6 +14,20 @@ static void on_text(const char* text, void* user) {
     if (nsent < 32) snprintf(sent[nsent++], sizeof sent[0], "%s", text);
 }
 
+/* Whether this process has mapped a shared library whose name starts with `prefix`. */
+static int mapped(const char* prefix) {
+    FILE* f = fopen("/proc/self/maps", "r");
+    char line[1024];
+    int found = 0;
+    if (!f) return 0;
+    while (!found && fgets(line, sizeof line, f)) {
+        const char* slash = strrchr(line, '/');
+        if (slash && strncmp(slash + 1, prefix, strlen(prefix)) == 0) found = 1;
+    }
+    fclose(f);
+    return found;
+}
+
 #define CHECK(cond) do { if (!(cond)) { fprintf(stderr, "embed_test: failed: %s (line %d)\n", #cond, __LINE__); return 1; } } while (0)
 
 int main(int argc, char** argv) {
@@ -21,9 +35,21 @@ int main(int argc, char** argv) {
     ride_settings_init(&s);
     s.seed = 5;
     s.data_dir = argc > 1 ? argv[1] : "/tmp/ride-embed-test";
+    /* The library says which version it is: this header's, which the build's own. */
+    {
+        char header[32];
+        snprintf(header, sizeof header, "%d.%d.%d", RIDE_MODULE_VERSION_MAJOR, RIDE_MODULE_VERSION_MINOR,
+                 RIDE_MODULE_VERSION_PATCH);
+        CHECK(strcmp(ride_version(), header) == 0);
+#ifdef RIDE_PROJECT_VERSION
+        CHECK(strcmp(ride_version(), RIDE_PROJECT_VERSION) == 0);
+#endif
+    }
     ride_module* m = ride_create(&s);
     CHECK(m != NULL);
+    CHECK(strcmp(ride_create_error(), "") == 0);
     CHECK(ride_create(&s) == NULL); /* one module per process */
+    CHECK(strstr(ride_create_error(), "exists already") != NULL);
     ride_set_host_callback(m, on_text, NULL);
 
     ride_step(m, 1.4);
@@ -38,6 +64,8 @@ int main(int argc, char** argv) {
     CHECK(ride_call(m, "AppToOrvo", "tellAppBack", NULL) == 0);
     CHECK(strcmp(sent[nsent - 1], "backToApp") == 0);
     CHECK(ride_time(m) > 7.5);
+    /* A module that draws nothing loads no GL, EGL or text library. */
+    CHECK(!mapped("libGL") && !mapped("libEGL") && !mapped("libfreetype"));
 
     ride_destroy(m);
     m = ride_create(&s);
@@ -50,6 +78,7 @@ int main(int argc, char** argv) {
         ride_settings bad = s;
         bad.size = 0;
         CHECK(ride_create(&bad) == NULL);
+        CHECK(strstr(ride_create_error(), "ride_settings_init") != NULL);
         ride_settings older = s;
         older.size = offsetof(ride_settings, fps) + sizeof(int);
         m = ride_create(&older);

@@ -1,20 +1,21 @@
 #include "app/window/window_host.hpp"
 
-#include "diag/logout.hpp"
-#include "engine/audio/music_player.hpp"
-#include "engine/ui/pointer_input.hpp"
-#include "engine/ui/screen_size.hpp"
-#include "host/runtime.hpp"
-#include "render/gl_context.hpp"
-#include "app/window/input_map.hpp"
-#include "render/renderer.hpp"
-#include "render/screenshot.hpp"
+#include "app/window/gl_context.hpp"
 #include "app/window/sdl_audio.hpp"
+#include "app/window/sdl_keys.hpp"
+#include "engine/audio/music_player.hpp"
+#include "engine/ui/widgets.hpp"
+#include "host/embedded_module.hpp"
+#include "host/runtime.hpp"
+#include "render/screen_mapping.hpp"
+#include "render/screenshot.hpp"
+#include "ride/ride_module.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 
 namespace app {
@@ -23,10 +24,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The mouse is one more pointer; fingers take ids of their own above it.
+constexpr long long kMousePointer = 0;
+
+// The window is a host of the module's C ABI like any embedding app: SDL owns the window and the
+// GL context, the module draws into it through ride_renderer_draw and takes SDL's events as
+// pointers, keys and text. Only the frames are the runtime's own (its stdio or simulated host
+// steps them).
 class SdlWindowHost : public WindowHost {
 public:
-    SdlWindowHost(host::Runtime& rt, const WindowOptions& o)
-        : rt_(rt), opts_(o), input_(rt, rt.world().service<engine::PointerInput>()) {}
+    SdlWindowHost(host::Runtime& rt, const WindowOptions& o) : rt_(rt), opts_(o) {}
 
     ~SdlWindowHost() override {
         rt_.afterFrame = nullptr;
@@ -35,14 +42,32 @@ public:
         rt_.click = nullptr;
         // The music players must not keep a device that closes with the window.
         rt_.world().service<engine::AudioRoute>().device = nullptr;
+        if (module_) {
+            // With the context still current: it goes with the window, after this.
+            if (ride_renderer_release(module_) != RIDE_OK && *ride_last_error(module_))
+                std::cerr << "ride: " << ride_last_error(module_) << "\n";
+            ride_destroy(module_);
+        }
     }
 
     bool open(std::string& error) {
         if (!ctx_.open("ride", opts_.width, opts_.height, opts_.visible, opts_.fullscreen, error)) return false;
-        syncScreen();
-        renderer_ = std::make_unique<render::Renderer>(ctx_.gl());
-        if (!renderer_->init(RIDE_FONT_FILE, error)) return false;
-        renderer_->setRenderScale(opts_.renderScale > 0 ? opts_.renderScale : render::defaultRenderScale(ctx_.rendererName()));
+        module_ = host::embedRuntime(rt_);
+        if (!module_) {
+            error = "the module is embedded elsewhere in this process already";
+            return false;
+        }
+        syncView();
+        ride_set_text_input_callback(module_, &SdlWindowHost::textInput, this);
+        ride_renderer_settings rs;
+        ride_renderer_settings_init(&rs);
+        rs.api = RIDE_GL_CORE_3_3;
+        rs.get_proc_address = &GlContext::lookup;
+        rs.render_scale = opts_.renderScale;
+        if (ride_renderer_create(module_, &rs) != RIDE_OK) {
+            error = ride_last_error(module_);
+            return false;
+        }
         auto out = std::make_shared<SdlAudioOutput>();
         std::string audioError;
         if (out->open(audioError)) {
@@ -60,9 +85,22 @@ public:
     }
 
 private:
+    static void textInput(int active, int x, int y, int w, int h, void* user) {
+        auto* self = static_cast<SdlWindowHost*>(user);
+        if (active) {
+            // The field's place, in window units, for the input method's window.
+            const float k = self->pixelsPerUnit();
+            SDL_Rect r{int(float(x) / k), int(float(y) / k), int(float(w) / k), int(float(h) / k)};
+            SDL_SetTextInputRect(&r);
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+
     bool shoot(const std::string& file, std::string& error) {
         int dw = 0, dh = 0;
-        draw(dw, dh);
+        if (!draw(dw, dh, error)) return false;
         bool ok = render::writePng(file, dw, dh, render::readBackBuffer(ctx_.gl(), dw, dh), error);
         ctx_.swap();
         return ok;
@@ -108,7 +146,7 @@ private:
             error = "'" + name.substr(0, 80) + "' is not shown";
             return false;
         }
-        syncScreen();
+        syncView();
         int ww = 0, wh = 0;
         ctx_.windowSize(ww, wh);
         const engine::Rect r = engine::layoutRect(*o);
@@ -143,10 +181,14 @@ private:
         if (!shotNow && !opts_.drawEveryFrame && now - lastDraw_ < std::chrono::milliseconds(13)) return;
         lastDraw_ = now;
         int dw = 0, dh = 0;
-        draw(dw, dh);
+        std::string error;
+        if (!draw(dw, dh, error)) {
+            if (!warnedDraw_) std::cerr << "ride: cannot draw: " << error << "\n";
+            warnedDraw_ = true;
+            return;
+        }
         if (shotNow) {
             shotPending_ = false;
-            std::string error;
             if (render::writePng(opts_.screenshotFile, dw, dh, render::readBackBuffer(ctx_.gl(), dw, dh), error))
                 std::cerr << "ride: screenshot at " << w.time() << " s written to " << opts_.screenshotFile << "\n";
             else
@@ -155,21 +197,32 @@ private:
         ctx_.swap();
     }
 
-    // Draws the world over the whole drawable, whose size it reports.
-    void draw(int& dw, int& dh) {
-        engine::World& w = rt_.world();
-        syncScreen();
+    // Draws the module over the whole drawable, whose size it reports.
+    bool draw(int& dw, int& dh, std::string& error) {
+        syncView();
         ctx_.drawableSize(dw, dh);
-        float dt = lastDrawTime_ < 0 ? 0.f : float(w.time() - lastDrawTime_);
-        lastDrawTime_ = w.time();
-        renderer_->draw(w, dw, dh, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
+        if (ride_renderer_draw(module_, 0, dw, dh, 0) == RIDE_OK) return true;
+        error = ride_last_error(module_);
+        return false;
     }
 
-    // The world lays its screens out on the window as it is now: resized, turned full screen.
-    void syncScreen() {
+    // Drawable pixels per window unit (mouse events come in window units).
+    float pixelsPerUnit() const {
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        ctx_.windowSize(ww, wh);
+        ctx_.drawableSize(dw, dh);
+        return ww > 0 && dw > 0 ? float(dw) / float(ww) : 1.f;
+    }
+
+    // The view is the drawable, in its pixels; a HiDPI window's density is its ratio to the window.
+    void syncView() {
         int dw = 0, dh = 0;
         ctx_.drawableSize(dw, dh);
-        rt_.world().service<engine::ScreenSize>() = engine::ScreenSize::forWindow(dw, dh);
+        if (dw == viewW_ && dh == viewH_) return;
+        if (ride_view_set_size(module_, std::max(dw, 1), std::max(dh, 1), std::max(1.f, pixelsPerUnit())) == RIDE_OK) {
+            viewW_ = dw;
+            viewH_ = dh;
+        }
     }
 
     // Full screen and back. The window is also moved onto the display's bounds on the way in and
@@ -199,13 +252,60 @@ private:
                 SDL_SetWindowPosition(win, windowed_.x, windowed_.y);
             }
         }
-        syncScreen();
+        syncView();
+    }
+
+    void pointer(long long id, int phase, float x, float y) {
+        if (ride_pointer(module_, id, phase, x, y) != RIDE_OK) rt_.world().log().error(std::string("window: ") + ride_last_error(module_));
+    }
+
+    // One SDL event as the module's input.
+    void forward(const SDL_Event& e) {
+        const float k = pixelsPerUnit();
+        int dw = 0, dh = 0;
+        ctx_.drawableSize(dw, dh);
+        switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touches come as fingers below; SDL's mouse made of them would be a second pointer.
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) return;
+            if (e.type == SDL_MOUSEBUTTONUP && !mouseDown_) return;
+            mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+            pointer(kMousePointer, mouseDown_ ? RIDE_POINTER_DOWN : RIDE_POINTER_UP, float(e.button.x) * k, float(e.button.y) * k);
+            break;
+        case SDL_MOUSEMOTION:
+            if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) return;
+            pointer(kMousePointer, RIDE_POINTER_MOVE, float(e.motion.x) * k, float(e.motion.y) * k);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const int phase = e.type == SDL_FINGERDOWN ? RIDE_POINTER_DOWN : e.type == SDL_FINGERUP ? RIDE_POINTER_UP : RIDE_POINTER_MOVE;
+            pointer(kMousePointer + 1 + (e.tfinger.fingerId & 0xffffffff), phase, e.tfinger.x * float(dw), e.tfinger.y * float(dh));
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            // Leaving the window while holding counts as leaving the held button.
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE && mouseDown_) pointer(kMousePointer, RIDE_POINTER_MOVE, -1e6f, -1e6f);
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) ride_pause(module_);
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) ride_resume(module_);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND: ride_pause(module_); break;
+        case SDL_APP_DIDENTERFOREGROUND: ride_resume(module_); break;
+        case SDL_TEXTINPUT:
+            // Only while a field has the keyboard; the module says when that is.
+            ride_text(module_, e.text.text);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (const int key = rideKeyOf(e.key.keysym.sym))
+                ride_key(module_, key, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            break;
+        default: break;
+        }
     }
 
     void pumpEvents() {
-        int ww = 0, wh = 0;
-        ctx_.windowSize(ww, wh);
-        render::ScreenMapping mapping{ww, wh};
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
@@ -216,25 +316,22 @@ private:
                 toggleFullscreen();
                 continue;
             }
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                ctx_.windowSize(ww, wh);
-                mapping = {ww, wh};
-                syncScreen();
-            }
-            input_.handle(e, mapping);
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncView();
+            forward(e);
         }
     }
 
     host::Runtime& rt_;
     WindowOptions opts_;
-    render::GlContext ctx_;
-    std::unique_ptr<render::Renderer> renderer_;
-    InputMap input_;
+    GlContext ctx_;
+    ride_module* module_ = nullptr;
     std::shared_ptr<SdlAudioOutput> audio_;
     bool shotPending_ = false;
+    bool mouseDown_ = false;
+    bool warnedDraw_ = false;
+    int viewW_ = 0, viewH_ = 0;
     Clock::time_point lastDraw_{};
     SDL_Rect windowed_{};   // the window's own place and size, kept while it is full screen
-    double lastDrawTime_ = -1;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // Keyboard shortcuts in the real binary's window, in a virtual X display and virtual time: keys
 // and clicks come through the window's own event queue (`key`, `click`), the lobby and the
 // head-to-head race against the real reference backend.
-#include "app/window/input_map.hpp"
+#include "host/view/key_shortcuts.hpp"
 #include "render/screenshot_fixture.hpp"
 #include "support/backend.hpp"
 
@@ -93,7 +93,7 @@ TEST(Shortcuts, EscOnTheHeadToHeadRaceAsksBeforeItLeaves) {
          "key Escape\nadvance 6\nget ConfigP loadSceneName\nquit\n";
     Shots shots = run("keys-pk", s, {}, backend.flags());
     const std::string seen = joined(of(shots.log, {"get", "scene", "error"}));
-    const std::string ask = "get pkUI Tips true\nget pkUI TipsContent " + std::string(app::kAskAgainTip) + "\n";
+    const std::string ask = "get pkUI Tips true\nget pkUI TipsContent " + std::string(host::kAskAgainTip) + "\n";
     EXPECT_NE(seen.find("get pkControlCamera lobbyRoomPanel true\nscene loadingScene\nscene bikePkRoom\n" + ask +
                         "get ConfigP loadSceneName bikePkRoom\nget pkUI Tips false\nget pkUI Tips true\n"
                         "get ConfigP loadSceneName bikePkRoom\nscene loadingScene\nscene Lobby\nget ConfigP loadSceneName Lobby\n"),

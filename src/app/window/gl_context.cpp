@@ -1,11 +1,11 @@
-#include "render/gl_context.hpp"
+#include "app/window/gl_context.hpp"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace render {
+namespace app {
 
 GlContext::~GlContext() {
     if (context_) SDL_GL_DeleteContext(context_);
@@ -74,7 +74,7 @@ bool GlContext::open(const std::string& title, int width, int height, bool visib
         return false;
     }
     std::string missing;
-    if (!gl_.load(SDL_GL_GetProcAddress, missing)) {
+    if (!gl_.load(lookup, nullptr, false, missing)) {
         error = "OpenGL entry point " + missing + " is missing";
         return false;
     }
@@ -101,4 +101,6 @@ std::string GlContext::rendererName() const {
     return s ? reinterpret_cast<const char*>(s) : "unknown";
 }
 
-} // namespace render
+void* GlContext::lookup(void*, const char* name) { return SDL_GL_GetProcAddress(name); }
+
+} // namespace app

@@ -1,13 +1,14 @@
 #pragma once
-// The SDL window with its OpenGL 3.3 core context. Creation fails softly: open() returns false
-// with the reason, so the run can go on headless.
+// The SDL window with its OpenGL 3.3 core context, which the window hands to the module's
+// renderer as any host would. Creation fails softly: open() returns false with the reason, so
+// the run can go on headless.
 #include "render/gl_api.hpp"
 
 #include <string>
 
 struct SDL_Window;
 
-namespace render {
+namespace app {
 
 class GlContext {
 public:
@@ -27,14 +28,17 @@ public:
     void drawableSize(int& w, int& h) const;
     void windowSize(int& w, int& h) const;
     std::uint32_t windowId() const;
-    const Gl& gl() const { return gl_; }
+    // The window's own GL calls (reading its pixels back for a screenshot).
+    const render::Gl& gl() const { return gl_; }
+    // SDL_GL_GetProcAddress in the shape the module's renderer takes.
+    static void* lookup(void* user, const char* name);
     std::string rendererName() const;
 
 private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool sdlVideo_ = false;
-    Gl gl_;
+    render::Gl gl_;
 };
 
-} // namespace render
+} // namespace app

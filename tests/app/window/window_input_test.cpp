@@ -1,7 +1,12 @@
-#include "app/window/input_map.hpp"
-#include "engine/ui/pointer_input.hpp"
-#include "engine/ui/screen_size.hpp"
+// The window's keys and clicks as the module's C ABI takes them: SDL's key codes name the
+// shortcuts the docs list, and a click lands where the control is drawn on a window of any shape.
+#include "app/window/sdl_keys.hpp"
+#include "engine/ui/widgets.hpp"
+#include "host/embedded_module.hpp"
+#include "host/view/key_shortcuts.hpp"
 #include "race/main_canvas.hpp"
+#include "render/screen_mapping.hpp"
+#include "ride/ride_module.h"
 #include "support/module_run.hpp"
 
 #include <SDL.h>
@@ -13,10 +18,10 @@ namespace {
 
 // A key's controls as "path" or "named:path", the topmost first, and '*' after one that asks first.
 std::string controlsOf(int key) {
-    auto s = app::shortcutForKey(key);
+    auto s = host::shortcutForKey(app::rideKeyOf(key));
     if (!s) return "none";
     std::string out = s->held ? "held " : "";
-    for (const app::Control& c : s->controls) {
+    for (const host::Control& c : s->controls) {
         if (&c != s->controls.data()) out += " ";
         out += c.named.empty() ? std::string(c.path) : std::string(c.named) + ":" + std::string(c.path);
         if (c.askFirst) out += "*";
@@ -68,9 +73,10 @@ TEST(Pointer, ClicksHitTheButtonsWhereTheyAreDrawnOnAnyWindow) {
         m.call("AppToOrvo", "obtainSceneType", "1");
         for (int i = 0; i < 600 && !race::MainCanvas::Instance; ++i) m.frames(1);
         ASSERT_NE(race::MainCanvas::Instance, nullptr);
-        m.world().service<engine::ScreenSize>() = engine::ScreenSize::forWindow(win.w, win.h);
+        ride_module* view = host::embedRuntime(m.rt);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(ride_view_set_size(view, win.w, win.h, 1), RIDE_OK);
         const render::ScreenMapping mapping{win.w, win.h};
-        app::InputMap input(m.rt, m.world().service<engine::PointerInput>());
         auto click = [&](const char* path) {
             const engine::Object* o = m.world().find(path);
             ASSERT_NE(o, nullptr) << path;
@@ -79,14 +85,8 @@ TEST(Pointer, ClicksHitTheButtonsWhereTheyAreDrawnOnAnyWindow) {
             mapping.toWindow(r.x + r.w / 2, r.y + r.h / 2, x, y);
             ASSERT_GE(x, 0);
             ASSERT_LE(x, float(win.w));
-            SDL_Event e{};
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = int(x);
-            e.button.y = int(y);
-            e.type = SDL_MOUSEBUTTONDOWN;
-            input.handle(e, mapping);
-            e.type = SDL_MOUSEBUTTONUP;
-            input.handle(e, mapping);
+            EXPECT_EQ(ride_pointer(view, 0, RIDE_POINTER_DOWN, x, y), RIDE_OK) << ride_last_error(view);
+            EXPECT_EQ(ride_pointer(view, 0, RIDE_POINTER_UP, x, y), RIDE_OK) << ride_last_error(view);
             m.frames(1);
         };
         click("Canvas/UIElements/exitBtn");
@@ -96,5 +96,6 @@ TEST(Pointer, ClicksHitTheButtonsWhereTheyAreDrawnOnAnyWindow) {
         m.sent.clear();
         click("Canvas/UIElements/bleStateBtn");
         EXPECT_NE(std::find(m.sent.begin(), m.sent.end(), "connectToBle"), m.sent.end()) << "the connection button did not take the click";
+        ride_destroy(view);
     }
 }

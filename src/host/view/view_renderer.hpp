@@ -1,0 +1,41 @@
+#pragma once
+// The module's renderer in a host's GL context: made with the host's lookup of GL functions,
+// drawing a frame into the framebuffer the host names, leaving the host's GL state as it found it.
+#include "render/gl_api.hpp"
+#include "render/renderer.hpp"
+#include "render/scaled_target.hpp"
+
+#include <memory>
+#include <string>
+
+struct ride_renderer_settings;
+
+namespace engine { class World; }
+
+namespace host {
+
+class ViewRenderer {
+public:
+    // A ride_result, with why in `error` when it is not RIDE_OK.
+    static int create(const ride_renderer_settings& s, float pixelDensity, std::unique_ptr<ViewRenderer>& out,
+                      std::string& error);
+    ~ViewRenderer();
+    ViewRenderer(const ViewRenderer&) = delete;
+    ViewRenderer& operator=(const ViewRenderer&) = delete;
+
+    int draw(engine::World& w, unsigned framebuffer, int width, int height, bool flipY, std::string& error);
+    // The context is gone: the objects are let go without a call reaching the driver.
+    void abandon() { gl_.forget(); }
+    // Whether a context is current on this thread (the GL answers at all).
+    bool contextCurrent() const;
+    float renderScale() const { return renderer_ ? renderer_->renderScale() : 1; }
+
+private:
+    ViewRenderer() = default;
+    render::Gl gl_;
+    std::unique_ptr<render::Renderer> renderer_;
+    std::unique_ptr<render::ScaledTarget> flipped_;   // the picture of a flipped frame, before its copy
+    double lastDrawTime_ = -1;
+};
+
+} // namespace host
