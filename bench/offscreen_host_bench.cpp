@@ -119,13 +119,14 @@ double windowFrameCpu(benchmark::State& state, const std::vector<Reading>& r, st
 
 // The offscreen host's own figure for the same frames: it measures itself, so neither this
 // process's start nor its own counts.
-double offscreenFrameCpu(const fs::path& host, const fs::path& work, std::string& why) {
+double offscreenFrameCpu(const fs::path& host, const fs::path& work, bool gles, std::string& why) {
     const fs::path out = work / "offscreen.out", telemetry = work / "bench.telemetry";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f", kFrames / 60.0);
     std::vector<std::string> args{host.string(), "--scene", "1", "--seconds", seconds, "--size", "1280x720", "--seed", "7",
                                   "--telemetry", telemetry.string(), "--data-dir", (work / "data").string(),
                                   "--out", (work / "offscreen.png").string(), "--bench-frames", std::to_string(kMeasuredFrames)};
+    if (gles) args.emplace_back("--gles");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -154,7 +155,9 @@ double offscreenFrameCpu(const fs::path& host, const fs::path& work, std::string
     return std::atof(s.c_str() + at + 17);
 }
 
+// Arg 0: the offscreen host in desktop GL, the goal; 1: in GLES, for comparison (the window is GL).
 void BM_OffscreenHostAgainstWindow1280x720CpuOneRenderThread(benchmark::State& state) {
+    const bool gles = state.range(0) == 1;
     const fs::path host = fs::path(RIDE_EXAMPLES_DIR) / "offscreen-host";
     if (!fs::exists(host)) { state.SkipWithError("no examples/offscreen-host: ./run build builds it"); return; }
     ::setenv("LP_NUM_THREADS", "1", 1);   // for this process's window and the host it starts
@@ -176,7 +179,7 @@ void BM_OffscreenHostAgainstWindow1280x720CpuOneRenderThread(benchmark::State& s
                 if (!why.empty()) state.SkipWithError(why.c_str());
                 return;
             }
-            const double o = offscreenFrameCpu(host, work, why);
+            const double o = offscreenFrameCpu(host, work, gles, why);
             if (o < 0) { state.SkipWithError(why.c_str()); return; }
             window = std::min(window, w);
             offscreen = std::min(offscreen, o);
@@ -186,9 +189,12 @@ void BM_OffscreenHostAgainstWindow1280x720CpuOneRenderThread(benchmark::State& s
     state.counters["offscreen_cpu_ms_per_frame"] = offscreen;
     state.counters["window_cpu_ms_per_frame"] = window;
     state.counters["ratio"] = ratio;
-    state.counters["goal_met"] = ratio <= kGoalRatio ? 1 : 0;
+    if (!gles) state.counters["goal_met"] = ratio <= kGoalRatio ? 1 : 0;
     char text[160];
-    if (ratio <= kGoalRatio) {
+    if (gles) {
+        std::snprintf(text, sizeof text, "offscreen host in GLES, for comparison: ratio %.3f", ratio);
+        state.SetLabel(text);
+    } else if (ratio <= kGoalRatio) {
         std::snprintf(text, sizeof text, "offscreen/window CPU ratio %.3f <= %.2f", ratio, kGoalRatio);
         bench::goal(state, text);
     } else {
@@ -200,4 +206,4 @@ void BM_OffscreenHostAgainstWindow1280x720CpuOneRenderThread(benchmark::State& s
 
 } // namespace
 
-BENCHMARK(BM_OffscreenHostAgainstWindow1280x720CpuOneRenderThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OffscreenHostAgainstWindow1280x720CpuOneRenderThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

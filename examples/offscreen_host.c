@@ -317,6 +317,10 @@ static int ride(ride_module* m, host_session* h, options* o, const egl_context* 
 static int write_picture(const options* o, const egl_context* c, const offscreen_target* t) {
     char error[512];
     unsigned char* pixels = offscreen_target_read(t, &c->gl, error, sizeof error);
+    /* The view covers the whole framebuffer and is opaque; the alpha that the screen's
+     * translucent panels blend into the framebuffer is no transparency of the picture. */
+    if (pixels)
+        for (size_t i = 3; i < (size_t)t->width * (size_t)t->height * 4; i += 4) pixels[i] = 255;
     if (!pixels || png_write_rgba_bottom_up(o->out, t->width, t->height, pixels, error, sizeof error) != 0) {
         fprintf(stderr, "offscreen-host: %s\n", error);
         free(pixels);
@@ -337,6 +341,7 @@ static void origin_of(const char* url, char* out, size_t size) {
 
 int main(int argc, char** argv) {
     options o;
+    setvbuf(stdout, NULL, _IOLBF, 0);   /* each line as it comes, into a pipe or a file too */
     int parsed = parse_options(argc, argv, &o);
     if (parsed != 0) return parsed > 0 ? 0 : 2;
 
@@ -374,7 +379,7 @@ int main(int argc, char** argv) {
     }
     if (o.verbose)
         printf("EGL %s: %s, %s\n", c.platform, (const char*)c.gl.GetString(GL_RENDERER), (const char*)c.gl.GetString(GL_VERSION));
-    if (offscreen_target_create(&t, &c.gl, o.width, o.height, error, sizeof error) != 0) {
+    if (offscreen_target_create(&t, &c, o.width, o.height, error, sizeof error) != 0) {
         fprintf(stderr, "offscreen-host: %s\n", error);
         goto done;
     }

@@ -393,6 +393,7 @@ static int frame_loop(app* a) {
 int main(int argc, char** argv) {
     app a;
     memset(&a, 0, sizeof a);
+    setvbuf(stdout, NULL, _IOLBF, 0);   /* each line as it comes, into a pipe or a file too */
     int parsed = parse_options(argc, argv, &a.o);
     if (parsed != 0) return parsed > 0 ? 0 : 2;
     a.session.verbose = a.o.verbose;
