@@ -88,7 +88,7 @@ static int parse_double(const char* s, double* out) {
     return 0;
 }
 
-/* "WxH", each 1 to 16384. */
+/* "WxH", each 1 to 8192: no screen is larger, and a GL may refuse more. */
 static int parse_size(const char* s, int* w, int* h) {
     char buf[64];
     if (strlen(s) >= sizeof buf) return -1;
@@ -97,7 +97,7 @@ static int parse_size(const char* s, int* w, int* h) {
     if (!x) return -1;
     *x = '\0';
     long a, b;
-    if (parse_long(buf, 1, 16384, &a) != 0 || parse_long(x + 1, 1, 16384, &b) != 0) return -1;
+    if (parse_long(buf, 1, 8192, &a) != 0 || parse_long(x + 1, 1, 8192, &b) != 0) return -1;
     *w = (int)a;
     *h = (int)b;
     return 0;
@@ -169,9 +169,9 @@ static int parse_options(int argc, char** argv, options* o) {
             if (parse_double(v, &d) != 0 || !(d > 0) || d > 21600) return bad(flag, v, "module seconds above 0, at most 21600");
             o->seconds = d;
         } else if (strcmp(flag, "--size") == 0) {
-            if (parse_size(v, &o->width, &o->height) != 0) return bad(flag, v, "WxH, each 1 to 16384");
+            if (parse_size(v, &o->width, &o->height) != 0) return bad(flag, v, "WxH, each 1 to 8192");
         } else if (strcmp(flag, "--view-size") == 0) {
-            if (parse_size(v, &o->view_width, &o->view_height) != 0) return bad(flag, v, "WxH, each 1 to 16384");
+            if (parse_size(v, &o->view_width, &o->view_height) != 0) return bad(flag, v, "WxH, each 1 to 8192");
         } else if (strcmp(flag, "--density") == 0) {
             if (parse_double(v, &d) != 0 || !(d > 0) || d > 16) return bad(flag, v, "pixels per density-independent pixel, above 0");
             o->density = (float)d;

@@ -91,7 +91,7 @@ static int parse_options(int argc, char** argv, options* o) {
                 h = strtol(hs, &end, 10);
                 if (end == hs) h = 0;
             }
-            if (!end || *end != '\0' || w < 1 || h < 1 || w > 16384 || h > 16384) return bad(flag, v, "WxH");
+            if (!end || *end != '\0' || w < 1 || h < 1 || w > 8192 || h > 8192) return bad(flag, v, "WxH, each 1 to 8192");
             o->width = (int)w;
             o->height = (int)h;
         } else if (strcmp(flag, "--telemetry") == 0) {
@@ -201,6 +201,7 @@ static void key(app* a, const SDL_KeyboardEvent* e) {
 static void on_text_input(int active, int x, int y, int width, int height, void* user) {
     app* a = user;
     a->text_input = active;
+    if (a->o.verbose) printf("text field %s (%d,%d %dx%d)\n", active ? "takes the keyboard" : "is done", x, y, width, height);
     if (!active) {
         SDL_StopTextInput();
         return;
