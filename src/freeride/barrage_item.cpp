@@ -30,8 +30,11 @@ void BarrageItem::start() {
         w->width = fontLength * 50;
         w->height = 80;
     }
-    const float width = screenWidth > 0 ? screenWidth : world().service<engine::ScreenSize>().width;
-    const float x = float(int(width) / 2 + 10);
+    // From just beyond the view's right edge, measured from the middle of the safe area the
+    // barrage is laid out in: a notch on the right must not show a line appearing.
+    const engine::ScreenSize& screen = world().service<engine::ScreenSize>();
+    const float width = screenWidth > 0 ? screenWidth : screen.width;
+    const float x = float(int(width - screen.safe.left + screen.safe.right) / 2 + 10);
     object().setLocalPosition({x, world().random().range(-200.0f, 220.0f), 0});
 }
 

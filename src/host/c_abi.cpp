@@ -42,9 +42,8 @@ struct ride_module {
     std::string lastError;
     std::unique_ptr<host::ViewRenderer> renderer;
     std::unique_ptr<host::ViewInput> input;
-    host::ViewPixels view;
+    host::ViewPixels view;          // its size and safe-area insets, in view pixels
     float density = 1;
-    int insets[4] = {0, 0, 0, 0};   // left, top, right, bottom, view pixels
     bool viewSet = false;           // the host named a size (else the first framebuffer's)
     ride_text_input_callback textCb = nullptr;
     void* textUser = nullptr;
@@ -120,8 +119,7 @@ bool insideCallback(ride_module* m, const char* what) {
 
 // The world lays its screens out on the view as it is now.
 void layOut(ride_module* m) {
-    m->rt->world().service<engine::ScreenSize>() =
-        engine::ScreenSize::forWindow(m->view.width, m->view.height);
+    m->rt->world().service<engine::ScreenSize>() = m->view.screen();
 }
 
 host::ViewInput& input(ride_module* m) {
@@ -314,13 +312,14 @@ int ride_renderer_draw(ride_module* m, unsigned int framebuffer, int width, int 
         return fail(m, RIDE_ERROR_ARGUMENT, "ride_renderer_draw: a framebuffer of " + std::to_string(width) + " x " +
                                                 std::to_string(height) + " pixels");
     // The framebuffer is the view: drawn at another size, the screen is laid out for it.
-    if (width != m->view.width || height != m->view.height) {
-        m->view = {width, height};
+    if (width != m->view.windowW || height != m->view.windowH) {
+        m->view.windowW = width;
+        m->view.windowH = height;
         layOut(m);
     }
     lookAfterView(m);
     std::string why;
-    const int rc = m->renderer->draw(m->rt->world(), framebuffer, width, height, flip_y != 0, why);
+    const int rc = m->renderer->draw(m->rt->world(), framebuffer, m->view, flip_y != 0, why);
     return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
 }
 
@@ -349,7 +348,8 @@ int ride_view_set_size(ride_module* m, int width, int height, float pixel_densit
                                                 std::to_string(height) + " pixels");
     if (!std::isfinite(pixel_density) || pixel_density < 0.25f || pixel_density > 16)
         return fail(m, RIDE_ERROR_ARGUMENT, "ride_view_set_size: a pixel density of " + std::to_string(pixel_density));
-    m->view = {width, height};
+    m->view.windowW = width;
+    m->view.windowH = height;
     m->density = pixel_density;
     m->viewSet = true;
     layOut(m);
@@ -363,8 +363,10 @@ int ride_view_set_safe_area(ride_module* m, int left, int top, int right, int bo
     if (left < 0 || top < 0 || right < 0 || bottom < 0 || left > kMaxViewSide || top > kMaxViewSide ||
         right > kMaxViewSide || bottom > kMaxViewSide)
         return fail(m, RIDE_ERROR_ARGUMENT, "ride_view_set_safe_area: insets must be 0 or more pixels");
-    const int v[4] = {left, top, right, bottom};
-    std::copy(std::begin(v), std::end(v), m->insets);
+    m->view.insetLeft = left;
+    m->view.insetTop = top;
+    m->view.insetRight = right;
+    m->view.insetBottom = bottom;
     layOut(m);
     m->rt->world().flush();
     return ok(m);

@@ -17,7 +17,7 @@ Renderer::InitFailure Renderer::init(const std::string& fontFile, std::string& e
     return InitFailure::None;
 }
 
-void Renderer::draw(engine::World& w, GLuint output, int dw, int dh, float dt, const engine::Widget* pressed,
+void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, float dt, const engine::Widget* pressed,
                     const std::deque<std::string>& logLines) {
     items_.collect(w);
     output_ = output;
@@ -26,8 +26,9 @@ void Renderer::draw(engine::World& w, GLuint output, int dw, int dh, float dt, c
     gl_.BindFramebuffer(GL_FRAMEBUFFER, output);
     atlas_.beginFrame();
 
-    // The picture fills the window: the 3D view takes its aspect, the screen its reference size.
-    const ScreenMapping m{dw, dh};
+    // The picture fills the output: the 3D view takes its aspect, the screen its reference size
+    // (laid out inside the view's safe area).
+    const int dw = m.windowW, dh = m.windowH;
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(0, 0, 0, 1);

@@ -23,9 +23,12 @@ void ScreenPainter::paintInWorld(const SceneItems& items, const CameraView& cam)
 void ScreenPainter::paintScreen(const SceneItems& items, const engine::Widget* pressed, const std::deque<std::string>& errorLines) {
     liveMaps_.clear();
     for (const engine::Object* c : items.canvases) paintTree(items, *c, pressed);
-    float y = p_.screen().height - 34;
+    // At the top left of the safe area, where no notch or corner hides them.
+    const engine::ScreenSize& s = p_.screen();
+    const float left = s.safe.left + 12, width = s.width - s.safe.left - s.safe.right - 20;
+    float y = s.height - s.safe.top - 34;
     for (const std::string& line : errorLines) {
-        p_.text(line, {12, y, p_.screen().width - 20, 30}, 22, Color::rgb(0xff3030), engine::TextAlign::Left, false);
+        p_.text(line, {left, y, width, 30}, 22, Color::rgb(0xff3030), engine::TextAlign::Left, false);
         y -= 28;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The screen pass: every widget of every active canvas in its layout rectangle (panels,
 // images, buttons, sliders as bars, input fields, labels, the minimap), riders' name tags over
-// their heads, and the log's error lines in red at the top left.
+// their heads, and the log's error lines in red at the top left of the safe area.
 #include "render/camera_view.hpp"
 #include "render/painter2d.hpp"
 #include "render/scene_items.hpp"

@@ -1,8 +1,9 @@
 // Every screen of the module, in its shown states, laid out on windows of the shapes people
-// use: 16:9, a phone's 19.5:9, a tablet's 4:3 (and a square and a very wide one). Labels are
-// measured with the real font at the window's scale, as the renderer draws them. Nothing drawn
-// may leave the window or its panel, no two things drawn side by side may overlap, and no text
-// may be too small to read.
+// use: 16:9, a phone's 19.5:9, a tablet's 4:3 (and a square and a very wide one), and embedded
+// views whose edges a notch, rounded corners or a home bar cover. Labels are measured with the
+// real font at the window's scale, as the renderer draws them. Nothing drawn may leave the
+// window or its panel or reach into a covered edge (only backdrops cover those, and the whole
+// view), no two things drawn side by side may overlap, and no text may be too small to read.
 #include "audio/music_manager.hpp"
 #include "engine/ui/screen_size.hpp"
 #include "engine/ui/widgets.hpp"
@@ -14,6 +15,7 @@
 #include "pk/pk_ui.hpp"
 #include "race/main_canvas.hpp"
 #include "race/move_player.hpp"
+#include "render/screen_mapping.hpp"
 #include "render/text_atlas.hpp"
 #include "render/text_layout.hpp"
 #include "session/process_records.hpp"
@@ -35,11 +37,15 @@ namespace {
 using engine::Object;
 using engine::Rect;
 
-struct Window { int w, h; const char* name; };
+// The covered edges in window pixels: left, top, right, bottom.
+struct Window { int w, h; const char* name; int left = 0, top = 0, right = 0, bottom = 0; };
 constexpr Window kWindows[] = {
     {1280, 720, "16:9 1280x720"},   {1920, 1080, "16:9 1920x1080"}, {2340, 1080, "19.5:9 2340x1080"},
     {1024, 768, "4:3 1024x768"},    {2048, 1536, "4:3 2048x1536"},  {1000, 1000, "1:1 1000x1000"},
     {3840, 1080, "32:9 3840x1080"},
+    {2340, 1080, "19.5:9 2340x1080, the notch left, the home bar below", 132, 0, 0, 63},
+    {2340, 1080, "19.5:9 2340x1080, the notch right, the home bar below", 0, 0, 132, 63},
+    {1024, 768, "4:3 1024x768, covered on every side", 40, 24, 36, 20},
 };
 
 // Panels that open over the ride on purpose (questions, results, notices over the world) may
@@ -82,9 +88,11 @@ std::string str(const Rect& r) {
 class Layout {
 public:
     Layout(render::TextAtlas& atlas, engine::World& w, const Window& win) : atlas_(atlas), world_(w) {
-        scale_ = engine::ScreenSize::scaleFor(win.w, win.h);
-        w.service<engine::ScreenSize>() = engine::ScreenSize::forWindow(win.w, win.h);
+        const render::ScreenMapping view{win.w, win.h, win.left, win.top, win.right, win.bottom};
+        scale_ = view.scale();
+        w.service<engine::ScreenSize>() = view.screen();
         screen_ = engine::screenRect(w);
+        safe_ = engine::safeRect(w);
     }
 
     // Every fault on the screen, one line each.
@@ -107,7 +115,8 @@ public:
 
 private:
     static bool shown(const Object& o) { return o.activeSelf() && !o.destroyed(); }
-    // A panel filling its parent lies behind everything else in it.
+    // A panel filling its parent lies behind everything else in it; on a canvas it covers the
+    // whole view, the covered edges too.
     static bool backdrop(const Object& o) {
         const auto* w = o.get<engine::Widget>();
         return w && w->stretch;
@@ -193,7 +202,11 @@ private:
             if (const auto* l = o.get<engine::Label>(); l && l->fontSize * scale_ < kSmallestReadable)
                 fault(path + " is drawn " + std::to_string(l->fontSize * scale_) + " pixels high, too small to read");
             const bool away = kSlidesAway.count(path) && !overlaps(ext[i], screen_, 0);
-            if (!away && !inside(ext[i], screen_)) fault(path + " " + str(ext[i]) + " leaves the window " + str(screen_));
+            if (backdrop(o) && !parent && !inside(screen_, ext[i], 0))
+                fault(path + " " + str(ext[i]) + " is a backdrop that does not cover the whole view " + str(screen_));
+            const Rect& room = backdrop(o) ? screen_ : safe_;
+            if (!away && !inside(ext[i], room))
+                fault(path + " " + str(ext[i]) + (backdrop(o) ? " leaves the window " : " leaves the safe area ") + str(room));
             if (!away && parent && !inside(ext[i], parentRect))
                 fault(path + " " + str(ext[i]) + " leaves its panel " + str(parentRect));
             for (std::size_t j = i + 1; j < items.size(); ++j) {
@@ -214,7 +227,7 @@ private:
     render::TextAtlas& atlas_;
     engine::World& world_;
     float scale_ = 1;
-    Rect screen_;
+    Rect screen_, safe_;
     std::vector<std::string> faults_;
     std::multiset<std::string> drawn_;
 };

@@ -17,22 +17,31 @@ void Button::onPointer(PointerKind kind) {
         object().world().log().error("button '" + object().name + "': no receiver for '" + operation + "'");
 }
 
-Rect screenRect(World& world) {
-    const ScreenSize& s = world.service<ScreenSize>();
-    return {0, 0, s.width, s.height};
+namespace {
+
+Rect safeOf(const ScreenSize& s) {
+    return {s.safe.left, s.safe.bottom, s.width - s.safe.left - s.safe.right, s.height - s.safe.bottom - s.safe.top};
 }
 
-Rect layoutRect(const Object& obj) {
+// What an object covers, and where what is anchored in it lays out.
+struct Frame { Rect covers, lays; };
+
+Frame screenFrame(World& world) {
+    const ScreenSize& s = world.service<ScreenSize>();
+    return {{0, 0, s.width, s.height}, safeOf(s)};
+}
+
+Frame frameOf(const Object& obj) {
+    const Frame parent = obj.parent() ? frameOf(*obj.parent()) : screenFrame(obj.world());
     const Widget* w = obj.get<Widget>();
-    Rect parent = obj.parent() ? layoutRect(*obj.parent()) : screenRect(obj.world());
-    if (!w) return parent;  // plain containers take their parent's rectangle
-    if (w->stretch) return parent;
+    if (!w || w->stretch) return parent;  // plain containers and stretched widgets take their parent's
+    const Rect in = parent.lays;
     Rect r;
     r.w = w->width * obj.localScale().x;
     r.h = w->height * obj.localScale().y;
     // The local position moves a widget from its laid-out place (tweens slide panels so).
-    float ax = parent.x + parent.w * w->anchorX + w->offsetX + obj.localPosition().x;
-    float ay = parent.y + parent.h * w->anchorY + w->offsetY + obj.localPosition().y;
+    float ax = in.x + in.w * w->anchorX + w->offsetX + obj.localPosition().x;
+    float ay = in.y + in.h * w->anchorY + w->offsetY + obj.localPosition().y;
     if (const Object* list = obj.parent(); list && list->get<ListLayout>()) {
         // In a list: below every earlier sibling, from the list's top edge.
         float above = 0;
@@ -40,12 +49,20 @@ Rect layoutRect(const Object& obj) {
         for (std::size_t i = 0; i < list->childCount() && list->child(i) != &obj; ++i)
             if (const Widget* sw = list->child(i)->get<Widget>(); sw && list->child(i)->activeSelf())
                 above += sw->height * list->child(i)->localScale().y + gap;
-        ay = parent.y + parent.h - above - r.h * (1 - w->pivotY) + obj.localPosition().y;
+        ay = in.y + in.h - above - r.h * (1 - w->pivotY) + obj.localPosition().y;
     }
     r.x = ax - r.w * w->pivotX;
     r.y = ay - r.h * w->pivotY;
-    return r;
+    return {r, r};
 }
+
+} // namespace
+
+Rect layoutRect(const Object& obj) { return frameOf(obj).covers; }
+
+Rect screenRect(World& world) { return screenFrame(world).covers; }
+
+Rect safeRect(World& world) { return safeOf(world.service<ScreenSize>()); }
 
 bool drawnBefore(const Object* a, const Object* b) { return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder; }
 

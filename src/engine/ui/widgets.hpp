@@ -5,6 +5,11 @@
 // its `pivot` point there; `stretch` fills the parent instead. Anchoring to the edges is what
 // keeps a screen whole on any window. The renderer scales reference pixels to the window;
 // input hit-tests the same rectangles.
+//
+// The screen's safe area (ScreenSize::safe): a stretched widget, or a plain object, covers all
+// its parent covers, on the screen the whole view with its insets (a backdrop, a dim); anything
+// anchored sits in its parent's safe area, the screen less its insets at the top and a widget's
+// own rectangle below, so every control and label keeps clear of the covered edges.
 #include "engine/world/behaviour.hpp"
 
 #include <cstdint>
@@ -127,6 +132,8 @@ public:
 Rect layoutRect(const Object& obj);
 // The whole screen in reference pixels.
 Rect screenRect(World& world);
+// The part of it no inset covers, where anchored widgets lay out.
+Rect safeRect(World& world);
 // Whether canvas `a` is drawn under canvas `b`: by sort order, and a stable sort keeps scene
 // order among equals. Drawing and pressing both go by it, so a press reaches what shows on top.
 bool drawnBefore(const Object* a, const Object* b);

@@ -27,7 +27,7 @@ void tap(engine::World& w, engine::Widget& widget) {
 // The field's rectangle in view pixels, origin top left.
 void viewRect(const engine::Object& o, ViewPixels view, int& x, int& y, int& w, int& h) {
     const engine::Rect r = engine::layoutRect(o);
-    const render::ScreenMapping m{view.width, view.height};
+    const render::ScreenMapping& m = view;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     m.toWindow(r.x, r.y + r.h, x0, y0);
     m.toWindow(r.x + r.w, r.y, x1, y1);
@@ -178,22 +178,22 @@ int ViewInput::pointer(std::int64_t id, int phase, float x, float y, ViewPixels 
     engine::World& w = rt_.world();
     auto& pointer = w.service<engine::PointerInput>();
     float rx = 0, ry = 0;
-    render::ScreenMapping{view.width, view.height}.toReference(x, y, rx, ry);
+    view.toReference(x, y, rx, ry);
     switch (phase) {
     case RIDE_POINTER_DOWN: {
-        if ((void)id, pointer.press(rx, ry), false) {
+        if (!pointer.press(id, rx, ry)) {
             error = "ride_pointer: ten pointers are down already";
             return RIDE_ERROR_ARGUMENT;
         }
         // A press on an input field gives it the keyboard; a press anywhere else takes it back.
-        engine::Widget* pressed = pointer.pressed();
+        engine::Widget* pressed = pointer.pressed(id);
         auto* field = pressed ? dynamic_cast<engine::InputField*>(pressed) : nullptr;
         if (field || focus_) focus(field, view);
         break;
     }
-    case RIDE_POINTER_MOVE: pointer.move(rx, ry); break;
-    case RIDE_POINTER_UP: pointer.release(rx, ry); break;
-    case RIDE_POINTER_CANCEL: pointer.move(-1e6f, -1e6f), pointer.release(-1e6f, -1e6f); break;
+    case RIDE_POINTER_MOVE: pointer.move(id, rx, ry); break;
+    case RIDE_POINTER_UP: pointer.release(id, rx, ry); break;
+    case RIDE_POINTER_CANCEL: pointer.cancel(id); break;
     }
     w.flush();
     check(view);
@@ -234,7 +234,7 @@ int ViewInput::text(std::string_view utf8, std::string& error) {
 
 void ViewInput::cancelAll() {
     engine::World& w = rt_.world();
-    w.service<engine::PointerInput>().release(-1e6f, -1e6f);
+    w.service<engine::PointerInput>().cancelAll();
     if (held_) {
         engine::Object* o = w.byId(held_);
         if (engine::Widget* widget = o ? o->get<engine::Widget>() : nullptr)

@@ -5,6 +5,7 @@
 // keyboard, keys and text are the field's. The host is told when a field takes the keyboard and
 // when it is done with it.
 #include "host/view/key_shortcuts.hpp"
+#include "render/screen_mapping.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -18,8 +19,9 @@ namespace host {
 
 class Runtime;
 
-// The view's size in pixels: pointers come in its pixels, origin at the top left.
-struct ViewPixels { int width = 1920, height = 1080; };
+// The view in its pixels (its size and safe-area insets): pointers come in its pixels, origin at
+// the top left.
+using ViewPixels = render::ScreenMapping;
 
 class ViewInput {
 public:

@@ -142,7 +142,9 @@ ViewRenderer::~ViewRenderer() {
     renderer_.reset();
 }
 
-int ViewRenderer::draw(engine::World& w, unsigned framebuffer, int width, int height, bool flipY, std::string& error) {
+int ViewRenderer::draw(engine::World& w, unsigned framebuffer, const render::ScreenMapping& view, bool flipY,
+                       std::string& error) {
+    const int width = view.windowW, height = view.windowH;
     if (glString(gl_, GL_VERSION).empty()) {
         error = "ride_renderer_draw: no GL context is current on this thread";
         return RIDE_ERROR_NO_CONTEXT;
@@ -176,7 +178,7 @@ int ViewRenderer::draw(engine::World& w, unsigned framebuffer, int width, int he
     }
     const float dt = lastDrawTime_ < 0 ? 0.f : float(std::max(0.0, w.time() - lastDrawTime_));
     lastDrawTime_ = w.time();
-    renderer_->draw(w, target, width, height, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
+    renderer_->draw(w, target, view, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
     if (flipY) {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, target);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);

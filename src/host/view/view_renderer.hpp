@@ -4,6 +4,7 @@
 #include "render/gl_api.hpp"
 #include "render/renderer.hpp"
 #include "render/scaled_target.hpp"
+#include "render/screen_mapping.hpp"
 
 #include <memory>
 #include <string>
@@ -23,7 +24,8 @@ public:
     ViewRenderer(const ViewRenderer&) = delete;
     ViewRenderer& operator=(const ViewRenderer&) = delete;
 
-    int draw(engine::World& w, unsigned framebuffer, int width, int height, bool flipY, std::string& error);
+    // `view`: the framebuffer's size in pixels and the view's safe-area insets.
+    int draw(engine::World& w, unsigned framebuffer, const render::ScreenMapping& view, bool flipY, std::string& error);
     // The context is gone: the objects are let go without a call reaching the driver.
     void abandon() { gl_.forget(); }
     // Whether a context is current on this thread (the GL answers at all).
