@@ -220,6 +220,9 @@ static int handle(app* a, const SDL_Event* e, int* running) {
         *running = 0;
         break;
     case SDL_APP_WILLENTERBACKGROUND:
+        /* The ride goes on (keep stepping); only the music stops and fingers are let go. A
+         * platform that takes the GL context away meanwhile wants ride_renderer_abandon here
+         * and ride_renderer_create in the new context on the way back. */
         pause_module(a);
         break;
     case SDL_APP_DIDENTERFOREGROUND:
