@@ -259,7 +259,9 @@ static int module_failed(ride_module* m, const char* what, int rc) {
     return -1;
 }
 
+/* The taps due by now: how many, or -1 after saying why. */
 static int run_taps(ride_module* m, host_session* h, options* o) {
+    int ran = 0;
     for (int i = 0; i < o->tap_count; ++i) {
         tap* t = &o->taps[i];
         if (t->done || t->at > ride_time(m) + 1e-9) continue;
@@ -271,8 +273,9 @@ static int run_taps(ride_module* m, host_session* h, options* o) {
         if (rc != RIDE_OK) return module_failed(m, "ride_pointer (up)", rc);
         if (o->verbose) printf("%9.3f s  tap at %g,%g\n", ride_time(m), (double)t->x, (double)t->y);
         if (host_session_answer(h) != 0) return -1;
+        ++ran;
     }
-    return 0;
+    return ran;
 }
 
 static int draw(ride_module* m, const offscreen_target* t) {
@@ -282,13 +285,14 @@ static int draw(ride_module* m, const offscreen_target* t) {
 
 /* Steps the whole run; draws the last frame, or in a benchmark every one of the last frames. */
 static int ride(ride_module* m, host_session* h, options* o, const egl_context* c, const offscreen_target* t) {
-    const long frames = (long)llround(o->seconds / FRAME_SECONDS) > 0 ? (long)llround(o->seconds / FRAME_SECONDS) : 1;
+    const long rounded = (long)llround(o->seconds / FRAME_SECONDS);
+    const long frames = rounded > 0 ? rounded : 1;
     const long drawn_from = o->bench_frames ? frames - o->bench_frames - BENCH_WARMUP_FRAMES : frames;
     const long measured_from = frames - o->bench_frames;
     double cpu0 = 0, wall0 = 0;
     if (host_session_start(h) != 0) return -1;
     for (long i = 0; i < frames; ++i) {
-        if (run_taps(m, h, o) != 0) return -1;
+        if (run_taps(m, h, o) < 0) return -1;
         ride_step(m, FRAME_SECONDS);
         if (host_session_answer(h) != 0) return -1;
         if (h->back_to_app) {
@@ -305,13 +309,15 @@ static int ride(ride_module* m, host_session* h, options* o, const egl_context* 
             c->gl.Flush();   /* as a host handing each frame on would */
         }
     }
-    if (run_taps(m, h, o) != 0) return -1;
+    /* Taps at the very end still show in the picture. */
+    const int late_taps = run_taps(m, h, o);
+    if (late_taps < 0) return -1;
     if (!o->bench_frames || h->back_to_app) return draw(m, t);
     c->gl.Finish();
     printf("offscreen-host: %ld frames at %dx%d (%s): cpu_ms_per_frame %.3f wall_ms_per_frame %.3f\n", o->bench_frames, t->width,
            t->height, c->gles ? "GLES" : "GL", (cpu_ms() - cpu0) / (double)o->bench_frames,
            (wall_ms() - wall0) / (double)o->bench_frames);
-    return 0;
+    return late_taps > 0 ? draw(m, t) : 0;
 }
 
 static int write_picture(const options* o, const egl_context* c, const offscreen_target* t) {
