@@ -8,9 +8,10 @@
 // exports them, so FreeType's calls to itself never land here.
 #include "render/freetype_on_demand.hpp"
 
+#include "engine/util/library_on_demand.hpp"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <dlfcn.h>
 
 // Every FreeType function the atlas uses; a new call needs a line here.
 #define RIDE_FT_FUNCTIONS(X)                                                                   \
@@ -25,23 +26,14 @@ struct FreeType {
 #define RIDE_FT_POINTER(name) decltype(&::name) name = nullptr;
     RIDE_FT_FUNCTIONS(RIDE_FT_POINTER)
 #undef RIDE_FT_POINTER
-    std::string error;   // empty once loaded
+    engine::LibraryOnDemand lib{"libfreetype.so.6"};
 
     FreeType() {
-        void* lib = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            error = std::string("cannot load libfreetype.so.6: ") + (why ? why : "unknown error");
-            return;
-        }
-#define RIDE_FT_RESOLVE(name)                                                                  \
-        name = reinterpret_cast<decltype(name)>(dlsym(lib, #name));                            \
-        if (!name) error = "libfreetype.so.6 has no " #name;
+#define RIDE_FT_RESOLVE(name) lib.find(#name, name);
         RIDE_FT_FUNCTIONS(RIDE_FT_RESOLVE)
 #undef RIDE_FT_RESOLVE
-        // Kept loaded for the process's life: faces may outlive any one owner.
     }
-    bool ok() const { return error.empty(); }
+    bool ok() const { return lib.ok(); }
 };
 
 const FreeType& ft() {
@@ -51,7 +43,7 @@ const FreeType& ft() {
 
 } // namespace
 
-std::string freetypeUnavailable() { return ft().error; }
+std::string freetypeUnavailable() { return ft().lib.error(); }
 
 } // namespace render
 

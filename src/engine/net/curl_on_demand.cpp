@@ -10,8 +10,9 @@
 #define CURL_DISABLE_TYPECHECK   // the type-checking macros would hide the functions defined below
 #include "engine/net/curl_on_demand.hpp"
 
+#include "engine/util/library_on_demand.hpp"
+
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
 #include <string>
@@ -35,24 +36,14 @@ struct Curl {
 #define RIDE_CURL_POINTER(name) decltype(&::name) name = nullptr;
     RIDE_CURL_FUNCTIONS(RIDE_CURL_POINTER)
 #undef RIDE_CURL_POINTER
-    std::string error;   // empty once loaded
+    LibraryOnDemand lib{"libcurl.so.4"};
 
     Curl() {
-        // The soname the build links against: the same library a linked start would load.
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            error = std::string("cannot load libcurl.so.4: ") + (why ? why : "unknown error");
-            return;
-        }
-#define RIDE_CURL_RESOLVE(name)                                                                \
-        name = reinterpret_cast<decltype(name)>(dlsym(lib, #name));                            \
-        if (!name) error = "libcurl.so.4 has no " #name;
+#define RIDE_CURL_RESOLVE(name) lib.find(#name, name);
         RIDE_CURL_FUNCTIONS(RIDE_CURL_RESOLVE)
 #undef RIDE_CURL_RESOLVE
-        // Kept loaded for the process's life: handles and threads of it may outlive any owner.
     }
-    bool ok() const { return error.empty(); }
+    bool ok() const { return lib.ok(); }
 };
 
 // Loaded once, by whichever thread asks first (the main thread checking a URL or the client's
@@ -64,7 +55,7 @@ const Curl& curl() {
 
 } // namespace
 
-std::string curlUnavailable() { return curl().error; }
+std::string curlUnavailable() { return curl().lib.error(); }
 
 } // namespace engine::net
 
@@ -116,7 +107,7 @@ CURLcode curl_easy_getinfo(CURL* h, CURLINFO info, ...) {
 CURLcode curl_easy_perform(CURL* h) { return curl().ok() ? curl().curl_easy_perform(h) : CURLE_FAILED_INIT; }
 
 const char* curl_easy_strerror(CURLcode code) {
-    return curl().ok() ? curl().curl_easy_strerror(code) : curl().error.c_str();
+    return curl().ok() ? curl().curl_easy_strerror(code) : curl().lib.error().c_str();
 }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* text) {
@@ -150,7 +141,7 @@ CURLUcode curl_url_get(CURLU* u, CURLUPart part, char** text, unsigned int flags
     return curl().ok() ? curl().curl_url_get(u, part, text, flags) : CURLUE_BAD_HANDLE;
 }
 const char* curl_url_strerror(CURLUcode code) {
-    return curl().ok() ? curl().curl_url_strerror(code) : curl().error.c_str();
+    return curl().ok() ? curl().curl_url_strerror(code) : curl().lib.error().c_str();
 }
 
 } // extern "C"
