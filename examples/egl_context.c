@@ -36,13 +36,9 @@ static int fail(egl_context* c, char* error, size_t size, const char* what) {
     return -1;
 }
 
-/* eglGetProcAddress gives a function pointer; the renderer's lookup and ISO C's rule against
- * casting one to void* meet in a union. */
-void* egl_get_proc_address(void* user, const char* name) {
+ride_gl_proc egl_get_proc_address(void* user, const char* name) {
     (void)user;
-    union { void (*fn)(void); void* p; } u;
-    u.fn = eglGetProcAddress(name);
-    return u.p;
+    return eglGetProcAddress(name);
 }
 
 /* EGL 1.5 (or EGL_KHR_get_all_proc_addresses) gives core GL functions too. */

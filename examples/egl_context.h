@@ -9,6 +9,8 @@
 
 #include <stddef.h>
 
+#include "ride/ride_module.h"
+
 /* GL 3.3 core and GLES 3.0 share these, with the same enums. */
 typedef struct host_gl {
     PFNGLGETSTRINGPROC GetString;
@@ -43,6 +45,6 @@ int egl_context_open(egl_context* c, int gles, char* error, size_t error_size);
 void egl_context_close(egl_context* c);
 
 /* For ride_renderer_settings.get_proc_address. */
-void* egl_get_proc_address(void* user, const char* name);
+ride_gl_proc egl_get_proc_address(void* user, const char* name);
 
 #endif

@@ -318,9 +318,13 @@ static int open_window(app* a) {
     return 0;
 }
 
-static void* sdl_get_proc_address(void* user, const char* name) {
+/* SDL gives its functions as void*; ISO C has no cast from that to a function pointer, a union
+ * has. */
+static ride_gl_proc sdl_get_proc_address(void* user, const char* name) {
+    union { void* p; ride_gl_proc fn; } u;
     (void)user;
-    return SDL_GL_GetProcAddress(name);
+    u.p = SDL_GL_GetProcAddress(name);
+    return u.fn;
 }
 
 static int open_module(app* a, const char* data_dir) {

@@ -134,9 +134,11 @@ typedef enum ride_gl_api {
     RIDE_GL_ES_3_0 = 2      /* OpenGL ES 3.0, or later */
 } ride_gl_api;
 
-/* The host's lookup of a GL function by name (eglGetProcAddress, SDL_GL_GetProcAddress,
- * glfwGetProcAddress through a small wrapper); NULL when there is none. */
-typedef void* (*ride_gl_get_proc_address)(void* user, const char* name);
+/* A GL function, as the window systems' lookups return one. */
+typedef void (*ride_gl_proc)(void);
+/* The host's lookup of a GL function by name (eglGetProcAddress, glfwGetProcAddress,
+ * SDL_GL_GetProcAddress through a small wrapper); NULL when there is none. */
+typedef ride_gl_proc (*ride_gl_get_proc_address)(void* user, const char* name);
 
 typedef struct ride_renderer_settings {
     size_t size;                               /* set by ride_renderer_settings_init */
@@ -166,7 +168,9 @@ RIDE_API int ride_renderer_create(ride_module* m, const ride_renderer_settings* 
 /* Draws the module as it is now into `framebuffer` (0: the default one), `width` x `height`
  * pixels, covering all of it. flip_y: the host's framebuffer has its first row at the top (a
  * texture it samples top-down), so the picture is drawn upside down for it. A framebuffer of
- * another size than the view's re-lays the screen for that size, as ride_view_set_size would.
+ * the view's shape at another size (a host drawing at a lower resolution) shows the view scaled to
+ * it, and pointers stay in view pixels; one of another shape becomes the view's size, as
+ * ride_view_set_size would make it.
  * Draw after ride_step: a frame shows what the last step left. */
 RIDE_API int ride_renderer_draw(ride_module* m, unsigned int framebuffer, int width, int height, int flip_y);
 /* Deletes the renderer's GL objects, with the same context (or one sharing with it) current. */
@@ -230,7 +234,8 @@ RIDE_API int ride_text(ride_module* m, const char* utf8);
 
 /* Told when a text field takes the keyboard (active 1, with the field's rectangle in view
  * pixels, origin top left, so the host can keep it above a soft keyboard) and when it is done
- * with it (active 0: submitted, Escape, a press elsewhere, the field gone). Called on the
+ * with it (active 0: Escape, a press elsewhere, the field hidden or gone). Enter submits and the
+ * field keeps the keyboard for the next line, as a chat does. Called on the
  * module's thread from inside ride_pointer, ride_key, ride_step or ride_run. */
 typedef void (*ride_text_input_callback)(int active, int x, int y, int width, int height, void* user);
 RIDE_API void ride_set_text_input_callback(ride_module* m, ride_text_input_callback cb, void* user);

@@ -16,9 +16,12 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #define RIDE_STRINGIFY2(x) #x
@@ -142,6 +145,24 @@ template <class F> void eachMusicPlayer(engine::Object& o, F&& f) {
     for (std::size_t i = 0; i < o.childCount(); ++i) eachMusicPlayer(*o.child(i), f);
 }
 
+// The data folder holds the records the web service has not taken yet and the ride in progress:
+// a module that cannot write there would lose rides while it looked fine.
+bool writableFolder(const std::string& dir, std::string& why) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        why = "the data folder " + dir + " cannot be made: " + ec.message();
+        return false;
+    }
+    const std::filesystem::path probe = std::filesystem::path(dir) / (".write-check-" + std::to_string(::getpid()));
+    if (!std::ofstream(probe)) {
+        why = "the data folder " + dir + " cannot be written to";
+        return false;
+    }
+    std::filesystem::remove(probe, ec);
+    return true;
+}
+
 ride_module* makeModule(std::unique_ptr<host::Runtime> owned, host::Runtime& rt) {
     auto* m = new ride_module;
     m->owned = std::move(owned);
@@ -207,6 +228,12 @@ ride_module* ride_create(const ride_settings* s) {
     } catch (...) {
         g_moduleExists = false;
         t_createError = "the module cannot start";
+        return nullptr;
+    }
+    if (std::string why; !writableFolder(rt->settings().dataDir, why)) {
+        rt.reset();
+        g_moduleExists = false;
+        t_createError = why;
         return nullptr;
     }
     host::Runtime& r = *rt;
@@ -311,15 +338,25 @@ int ride_renderer_draw(ride_module* m, unsigned int framebuffer, int width, int 
     if (width <= 0 || height <= 0 || width > kMaxViewSide || height > kMaxViewSide)
         return fail(m, RIDE_ERROR_ARGUMENT, "ride_renderer_draw: a framebuffer of " + std::to_string(width) + " x " +
                                                 std::to_string(height) + " pixels");
-    // The framebuffer is the view: drawn at another size, the screen is laid out for it.
+    host::ViewPixels drawn = m->view;
     if (width != m->view.windowW || height != m->view.windowH) {
-        m->view.windowW = width;
-        m->view.windowH = height;
-        layOut(m);
+        const double kx = double(width) / m->view.windowW, ky = double(height) / m->view.windowH;
+        if (std::abs(kx - ky) <= 0.01 * std::max(kx, ky)) {
+            // The view's shape at another resolution: the view, scaled; pointers keep its pixels.
+            auto scaled = [](int px, double k) { return int(std::lround(px * k)); };
+            drawn = {width, height, scaled(m->view.insetLeft, kx), scaled(m->view.insetTop, ky),
+                     scaled(m->view.insetRight, kx), scaled(m->view.insetBottom, ky)};
+        } else {
+            // Another shape: the framebuffer is the view now, and the screen is laid out for it.
+            m->view.windowW = width;
+            m->view.windowH = height;
+            layOut(m);
+            drawn = m->view;
+        }
     }
     lookAfterView(m);
     std::string why;
-    const int rc = m->renderer->draw(m->rt->world(), framebuffer, m->view, flip_y != 0, why);
+    const int rc = m->renderer->draw(m->rt->world(), framebuffer, drawn, flip_y != 0, why);
     return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
 }
 

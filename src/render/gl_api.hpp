@@ -50,7 +50,8 @@ namespace render {
     X(PFNGLCOLORMASKPROC, ColorMask) X(PFNGLBINDSAMPLERPROC, BindSampler)
 
 // A host's lookup of a GL function by name.
-using GlLookup = void* (*)(void* user, const char* name);
+using GlProc = void (*)();
+using GlLookup = GlProc (*)(void* user, const char* name);
 
 struct Gl {
 #define RIDE_GL_MEMBER(type, name) type name = nullptr;

@@ -54,7 +54,7 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, flo
 
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Enable(GL_BLEND);
-    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     painter_.begin(m.scale(), m.screen());
     screen_.paintInWorld(items_, cam);
     painter_.end();
@@ -98,7 +98,7 @@ void Renderer::paintWidgets(int dw, int dh, const engine::Widget* pressed, const
     gl_.Disable(GL_SCISSOR_TEST);
     for (const auto& r : painter_.recordArea(dw, dh)) widgets_.blendOver(r[0], r[1], r[2], r[3]);
     gl_.Viewport(0, 0, dw, dh);
-    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 } // namespace render

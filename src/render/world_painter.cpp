@@ -56,9 +56,10 @@ void main() {
             + 0.5 * sin((vWorld.x + vWorld.z) * 0.9 + uTime * 1.7);
     c *= 0.92 + 0.06 * w;
     c += vec3(0.12) * pow(max(w, 0.0), 6.0);
-    fragColor = vec4(mix(c, uFog, vFog), vColor.a);
+    fragColor = vec4(mix(c, uFog, vFog), 1.0);
 #else
-    fragColor = vColor;
+    // Opaque: the 3D pass blends nothing, and the picture a host composites has no holes.
+    fragColor = vec4(vColor.rgb, 1.0);
 #endif
 }
 )";

@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
         bad.size = 0;
         CHECK(ride_create(&bad) == NULL);
         CHECK(strstr(ride_create_error(), "ride_settings_init") != NULL);
+        /* A data folder the module cannot write would lose the rides it keeps there. */
+        ride_settings unwritable = s;
+        unwritable.data_dir = "/proc/no-such-folder";
+        CHECK(ride_create(&unwritable) == NULL);
+        CHECK(strstr(ride_create_error(), "data folder") != NULL);
         ride_settings older = s;
         older.size = offsetof(ride_settings, fps) + sizeof(int);
         m = ride_create(&older);

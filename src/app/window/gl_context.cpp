@@ -101,6 +101,8 @@ std::string GlContext::rendererName() const {
     return s ? reinterpret_cast<const char*>(s) : "unknown";
 }
 
-void* GlContext::lookup(void*, const char* name) { return SDL_GL_GetProcAddress(name); }
+render::GlProc GlContext::lookup(void*, const char* name) {
+    return reinterpret_cast<render::GlProc>(SDL_GL_GetProcAddress(name));
+}
 
 } // namespace app

@@ -31,7 +31,7 @@ public:
     // The window's own GL calls (reading its pixels back for a screenshot).
     const render::Gl& gl() const { return gl_; }
     // SDL_GL_GetProcAddress in the shape the module's renderer takes.
-    static void* lookup(void* user, const char* name);
+    static render::GlProc lookup(void* user, const char* name);
     std::string rendererName() const;
 
 private:
