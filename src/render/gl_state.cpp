@@ -80,9 +80,10 @@ void resetForDrawing(const Gl& gl) {
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
     gl.PixelStorei(GL_PACK_SKIP_ROWS, 0);
     gl.PixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    for (GLenum cap : {GL_STENCIL_TEST, GL_DITHER, GL_POLYGON_OFFSET_FILL, GL_SAMPLE_ALPHA_TO_COVERAGE,
-                       GL_SAMPLE_COVERAGE, GL_RASTERIZER_DISCARD, GL_SCISSOR_TEST})
-        gl.Disable(cap);
+    // GLenum, not the int the braces would deduce from the header's macros.
+    constexpr GLenum kOff[] = {GL_STENCIL_TEST, GL_DITHER, GL_POLYGON_OFFSET_FILL, GL_SAMPLE_ALPHA_TO_COVERAGE,
+                               GL_SAMPLE_COVERAGE, GL_RASTERIZER_DISCARD, GL_SCISSOR_TEST};
+    for (GLenum cap : kOff) gl.Disable(cap);
     if (!gl.es) {
         gl.Disable(GL_FRAMEBUFFER_SRGB);
         gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
