@@ -24,9 +24,8 @@ public:
     // Opens the font and builds the shaders; what failed, with why in `error`.
     InitFailure init(const std::string& fontFile, std::string& error);
     // Into `output` (a framebuffer of drawableW x drawableH pixels; 0 is the default one).
-    // dt: module seconds since the last drawn frame (animation phases advance by it);
     // logLines: the log mirror's lines, drawn over everything.
-    void draw(engine::World& w, GLuint output, int drawableW, int drawableH, float dt, const engine::Widget* pressed,
+    void draw(engine::World& w, GLuint output, int drawableW, int drawableH, const engine::Widget* pressed,
               const std::deque<std::string>& logLines);
     SceneItems& items() { return items_; }
     // The 3D pass's share of the window's width and height, 0.25 to 1 (the screen pass always

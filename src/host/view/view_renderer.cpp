@@ -172,9 +172,7 @@ int ViewRenderer::draw(engine::World& w, unsigned framebuffer, int width, int he
         }
         target = flipped_->framebuffer();
     }
-    const float dt = lastDrawTime_ < 0 ? 0.f : float(std::max(0.0, w.time() - lastDrawTime_));
-    lastDrawTime_ = w.time();
-    renderer_->draw(w, target, width, height, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
+    renderer_->draw(w, target, width, height, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
     if (flipY) {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, target);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);

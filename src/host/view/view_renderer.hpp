@@ -33,7 +33,6 @@ private:
     render::Gl gl_;
     std::unique_ptr<render::Renderer> renderer_;
     std::unique_ptr<render::ScaledTarget> flipped_;   // the picture of a flipped frame, before its copy
-    double lastDrawTime_ = -1;
 };
 
 } // namespace host
