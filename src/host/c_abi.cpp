@@ -273,7 +273,13 @@ double ride_time(const ride_module* m) { return m ? m->rt->world().time() : 0; }
 
 void ride_destroy(ride_module* m) {
     if (!m) return;
-    // The renderer first, while the runtime it reads and the host's context are still there.
+    // The renderer first, while the runtime it reads and the host's context are still there;
+    // forgotten instead when the current context is of the other API (its names are the host's).
+    std::string why;
+    if (m->renderer && m->renderer->contextFits("ride_destroy", false, why) != RIDE_OK) {
+        m->rt->world().log().error(why + ": the renderer's objects are left to their context");
+        m->renderer->abandon();
+    }
     m->renderer.reset();
     m->input.reset();
     delete m;
@@ -323,6 +329,10 @@ int ride_renderer_release(ride_module* m) {
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_renderer_release")) return RIDE_ERROR_ORDER;
     if (!m->renderer) return fail(m, RIDE_ERROR_ORDER, "ride_renderer_release: there is no renderer to release");
+    // Deleting its names in a context of the other API would delete the host's objects there.
+    std::string why;
+    if (int rc = m->renderer->contextFits("ride_renderer_release", false, why); rc != RIDE_OK)
+        return fail(m, rc, why + " (make it current, or ride_renderer_abandon if it is lost)");
     m->renderer.reset();
     return ok(m);
 }

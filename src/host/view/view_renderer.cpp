@@ -140,11 +140,26 @@ ViewRenderer::~ViewRenderer() {
     renderer_.reset();
 }
 
-int ViewRenderer::draw(engine::World& w, unsigned framebuffer, int width, int height, bool flipY, std::string& error) {
-    if (glString(gl_, GL_VERSION).empty()) {
-        error = "ride_renderer_draw: no GL context is current on this thread";
+int ViewRenderer::contextFits(const char* what, bool needOne, std::string& error) const {
+    const std::string version = glString(gl_, GL_VERSION);
+    if (version.empty()) {
+        if (!needOne) return RIDE_OK;
+        error = std::string(what) + ": no GL context is current on this thread";
         return RIDE_ERROR_NO_CONTEXT;
     }
+    bool es = false;
+    int major = 0, minor = 0;
+    if (versionOf(version, es, major, minor) && es != gl_.es) {
+        error = std::string(what) + ": the current context is " + (es ? "OpenGL ES" : "desktop OpenGL") + " (\"" + version +
+                "\"), not the context the renderer was made in";
+        return RIDE_ERROR_NO_CONTEXT;
+    }
+    return RIDE_OK;
+}
+
+int ViewRenderer::draw(engine::World& w, unsigned framebuffer, int width, int height, bool flipY, std::string& error) {
+    // Before any other call: in a context of the other API every name of the renderer's is wrong.
+    if (int rc = contextFits("ride_renderer_draw", true, error); rc != RIDE_OK) return rc;
     const render::GlState host = render::GlState::read(gl_);
     drainErrors(gl_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);

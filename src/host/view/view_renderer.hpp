@@ -24,6 +24,10 @@ public:
     ViewRenderer& operator=(const ViewRenderer&) = delete;
 
     int draw(engine::World& w, unsigned framebuffer, int width, int height, bool flipY, std::string& error);
+    // RIDE_OK when the current context is of the renderer's API, or none is current (nothing then
+    // reaches a driver); RIDE_ERROR_NO_CONTEXT when it is of the other API, whose objects under
+    // the renderer's names are someone else's. `what` names the call in `error`.
+    int contextFits(const char* what, bool needOne, std::string& error) const;
     // The context is gone: the objects are let go without a call reaching the driver.
     void abandon() { gl_.forget(); }
     float renderScale() const { return renderer_ ? renderer_->renderScale() : 1; }
