@@ -13,8 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace test {
 
@@ -37,14 +41,26 @@ struct EmbeddedRace {
     engine::World& world() { return run->world(); }
     bool told(const std::string& t) const { return std::find(run->sent.begin(), run->sent.end(), t) != run->sent.end(); }
 
-    // The race begun, a reading in (with a resistance level, which shows the resistance panel),
-    // the handle made and a first frame drawn.
-    void open() {
+    // Frames until `done`; with `wallSeconds`, each frame also waits a little, for work on the
+    // network's threads, and gives up after that long.
+    bool until(const std::function<bool()>& done, double wallSeconds = 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        for (int i = 0; !done(); ++i) {
+            if (wallSeconds > 0 ? std::chrono::steady_clock::now() > end : i > 1200) return false;
+            run->frames(1);
+            if (wallSeconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // The ride of a scene code begun, a reading in (with a resistance level, which shows the
+    // resistance panel), the handle made and a first frame drawn. `wallSeconds` for a ride that
+    // waits for a real room server.
+    void open(const char* code = "1", double wallSeconds = 0) {
         ASSERT_TRUE(ctx.ok()) << ctx.error();
         run->call("AppToOrvo", "obtainUserInfo", "777,Ann,http://127.0.0.1:9/a.jpg");
-        run->call("AppToOrvo", "obtainSceneType", "1");
-        for (int i = 0; i < 1200 && !told("gameBegin"); ++i) run->frames(1);
-        ASSERT_TRUE(told("gameBegin"));
+        run->call("AppToOrvo", "obtainSceneType", code);
+        ASSERT_TRUE(until([this] { return told("gameBegin"); }, wallSeconds)) << "the ride did not begin";
         run->call("AppToOrvo", "obtainBleData", "20,5,0.3,70,120,0,0,0,14,20");
         run->seconds(1);
         view = host::embedRuntime(run->rt);
@@ -73,7 +89,13 @@ struct EmbeddedRace {
     }
     // The object's rectangle in view pixels: left, top, right, bottom.
     std::array<int, 4> boxOf(const std::string& path) {
-        const engine::Rect r = engine::layoutRect(*world().find(path));
+        engine::Object* o = world().find(path);
+        if (!o) o = world().findByName(path);
+        if (!o) {
+            ADD_FAILURE() << "no " << path;
+            return {};
+        }
+        const engine::Rect r = engine::layoutRect(*o);
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         const render::ScreenMapping m{fb.width(), fb.height()};
         m.toWindow(r.x, r.y + r.h, x0, y0);
