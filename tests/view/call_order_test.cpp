@@ -61,7 +61,7 @@ std::string notAFont() {
 
 } // namespace
 
-TEST(CallOrder, WrongOrdersMissingContextsAndBadValuesGetACodeAndAReason) {
+TEST(ViewCallOrder, WrongOrdersMissingContextsAndBadValuesGetACodeAndAReason) {
     const std::string badFont = notAFont();
     const Case cases[] = {
         // The renderer's life.
@@ -268,7 +268,7 @@ TEST(CallOrder, WrongOrdersMissingContextsAndBadValuesGetACodeAndAReason) {
 }
 
 // Every function with no module: an argument error or nothing, and a reason that says so.
-TEST(CallOrder, NoModuleIsAnArgumentErrorEverywhere) {
+TEST(ViewCallOrder, NoModuleIsAnArgumentErrorEverywhere) {
     test::EglContext ctx(Api::Gl);
     ASSERT_TRUE(ctx.ok()) << ctx.error();
     const ride_renderer_settings rs = ctx.rendererSettings();

@@ -11,7 +11,7 @@ namespace {
 
 using test::Api;
 
-class ContextLoss : public ::testing::TestWithParam<Api> {};
+class ViewContextLoss : public ::testing::TestWithParam<Api> {};
 
 // The sky above the middle and the road below it: a picture of the race, not a flat colour.
 void expectRace(const test::Picture& p, const char* what) {
@@ -26,7 +26,7 @@ void expectRace(const test::Picture& p, const char* what) {
 // Identical, not merely close: the frame after a step and a new renderer's first frame both draw
 // the screen directly (later frames of one moment lay a picture of it over the world, a rounding
 // apart), and everything else drawn, the riders' poses too, is the module's state.
-TEST_P(ContextLoss, TheSameMomentDrawsTheSamePictureInTheNewContextAndTheRideGoesOn) {
+TEST_P(ViewContextLoss, TheSameMomentDrawsTheSamePictureInTheNewContextAndTheRideGoesOn) {
     struct Case {
         const char* what;
         // Lets go of the renderer in its context, which may be lost on the way.
@@ -90,5 +90,4 @@ TEST_P(ContextLoss, TheSameMomentDrawsTheSamePictureInTheNewContextAndTheRideGoe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Apis, ContextLoss, ::testing::Values(Api::Gl, Api::Gles),
-                         [](const ::testing::TestParamInfo<Api>& i) { return i.param == Api::Gl ? "Gl" : "Gles"; });
+INSTANTIATE_TEST_SUITE_P(Apis, ViewContextLoss, ::testing::Values(Api::Gl, Api::Gles), test::apiName);

@@ -231,7 +231,7 @@ long pixelsOf(const test::Picture& p, std::array<std::uint8_t, 4> rgba) {
 // Every frame here is the first of a renderer made for it, so a picture is the one moment's
 // alone (later frames lay the screen's unchanged widgets over it as a picture of them instead,
 // a rounding apart).
-class HostGlState : public ::testing::TestWithParam<Api> {
+class ViewHostState : public ::testing::TestWithParam<Api> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ctx.ok()) << ctx.error();
@@ -243,7 +243,7 @@ protected:
     test::Framebuffer target{ctx.gl(), 480, 270};
 };
 
-TEST_P(HostGlState, MakingDrawingAndReleasingTheRendererLeaveEveryPieceAsTheHostSetIt) {
+TEST_P(ViewHostState, MakingDrawingAndReleasingTheRendererLeaveEveryPieceAsTheHostSetIt) {
     const HostGl& gl = ctx.gl();
     const Api api = GetParam();
     HostObjects host(gl, api);
@@ -280,7 +280,7 @@ TEST_P(HostGlState, MakingDrawingAndReleasingTheRendererLeaveEveryPieceAsTheHost
     EXPECT_LT(std::abs(int(road[0]) - int(road[2])), 30) << "no grey road at the bottom";
 }
 
-TEST_P(HostGlState, NothingTheHostLeftBoundOrSetChangesThePicture) {
+TEST_P(ViewHostState, NothingTheHostLeftBoundOrSetChangesThePicture) {
     const HostGl& gl = ctx.gl();
     const Api api = GetParam();
     HostObjects host(gl, api);
@@ -379,7 +379,6 @@ TEST_P(HostGlState, NothingTheHostLeftBoundOrSetChangesThePicture) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Apis, HostGlState, ::testing::Values(Api::Gl, Api::Gles),
-                         [](const ::testing::TestParamInfo<Api>& i) { return i.param == Api::Gl ? "Gl" : "Gles"; });
+INSTANTIATE_TEST_SUITE_P(Apis, ViewHostState, ::testing::Values(Api::Gl, Api::Gles), test::apiName);
 
 } // namespace

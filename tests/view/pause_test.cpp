@@ -27,7 +27,7 @@ int count(const std::vector<std::string>& v, const std::string& s) { return int(
 
 } // namespace
 
-TEST(Pause, TheRideGoesOnTheMusicStopsAndComesBackAndAHeldButtonLetsGo) {
+TEST(ViewPause, TheRideGoesOnTheMusicStopsAndComesBackAndAHeldButtonLetsGo) {
     test::EmbeddedRace race;
     auto device = std::make_shared<RecordingAudio>();
     race.world().service<engine::AudioRoute>().device = device;
@@ -92,7 +92,7 @@ TEST(Pause, TheRideGoesOnTheMusicStopsAndComesBackAndAHeldButtonLetsGo) {
     EXPECT_NE(race.draw().rgba, std::vector<std::uint8_t>()) << "no frame after the resume";
 }
 
-TEST(Pause, MusicTheModuleHadStoppedStaysStoppedAfterTheResume) {
+TEST(ViewPause, MusicTheModuleHadStoppedStaysStoppedAfterTheResume) {
     test::EmbeddedRace race;
     auto device = std::make_shared<RecordingAudio>();
     race.world().service<engine::AudioRoute>().device = device;

@@ -22,7 +22,7 @@ constexpr long kMostDiffering = 40;
 
 } // namespace
 
-TEST(Pictures, GlAndGlesDrawTheSameMomentOfARaceAlike) {
+TEST(ViewPictures, GlAndGlesDrawTheSameMomentOfARaceAlike) {
     test::ModuleRun run;
     run.call("AppToOrvo", "obtainUserInfo", "777,Ann,http://127.0.0.1:9/a.jpg");
     run.call("AppToOrvo", "obtainSceneType", "1");
@@ -69,14 +69,14 @@ TEST(Pictures, GlAndGlesDrawTheSameMomentOfARaceAlike) {
 
 namespace {
 
-class FlipY : public ::testing::TestWithParam<Api> {};
+class ViewFlipY : public ::testing::TestWithParam<Api> {};
 
 } // namespace
 
 // Drawn upright into a picture of the renderer's own and copied upside down: the copy goes
 // through another texture format than the host's framebuffer, and software GL rounds some
 // blended pixels by a few levels differently there, never more than this.
-TEST_P(FlipY, AFlippedFrameIsTheUnflippedOneUpsideDown) {
+TEST_P(ViewFlipY, AFlippedFrameIsTheUnflippedOneUpsideDown) {
     constexpr int kRounding = 6;
     test::EglContext ctx(GetParam());
     ASSERT_TRUE(ctx.ok()) << ctx.error();
@@ -106,5 +106,4 @@ TEST_P(FlipY, AFlippedFrameIsTheUnflippedOneUpsideDown) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Apis, FlipY, ::testing::Values(Api::Gl, Api::Gles),
-                         [](const ::testing::TestParamInfo<Api>& i) { return i.param == Api::Gl ? "Gl" : "Gles"; });
+INSTANTIATE_TEST_SUITE_P(Apis, ViewFlipY, ::testing::Values(Api::Gl, Api::Gles), test::apiName);

@@ -14,6 +14,9 @@
 
 namespace test {
 
+// Names the cases of a test run in both APIs: ".../Gl" and ".../Gles".
+inline std::string apiName(const ::testing::TestParamInfo<Api>& i) { return i.param == Api::Gl ? "Gl" : "Gles"; }
+
 struct ViewRide {
     ride_module* m = nullptr;
     std::vector<std::string> sent;
