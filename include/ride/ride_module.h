@@ -167,10 +167,10 @@ static inline void ride_renderer_settings_init(ride_renderer_settings* s) {
 RIDE_API int ride_renderer_create(ride_module* m, const ride_renderer_settings* s);
 /* Draws the module as it is now into `framebuffer` (0: the default one), `width` x `height`
  * pixels, covering all of it. flip_y: the host's framebuffer has its first row at the top (a
- * texture it samples top-down), so the picture is drawn upside down for it. A framebuffer of
- * the view's shape at another size (a host drawing at a lower resolution) shows the view scaled to
- * it, and pointers stay in view pixels; one of another shape becomes the view's size, as
- * ride_view_set_size would make it.
+ * texture it samples top-down), so the picture is drawn upside down for it. After
+ * ride_view_set_size, a framebuffer of the view's shape at another size (a host drawing at a
+ * lower resolution) shows the view scaled to it, and pointers stay in view pixels; one of
+ * another shape, or any framebuffer of a host that never set a size, becomes the view's size.
  * Draw after ride_step: a frame shows what the last step left. */
 RIDE_API int ride_renderer_draw(ride_module* m, unsigned int framebuffer, int width, int height, int flip_y);
 /* Deletes the renderer's GL objects, with the same context (or one sharing with it) current. */

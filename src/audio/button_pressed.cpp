@@ -22,6 +22,9 @@ void ButtonPressed::onPointer(engine::PointerKind kind) {
 void ButtonPressed::pointerDown() {
     isDown = true;
     lastIsDownTime = now();
+    // At once, not at the next frame: a tap whose press and release come between two frames
+    // would otherwise send the level its last use left (0 the first time).
+    takeShownLevel();
 }
 
 void ButtonPressed::pointerUp() {
@@ -34,20 +37,26 @@ void ButtonPressed::pointerUp() {
 
 void ButtonPressed::pointerExit() { isDown = false; }
 
-void ButtonPressed::update(float) {
+bool ButtonPressed::takeShownLevel() {
     auto* mm = MusicManager::Instance;
-    if (!isDown || !mm || !mm->dragValue) return;
+    if (!mm || !mm->dragValue) return false;
     auto shown = engine::text::parseInt(mm->dragValue->text);
-    if (!shown) return;  // not a level: the release sends the last working one
+    if (!shown) return false;  // not a level: the release sends the last working one
     dragValue = int(*shown);
-    const bool lower = btnFlag == "-";
-    if (lower) {
-        if (dragValue <= 0) return;
+    if (btnFlag == "-") {
+        if (dragValue <= 0) return false;
         dragValue -= 1;
     } else {
-        if (dragValue >= 100) return;
+        if (dragValue >= 100) return false;
         dragValue += 1;
     }
+    return true;
+}
+
+void ButtonPressed::update(float) {
+    auto* mm = MusicManager::Instance;
+    if (!isDown || !takeShownLevel()) return;
+    const bool lower = btnFlag == "-";
     if (now() - lastIsDownTime <= delay) return;
     mm->isDragCtrl = true;
     if (lower) {

@@ -28,6 +28,8 @@ public:
 
 private:
     float now() const;
+    // The working level: one step beyond the shown one; false when there is none to take.
+    bool takeShownLevel();
 };
 
 } // namespace audio

@@ -298,10 +298,11 @@ double ride_time(const ride_module* m) { return m ? m->rt->world().time() : 0; }
 
 void ride_destroy(ride_module* m) {
     if (!m) return;
-    // The renderer first, while the runtime it reads and the host's context are still there; with
-    // no context current its objects are forgotten, not deleted in a context that is not theirs.
-    if (m->renderer && !m->renderer->contextCurrent()) {
-        m->rt->world().log().error("ride_destroy: the renderer was not released and no GL context is current; its GL objects are left to the context");
+    // The renderer first, while the runtime it reads and the host's context are still there;
+    // forgotten instead with no context current or one of the other API (its names are the host's).
+    std::string why;
+    if (m->renderer && m->renderer->contextFits("ride_destroy", true, why) != RIDE_OK) {
+        m->rt->world().log().error(why + ": the renderer's objects are left to their context");
         m->renderer->abandon();
     }
     m->renderer.reset();
@@ -341,13 +342,14 @@ int ride_renderer_draw(ride_module* m, unsigned int framebuffer, int width, int 
     host::ViewPixels drawn = m->view;
     if (width != m->view.windowW || height != m->view.windowH) {
         const double kx = double(width) / m->view.windowW, ky = double(height) / m->view.windowH;
-        if (std::abs(kx - ky) <= 0.01 * std::max(kx, ky)) {
+        if (m->viewSet && std::abs(kx - ky) <= 0.01 * std::max(kx, ky)) {
             // The view's shape at another resolution: the view, scaled; pointers keep its pixels.
             auto scaled = [](int px, double k) { return int(std::lround(px * k)); };
             drawn = {width, height, scaled(m->view.insetLeft, kx), scaled(m->view.insetTop, ky),
                      scaled(m->view.insetRight, kx), scaled(m->view.insetBottom, ky)};
         } else {
-            // Another shape: the framebuffer is the view now, and the screen is laid out for it.
+            // Another shape, or a host that never named a size: the framebuffer is the view now,
+            // and the screen is laid out for it.
             m->view.windowW = width;
             m->view.windowH = height;
             layOut(m);
@@ -364,6 +366,10 @@ int ride_renderer_release(ride_module* m) {
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_renderer_release")) return RIDE_ERROR_ORDER;
     if (!m->renderer) return fail(m, RIDE_ERROR_ORDER, "ride_renderer_release: there is no renderer to release");
+    // Deleting its names in a context of the other API would delete the host's objects there.
+    std::string why;
+    if (int rc = m->renderer->contextFits("ride_renderer_release", false, why); rc != RIDE_OK)
+        return fail(m, rc, why + " (make it current, or ride_renderer_abandon if it is lost)");
     m->renderer.reset();
     return ok(m);
 }

@@ -17,7 +17,7 @@ Renderer::InitFailure Renderer::init(const std::string& fontFile, std::string& e
     return InitFailure::None;
 }
 
-void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, float dt, const engine::Widget* pressed,
+void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, const engine::Widget* pressed,
                     const std::deque<std::string>& logLines) {
     items_.collect(w);
     output_ = output;
@@ -48,7 +48,7 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, flo
     gl_.Disable(GL_CULL_FACE);
     gl_.Disable(GL_BLEND);
     CameraView cam = world_.camera(items_, float(dw) / float(std::max(1, dh)));
-    world_.draw(items_, cam, float(w.time()), dt);
+    world_.draw(items_, cam, float(w.time()));
     if (offscreen) target_.present(0, 0, dw, dh);
     gl_.Viewport(0, 0, dw, dh);
 

@@ -25,9 +25,8 @@ public:
     InitFailure init(const std::string& fontFile, std::string& error);
     // Into `output`, a framebuffer of the view's size in pixels (0 is the default one), laid out
     // as `view` maps the screen onto it (its size and safe-area insets).
-    // dt: module seconds since the last drawn frame (animation phases advance by it);
     // logLines: the log mirror's lines, drawn over everything.
-    void draw(engine::World& w, GLuint output, const ScreenMapping& view, float dt, const engine::Widget* pressed,
+    void draw(engine::World& w, GLuint output, const ScreenMapping& view, const engine::Widget* pressed,
               const std::deque<std::string>& logLines);
     SceneItems& items() { return items_; }
     // The 3D pass's share of the window's width and height, 0.25 to 1 (the screen pass always

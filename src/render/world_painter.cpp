@@ -345,20 +345,18 @@ void WorldPainter::useLit(Lit& p, const CameraView& cam, const engine::SceneLook
 // are only ever seen from above and the sky from inside, so they draw without culling.
 GLenum WorldPainter::frontFace(bool mirrored) { return mirrored ? GL_CCW : GL_CW; }
 
-void WorldPainter::drawModels(const SceneItems& items, const CameraView& cam, float dt) {
+void WorldPainter::drawModels(const SceneItems& items, const CameraView& cam) {
     for (auto& m : items.models) {
         CachedModel& c = model(m);
         Mat4 world = m.obj->worldMatrix();
         if (m.view->scale != 1 || m.view->yawOffset != 0)
             world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
-        if (isRider(c.kind) && m.animator && dt > 0) {
-            float p = c.phase + cyclesPerSecond(c.kind, m.animator->getFloat("Speed")) * dt;
-            c.phase = p - std::floor(p);
-        }
         // Riders behind the camera or off to the side cost software GL their every vertex.
         if (!cam.maySee(world.translation(), c.reach * largestScale(world))) continue;
         if (isRider(c.kind)) {
-            poseRider(c.kind, m.animator ? c.phase : 0, pose_);
+            // Cycles are linear in speed, so the travel's cycles are its speed's per second.
+            const double cycles = m.animator ? double(cyclesPerSecond(c.kind, 1)) * m.animator->travelled() : 0;
+            poseRider(c.kind, float(cycles - std::floor(cycles)), pose_);
             for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);
                 c.parts[i]->draw();
@@ -390,7 +388,7 @@ void WorldPainter::drawStartLines(const SceneItems& items) {
 
 // Nearest things first, so that the depth test turns away the ground's and the sky's pixels
 // behind them before software GL shades them; the ground goes after the tracks laid on it.
-void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t, float dt) {
+void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t) {
     ++frame_;
     drawCalls_ = 0;
     engine::SceneLook fallback;
@@ -411,7 +409,7 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t,
     gl_.CullFace(GL_BACK);
     useLit(land_, cam, look, t);
     gl_.Enable(GL_CULL_FACE);
-    drawModels(items, cam, dt);
+    drawModels(items, cam);
     for (auto& m : items.meshes)
         if (m.renderer->enabled) drawMesh(m, cam);
     drawStartLines(items);

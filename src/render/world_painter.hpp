@@ -20,9 +20,9 @@ public:
     bool init(std::string& error);
     // The camera this frame is seen through.
     CameraView camera(const SceneItems& items, float aspect) const;
-    // dt: module seconds since the last drawn frame; each rider's pose cycle advances by its
-    // animation's "Speed" over it. The cycle is the painter's own: drawing changes no game state.
-    void draw(const SceneItems& items, const CameraView& cam, float timeSeconds, float dt);
+    // Each rider is posed where its animation's travel puts its cycle (engine::Animator): the
+    // pose is the module's, so every frame of one moment shows the same.
+    void draw(const SceneItems& items, const CameraView& cam, float timeSeconds);
     std::size_t cachedMeshes() const { return models_.size() + tracks_.size() + meshes_.size(); }
     std::size_t drawCalls() const { return drawCalls_; }   // of the last frame
 
@@ -32,7 +32,6 @@ private:
         Color color, accent;
         std::vector<std::unique_ptr<GpuMesh>> parts;
         std::uint64_t seen = 0;
-        float phase = 0;   // riders: where in the pedal or stroke cycle, 0 to 1
         float reach = 0;   // model space: no pose puts a vertex farther from the origin
     };
     struct CachedTrack { std::size_t points = 0; std::unique_ptr<GpuMesh> mesh; std::uint64_t seen = 0; };
@@ -60,7 +59,7 @@ private:
     };
     void useLit(Lit& p, const CameraView& cam, const engine::SceneLook& look, float t);
     static GLenum frontFace(bool mirrored);
-    void drawModels(const SceneItems& items, const CameraView& cam, float dt);
+    void drawModels(const SceneItems& items, const CameraView& cam);
     void drawStartLines(const SceneItems& items);
 
     const Gl& gl_;

@@ -1,6 +1,10 @@
 #include "engine/anim/animator.hpp"
 
+#include <cmath>
+
 namespace engine {
+
+void Animator::update(float dt) { travelled_ += double(std::abs(getFloat("Speed"))) * double(dt); }
 
 void Animator::setFloat(std::string_view name, float v) {
     for (auto& [n, val] : params_)

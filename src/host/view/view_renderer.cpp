@@ -132,8 +132,6 @@ int ViewRenderer::create(const ride_renderer_settings& s, float density, std::un
     return RIDE_OK;
 }
 
-bool ViewRenderer::contextCurrent() const { return !glString(gl_, GL_VERSION).empty(); }
-
 ViewRenderer::~ViewRenderer() {
     if (!renderer_) return;
     // Deleting names binds nothing, but the host's bindings of deleted names would fall back to
@@ -142,13 +140,28 @@ ViewRenderer::~ViewRenderer() {
     renderer_.reset();
 }
 
+int ViewRenderer::contextFits(const char* what, bool needOne, std::string& error) const {
+    const std::string version = glString(gl_, GL_VERSION);
+    if (version.empty()) {
+        if (!needOne) return RIDE_OK;
+        error = std::string(what) + ": no GL context is current on this thread";
+        return RIDE_ERROR_NO_CONTEXT;
+    }
+    bool es = false;
+    int major = 0, minor = 0;
+    if (versionOf(version, es, major, minor) && es != gl_.es) {
+        error = std::string(what) + ": the current context is " + (es ? "OpenGL ES" : "desktop OpenGL") + " (\"" + version +
+                "\"), not the context the renderer was made in";
+        return RIDE_ERROR_NO_CONTEXT;
+    }
+    return RIDE_OK;
+}
+
 int ViewRenderer::draw(engine::World& w, unsigned framebuffer, const render::ScreenMapping& view, bool flipY,
                        std::string& error) {
     const int width = view.windowW, height = view.windowH;
-    if (glString(gl_, GL_VERSION).empty()) {
-        error = "ride_renderer_draw: no GL context is current on this thread";
-        return RIDE_ERROR_NO_CONTEXT;
-    }
+    // Before any other call: in a context of the other API every name of the renderer's is wrong.
+    if (int rc = contextFits("ride_renderer_draw", true, error); rc != RIDE_OK) return rc;
     const render::GlState host = render::GlState::read(gl_);
     drainErrors(gl_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -176,9 +189,7 @@ int ViewRenderer::draw(engine::World& w, unsigned framebuffer, const render::Scr
         }
         target = flipped_->framebuffer();
     }
-    const float dt = lastDrawTime_ < 0 ? 0.f : float(std::max(0.0, w.time() - lastDrawTime_));
-    lastDrawTime_ = w.time();
-    renderer_->draw(w, target, view, dt, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
+    renderer_->draw(w, target, view, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
     if (flipY) {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, target);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);

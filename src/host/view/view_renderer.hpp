@@ -26,10 +26,12 @@ public:
 
     // `view`: the framebuffer's size in pixels and the view's safe-area insets.
     int draw(engine::World& w, unsigned framebuffer, const render::ScreenMapping& view, bool flipY, std::string& error);
+    // RIDE_OK when the current context is of the renderer's API, or none is current (nothing then
+    // reaches a driver); RIDE_ERROR_NO_CONTEXT when it is of the other API, whose objects under
+    // the renderer's names are someone else's. `what` names the call in `error`.
+    int contextFits(const char* what, bool needOne, std::string& error) const;
     // The context is gone: the objects are let go without a call reaching the driver.
     void abandon() { gl_.forget(); }
-    // Whether a context is current on this thread (the GL answers at all).
-    bool contextCurrent() const;
     float renderScale() const { return renderer_ ? renderer_->renderScale() : 1; }
 
 private:
@@ -37,7 +39,6 @@ private:
     render::Gl gl_;
     std::unique_ptr<render::Renderer> renderer_;
     std::unique_ptr<render::ScaledTarget> flipped_;   // the picture of a flipped frame, before its copy
-    double lastDrawTime_ = -1;
 };
 
 } // namespace host

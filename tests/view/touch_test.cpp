@@ -47,11 +47,11 @@ void onTextInput(int active, int x, int y, int w, int h, void* user) {
     *t = {t->calls + 1, active, x, y, w, h};
 }
 
-using TouchView = test::FreeRideFixture;
+using ViewTouch = test::FreeRideFixture;
 
 } // namespace
 
-TEST_F(TouchView, AFingerHoldsTheTurnButtonWhileAnotherTapsTheChat) {
+TEST_F(ViewTouch, AFingerHoldsTheTurnButtonWhileAnotherTapsTheChat) {
     open("6");
     roomAnswers();
     m->frames(30);
@@ -126,7 +126,7 @@ void intoInsets(const engine::Object& o, const render::ScreenMapping& view, std:
 
 } // namespace
 
-TEST(ViewShape, ARaceReLaidMidRideAtAPhonesAndATabletsShapeKeepsItsControlsOutOfTheInsets) {
+TEST(ViewSafeArea, ARaceReLaidMidRideAtAPhonesAndATabletsShapeKeepsItsControlsOutOfTheInsets) {
     test::ModuleRun m;
     m.call("AppToOrvo", "obtainSceneType", "1");
     for (int i = 0; i < 600 && !race::MainCanvas::Instance; ++i) m.frames(1);
