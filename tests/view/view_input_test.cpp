@@ -98,3 +98,26 @@ TEST(ViewInput, AQuickTapOnAResistanceButtonSendsOneStepFromTheShownLevel) {
         race.run->frames(2);
     }
 }
+
+// A host that names the view's size and draws at a lower resolution of its shape (a phone
+// rendering at half its pixels) gets the same picture, scaled, and its touches stay in the
+// view's pixels; a framebuffer of another shape becomes the view.
+TEST(ViewInput, AViewDrawnAtALowerResolutionKeepsItsPixelsForTouches) {
+    test::EmbeddedRace race(1000, 760);
+    race.open();
+    ExitQuestion q{race};
+    const test::Picture own = race.draw();   // the view took the framebuffer's size
+    const auto exit = race.pixelOf("Canvas/UIElements/exitBtn");
+
+    ASSERT_EQ(ride_view_set_size(race.view, 2000, 1520, 2), RIDE_OK) << ride_last_error(race.view);
+    const test::Picture half = race.draw();
+    const test::PictureDiff d = test::compare(own, half, 8);
+    EXPECT_LE(d.differing, 40) << d.describe(own, 8);
+    EXPECT_EQ(race.pointer(RIDE_POINTER_DOWN, {exit.x * 2, exit.y * 2}), RIDE_OK) << ride_last_error(race.view);
+    EXPECT_EQ(race.pointer(RIDE_POINTER_UP, {exit.x * 2, exit.y * 2}), RIDE_OK) << ride_last_error(race.view);
+    race.run->frames(1);
+    EXPECT_TRUE(q.open()) << "a tap in the view's pixels missed the exit button of the scaled picture";
+    race.tap("Canvas/exitGameToast/cancelBtn");   // the fixture's pixels: the framebuffer's, the view's half
+    race.run->frames(1);
+    EXPECT_TRUE(q.open()) << "a tap in the framebuffer's pixels reached what the view has there";
+}
