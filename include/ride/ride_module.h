@@ -147,7 +147,8 @@ typedef struct ride_renderer_settings {
     void* get_proc_address_user;
     /* The 3D pass's share of the framebuffer's width and height, 0.25 to 1 (the screen's text
      * and panels always draw at full resolution). 0: 0.5 on a software rasteriser, else 1, and
-     * no more than two pixels per density-independent pixel on a dense view. */
+     * no more than two pixels per density-independent pixel on a dense view (following the
+     * density that ride_view_set_size gives, also later). */
     float render_scale;
     const char* font_file;                     /* NULL: the system's WenQuanYi Micro Hei */
 } ride_renderer_settings;

@@ -395,6 +395,7 @@ int ride_view_set_size(ride_module* m, int width, int height, float pixel_densit
     m->view.windowH = height;
     m->density = pixel_density;
     m->viewSet = true;
+    if (m->renderer) m->renderer->setDensity(pixel_density);
     layOut(m);
     m->rt->world().flush();
     return ok(m);

@@ -121,15 +121,21 @@ int ViewRenderer::create(const ride_renderer_settings& s, float density, std::un
         r->renderer_.reset();   // its objects go while the context is still current
         return rc;
     }
-    float scale = s.render_scale;
+    r->askedScale_ = s.render_scale > 0 ? s.render_scale : 0;
+    r->driverScale_ = render::defaultRenderScale(glString(r->gl_, GL_RENDERER));
+    r->setDensity(density);
+    out = std::move(r);
+    return RIDE_OK;
+}
+
+void ViewRenderer::setDensity(float density) {
+    float scale = askedScale_;
     if (!(scale > 0)) {
-        scale = render::defaultRenderScale(glString(r->gl_, GL_RENDERER));
+        scale = driverScale_;
         // A dense view's 3D pass needs no more than two pixels per density-independent one.
         if (density > 2) scale = std::min(scale, 2 / density);
     }
-    r->renderer_->setRenderScale(scale);
-    out = std::move(r);
-    return RIDE_OK;
+    if (renderer_) renderer_->setRenderScale(scale);
 }
 
 ViewRenderer::~ViewRenderer() {

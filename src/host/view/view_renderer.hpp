@@ -33,11 +33,15 @@ public:
     // The context is gone: the objects are let go without a call reaching the driver.
     void abandon() { gl_.forget(); }
     float renderScale() const { return renderer_ ? renderer_->renderScale() : 1; }
+    // The view's pixel density: without a scale the host asked for, it picks the 3D pass's.
+    void setDensity(float density);
 
 private:
     ViewRenderer() = default;
     render::Gl gl_;
     std::unique_ptr<render::Renderer> renderer_;
+    float askedScale_ = 0;    // the host's render_scale; 0: none
+    float driverScale_ = 1;   // the driver's default (half on software rasterisers)
     std::unique_ptr<render::ScaledTarget> flipped_;   // the picture of a flipped frame, before its copy
 };
 
