@@ -68,14 +68,14 @@ typedef struct ride_settings {
     const char* data_dir;         /* the user's data directory */
     const char* default_avatar;
     unsigned long long seed;      /* 0: a fresh seed */
-    int fps;                      /* frames per second; 0: 60 */
+    int fps;                      /* frames per second, 1 to 1000; 0: 60 */
 } ride_settings;
 
 /* Receives every text the module sends to the host. Called on the module's thread, in the middle
  * of the module's own work: a ride_call made from inside the callback is queued and delivered
  * after the module call or frame that raised the callback returns (it then returns 0 once queued,
- * or -1 when 1024 calls wait already). ride_step and ride_run from inside it do nothing; never
- * call ride_destroy from inside it. */
+ * or -1 when 1024 calls wait already). ride_step and ride_run from inside it do nothing, and so
+ * does ride_destroy (it would free the module under its own work). */
 typedef void (*ride_host_callback)(const char* text, void* user);
 
 /* Every default, and this header's size. Inline, so the size is the host's own; a host that
@@ -105,12 +105,15 @@ RIDE_API int ride_call(ride_module* m, const char* object, const char* operation
 /* Runs frames covering `seconds` of module time at once (no sleeping), at most six hours a call.
  * Frames are whole: a remainder shorter than a frame is carried to the next call. */
 RIDE_API void ride_step(ride_module* m, double seconds);
-/* Runs the frame loop paced by the wall clock until ride_stop. */
+/* Runs the frame loop paced by the wall clock until ride_stop; a stop asked for before the run
+ * ends it at once. */
 RIDE_API void ride_run(ride_module* m);
 RIDE_API void ride_stop(ride_module* m);
 /* Module time in seconds. */
 RIDE_API double ride_time(const ride_module* m);
-/* Releases the renderer if the host has not: with its context current its GL objects are
+/* After it the handle is dead: every call on it does nothing and answers -1 (or
+ * RIDE_ERROR_ARGUMENT), a second ride_destroy included, also while a newer module exists.
+ * Releases the renderer if the host has not: with its context current its GL objects are
  * deleted, with no context current they are left to the context (as ride_renderer_abandon). */
 RIDE_API void ride_destroy(ride_module* m);
 

@@ -27,7 +27,10 @@
 #define RIDE_STRINGIFY2(x) #x
 #define RIDE_STRINGIFY(x) RIDE_STRINGIFY2(x)
 
-struct ride_module {
+namespace {
+
+// A module's state; the handle a host holds only points at it (see ride_module below).
+struct ModuleState {
     std::unique_ptr<host::Runtime> owned;   // null when the runtime is someone else's (embedRuntime)
     host::Runtime* rt = nullptr;
     ride_host_callback cb = nullptr;
@@ -54,6 +57,16 @@ struct ride_module {
     std::vector<engine::ObjectId> pausedPlayers;   // the music players the pause stopped
 };
 
+} // namespace
+
+// The handle a host holds. A destroyed module's handle stays, pointing at nothing, and is never
+// given out again: a call on it, a second ride_destroy or an old handle used while a new module
+// exists find no state and do nothing, where a freed pointer would crash the host. Each stays
+// allocated for the process's life (one pointer per module ever made).
+struct ride_module {
+    ModuleState* live = nullptr;
+};
+
 namespace {
 
 std::atomic<bool> g_moduleExists{false};   // the session records allow one module per process
@@ -64,68 +77,69 @@ constexpr std::size_t kFirstRendererSettingsSize = offsetof(ride_renderer_settin
 
 constexpr std::size_t kMaxPendingCalls = 1024;
 constexpr double kMaxStepSeconds = 21600;   // one ride_step runs six hours of frames at most
-constexpr int kMaxViewSide = 16384;         // no GL framebuffer is larger
+constexpr int kMaxViewSide = 16384;
+constexpr int kMaxFps = 1000;               // as the command line's --fps         // no GL framebuffer is larger
 
-void deliverPending(ride_module* m);
-void lookAfterView(ride_module* m);
+void deliverPending(ModuleState* m);
+void lookAfterView(ModuleState* m);
 
 // Marks module work; the outermost one delivers the calls queued meanwhile.
 class Busy {
 public:
-    explicit Busy(ride_module* m) : m_(m) { ++m_->depth; }
+    explicit Busy(ModuleState* m) : m_(m) { ++m_->depth; }
     ~Busy() {
         if (--m_->depth == 0) deliverPending(m_);
     }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 private:
-    ride_module* m_;
+    ModuleState* m_;
 };
 
-int deliver(ride_module* m, const std::string& object, const std::string& operation, const std::string& text) {
+int deliver(ModuleState* m, const std::string& object, const std::string& operation, const std::string& text) {
     Busy busy(m);
     return m->rt->call(object, operation, text) ? -1 : 0;
 }
 
-void deliverPending(ride_module* m) {
+void deliverPending(ModuleState* m) {
     while (!m->pending.empty() && m->depth == 0) {
-        ride_module::Call c = std::move(m->pending.front());
+        ModuleState::Call c = std::move(m->pending.front());
         m->pending.pop_front();
         if (deliver(m, c.object, c.operation, c.text) != 0)
             m->rt->world().log().error("host call " + c.object + "." + c.operation + " from inside the host callback: no such object or operation");
     }
 }
 
-void frame(ride_module* m) {
+void frame(ModuleState* m) {
     Busy busy(m);
     m->rt->frame(m->rt->frameTicks());
     lookAfterView(m);
 }
 
-int fail(ride_module* m, int code, std::string why) {
+int fail(ModuleState* m, int code, std::string why) {
     m->lastError = std::move(why);
     return code;
 }
 
-int ok(ride_module* m) {
+int ok(ModuleState* m) {
     m->lastError.clear();
     return RIDE_OK;
 }
 
 // Calls that change the module wait for no one: from inside the host callback they would see
 // the module in the middle of its own work.
-bool insideCallback(ride_module* m, const char* what) {
+bool insideCallback(ModuleState* m, const char* what) {
     if (m->depth == 0) return false;
     m->lastError = std::string(what) + ": called from inside the module's own work (the host callback)";
     return true;
 }
 
 // The world lays its screens out on the view as it is now.
-void layOut(ride_module* m) {
+void layOut(ModuleState* m) {
     m->rt->world().service<engine::ScreenSize>() = m->view.screen();
 }
 
-host::ViewInput& input(ride_module* m) {
+host::ViewInput& input(ModuleState* m) {
     if (!m->input) {
         m->input = std::make_unique<host::ViewInput>(*m->rt);
         m->input->onTextInput = [m](bool active, int x, int y, int w, int h) {
@@ -135,7 +149,7 @@ host::ViewInput& input(ride_module* m) {
     return *m->input;
 }
 
-void lookAfterView(ride_module* m) {
+void lookAfterView(ModuleState* m) {
     if (m->input) m->input->check(m->view);
 }
 
@@ -164,20 +178,22 @@ bool writableFolder(const std::string& dir, std::string& why) {
 }
 
 ride_module* makeModule(std::unique_ptr<host::Runtime> owned, host::Runtime& rt) {
-    auto* m = new ride_module;
+    auto* m = new ModuleState;
     m->owned = std::move(owned);
     m->rt = &rt;
-    return m;
+    return new ride_module{m};
 }
+
+ModuleState* live(const ride_module* h) { return h ? h->live : nullptr; }
 
 } // namespace
 
 ride_module* host::embedRuntime(Runtime& rt) {
     bool expected = false;
     if (!g_moduleExists.compare_exchange_strong(expected, true)) return nullptr;
-    ride_module* m = makeModule(nullptr, rt);
-    layOut(m);
-    return m;
+    ride_module* h = makeModule(nullptr, rt);
+    layOut(h->live);
+    return h;
 }
 
 extern "C" {
@@ -216,6 +232,12 @@ ride_module* ride_create(const ride_settings* s) {
         if (s->data_dir) set.dataDir = s->data_dir;
         if (s->default_avatar) set.deployment.defaultAvatar = s->default_avatar;
         set.seed = s->seed;
+        // As the command line bounds it: 2e9 frames a second would make a second of riding take minutes.
+        if (s->fps < 0 || s->fps > kMaxFps) {
+            t_createError = "fps " + std::to_string(s->fps) + " is not 1 to " + std::to_string(kMaxFps) + " (0: 60)";
+            g_moduleExists = false;
+            return nullptr;
+        }
         if (s->fps > 0) set.fps = s->fps;
     }
     std::unique_ptr<host::Runtime> rt;
@@ -237,23 +259,26 @@ ride_module* ride_create(const ride_settings* s) {
         return nullptr;
     }
     host::Runtime& r = *rt;
-    ride_module* m = makeModule(std::move(rt), r);
+    ride_module* h = makeModule(std::move(rt), r);
+    ModuleState* m = h->live;
     m->rt->onHostText = [m](std::string_view t) {
         if (m->cb) m->cb(std::string(t).c_str(), m->user);
     };
     layOut(m);
     m->rt->world().flush();
     t_createError.clear();
-    return m;
+    return h;
 }
 
-void ride_set_host_callback(ride_module* m, ride_host_callback cb, void* user) {
+void ride_set_host_callback(ride_module* h, ride_host_callback cb, void* user) {
+    ModuleState* m = live(h);
     if (!m) return;
     m->cb = cb;
     m->user = user;
 }
 
-int ride_call(ride_module* m, const char* object, const char* operation, const char* text) {
+int ride_call(ride_module* h, const char* object, const char* operation, const char* text) {
+    ModuleState* m = live(h);
     if (!m || !object || !operation) return -1;
     if (m->depth > 0) {
         if (m->pending.size() >= kMaxPendingCalls) return -1;
@@ -263,7 +288,8 @@ int ride_call(ride_module* m, const char* object, const char* operation, const c
     return deliver(m, object, operation, text ? text : "");
 }
 
-void ride_step(ride_module* m, double seconds) {
+void ride_step(ride_module* h, double seconds) {
+    ModuleState* m = live(h);
     // Frames never run inside a frame: a step asked for from inside the callback is ignored.
     if (!m || m->depth > 0 || !(seconds > 0) || !std::isfinite(seconds)) return;
     seconds = std::min(seconds, kMaxStepSeconds);
@@ -276,28 +302,41 @@ void ride_step(ride_module* m, double seconds) {
     for (long i = 0; i < frames; ++i) frame(m);
 }
 
-void ride_run(ride_module* m) {
+void ride_run(ride_module* h) {
+    ModuleState* m = live(h);
     if (!m) return;
     using clock = std::chrono::steady_clock;
     if (m->depth > 0) return;
     auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / m->rt->settings().fps));
     auto next = clock::now();
-    m->stop = false;
+    // A stop asked for before the run is kept: the run it meant ends at once.
     while (!m->stop) {
         next += period;
         std::this_thread::sleep_until(next);
         frame(m);
     }
+    m->stop = false;
 }
 
-void ride_stop(ride_module* m) {
+void ride_stop(ride_module* h) {
+    ModuleState* m = live(h);
     if (m) m->stop = true;
 }
 
-double ride_time(const ride_module* m) { return m ? m->rt->world().time() : 0; }
+double ride_time(const ride_module* h) {
+    const ModuleState* m = live(h);
+    return m ? m->rt->world().time() : 0;
+}
 
-void ride_destroy(ride_module* m) {
+void ride_destroy(ride_module* h) {
+    ModuleState* m = live(h);
     if (!m) return;
+    // From inside the host callback the module's own work would go on in freed memory.
+    if (m->depth > 0) {
+        m->lastError = "ride_destroy: called from inside the module's own work (the host callback); nothing was destroyed";
+        m->rt->world().log().error(m->lastError);
+        return;
+    }
     // The renderer first, while the runtime it reads and the host's context are still there;
     // forgotten instead with no context current or one of the other API (its names are the host's).
     std::string why;
@@ -308,12 +347,18 @@ void ride_destroy(ride_module* m) {
     m->renderer.reset();
     m->input.reset();
     delete m;
+    h->live = nullptr;
     g_moduleExists = false;
 }
 
-const char* ride_last_error(const ride_module* m) { return m ? m->lastError.c_str() : "no module"; }
+const char* ride_last_error(const ride_module* h) {
+    if (!h) return "no module";
+    const ModuleState* m = live(h);
+    return m ? m->lastError.c_str() : "this module was destroyed";
+}
 
-int ride_renderer_create(ride_module* m, const ride_renderer_settings* s) {
+int ride_renderer_create(ride_module* h, const ride_renderer_settings* s) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_renderer_create")) return RIDE_ERROR_ORDER;
     if (!s) return fail(m, RIDE_ERROR_ARGUMENT, "ride_renderer_create: no settings");
@@ -332,7 +377,8 @@ int ride_renderer_create(ride_module* m, const ride_renderer_settings* s) {
     return ok(m);
 }
 
-int ride_renderer_draw(ride_module* m, unsigned int framebuffer, int width, int height, int flip_y) {
+int ride_renderer_draw(ride_module* h, unsigned int framebuffer, int width, int height, int flip_y) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_renderer_draw")) return RIDE_ERROR_ORDER;
     if (!m->renderer) return fail(m, RIDE_ERROR_ORDER, "ride_renderer_draw: there is no renderer (ride_renderer_create first)");
@@ -362,7 +408,8 @@ int ride_renderer_draw(ride_module* m, unsigned int framebuffer, int width, int 
     return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
 }
 
-int ride_renderer_release(ride_module* m) {
+int ride_renderer_release(ride_module* h) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_renderer_release")) return RIDE_ERROR_ORDER;
     if (!m->renderer) return fail(m, RIDE_ERROR_ORDER, "ride_renderer_release: there is no renderer to release");
@@ -374,7 +421,8 @@ int ride_renderer_release(ride_module* m) {
     return ok(m);
 }
 
-int ride_renderer_abandon(ride_module* m) {
+int ride_renderer_abandon(ride_module* h) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_renderer_abandon")) return RIDE_ERROR_ORDER;
     if (!m->renderer) return fail(m, RIDE_ERROR_ORDER, "ride_renderer_abandon: there is no renderer to abandon");
@@ -383,7 +431,8 @@ int ride_renderer_abandon(ride_module* m) {
     return ok(m);
 }
 
-int ride_view_set_size(ride_module* m, int width, int height, float pixel_density) {
+int ride_view_set_size(ride_module* h, int width, int height, float pixel_density) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_view_set_size")) return RIDE_ERROR_ORDER;
     if (width <= 0 || height <= 0 || width > kMaxViewSide || height > kMaxViewSide)
@@ -401,7 +450,8 @@ int ride_view_set_size(ride_module* m, int width, int height, float pixel_densit
     return ok(m);
 }
 
-int ride_view_set_safe_area(ride_module* m, int left, int top, int right, int bottom) {
+int ride_view_set_safe_area(ride_module* h, int left, int top, int right, int bottom) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_view_set_safe_area")) return RIDE_ERROR_ORDER;
     if (left < 0 || top < 0 || right < 0 || bottom < 0 || left > kMaxViewSide || top > kMaxViewSide ||
@@ -416,7 +466,8 @@ int ride_view_set_safe_area(ride_module* m, int left, int top, int right, int bo
     return ok(m);
 }
 
-int ride_pointer(ride_module* m, long long id, int phase, float x, float y) {
+int ride_pointer(ride_module* h, long long id, int phase, float x, float y) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_pointer")) return RIDE_ERROR_ORDER;
     Busy busy(m);
@@ -425,7 +476,8 @@ int ride_pointer(ride_module* m, long long id, int phase, float x, float y) {
     return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
 }
 
-int ride_key(ride_module* m, int key, int down, int repeat) {
+int ride_key(ride_module* h, int key, int down, int repeat) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_key")) return RIDE_ERROR_ORDER;
     Busy busy(m);
@@ -434,7 +486,8 @@ int ride_key(ride_module* m, int key, int down, int repeat) {
     return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
 }
 
-int ride_text(ride_module* m, const char* utf8) {
+int ride_text(ride_module* h, const char* utf8) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_text")) return RIDE_ERROR_ORDER;
     if (!utf8) return fail(m, RIDE_ERROR_ARGUMENT, "ride_text: no text");
@@ -444,14 +497,16 @@ int ride_text(ride_module* m, const char* utf8) {
     return rc == RIDE_OK ? ok(m) : fail(m, rc, why);
 }
 
-void ride_set_text_input_callback(ride_module* m, ride_text_input_callback cb, void* user) {
+void ride_set_text_input_callback(ride_module* h, ride_text_input_callback cb, void* user) {
+    ModuleState* m = live(h);
     if (!m) return;
     m->textCb = cb;
     m->textUser = user;
     input(m);
 }
 
-int ride_pause(ride_module* m) {
+int ride_pause(ride_module* h) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_pause")) return RIDE_ERROR_ORDER;
     if (m->paused) return ok(m);
@@ -471,7 +526,8 @@ int ride_pause(ride_module* m) {
     return ok(m);
 }
 
-int ride_resume(ride_module* m) {
+int ride_resume(ride_module* h) {
+    ModuleState* m = live(h);
     if (!m) return RIDE_ERROR_ARGUMENT;
     if (insideCallback(m, "ride_resume")) return RIDE_ERROR_ORDER;
     if (!m->paused) return ok(m);

@@ -68,9 +68,42 @@ int main(int argc, char** argv) {
     CHECK(!mapped("libGL") && !mapped("libEGL") && !mapped("libfreetype"));
 
     ride_destroy(m);
-    m = ride_create(&s);
-    CHECK(m != NULL);
-    ride_destroy(m);
+    /* The old handle is dead, not dangling: calls on it do nothing, a second destroy too, also
+     * once a new module exists. */
+    {
+        ride_module* old = m;
+        ride_destroy(old);
+        CHECK(ride_call(old, "AppToOrvo", "tellAppBack", NULL) == -1);
+        ride_step(old, 1);
+        CHECK(ride_time(old) == 0);
+        CHECK(ride_pointer(old, 0, RIDE_POINTER_DOWN, 1, 1) == RIDE_ERROR_ARGUMENT);
+        CHECK(strstr(ride_last_error(old), "destroyed") != NULL);
+        m = ride_create(&s);
+        CHECK(m != NULL && m != old);
+        ride_step(m, 1);
+        CHECK(ride_call(old, "AppToOrvo", "obtainSceneType", "3") == -1);
+        ride_step(old, 5);
+        ride_destroy(old);
+        CHECK(ride_time(m) > 0.9 && ride_time(m) < 1.1);
+        /* A stop asked for before the run ends the run at once. */
+        ride_stop(m);
+        ride_run(m);
+        CHECK(ride_time(m) < 1.1);
+        ride_destroy(m);
+    }
+    /* Frames a second as the command line bounds them. */
+    {
+        ride_settings fast = s;
+        fast.fps = 2000000000;
+        CHECK(ride_create(&fast) == NULL);
+        CHECK(strstr(ride_create_error(), "fps") != NULL);
+        fast.fps = -5;
+        CHECK(ride_create(&fast) == NULL);
+        fast.fps = 1000;
+        m = ride_create(&fast);
+        CHECK(m != NULL);
+        ride_destroy(m);
+    }
 
     /* Settings without their size were never initialised; an older host's shorter struct and
      * a newer host's longer one both work. */

@@ -15,6 +15,7 @@ static void on_text(const char* text, void* user) {
         /* The host answers at once, from inside the callback, with the next ride. */
         if (++backToApps == 1) answered = ride_call(module_, "AppToOrvo", "obtainSceneType", "1");
         ride_step(module_, 5); /* ignored: no frames inside a frame */
+        ride_destroy(module_); /* refused: the module is in the middle of its own work */
     }
 }
 
