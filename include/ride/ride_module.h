@@ -41,7 +41,8 @@ typedef struct ride_module ride_module;
 /* What a call can answer. */
 typedef enum ride_result {
     RIDE_OK = 0,
-    RIDE_ERROR_ARGUMENT = -1,    /* a NULL module or argument, a value out of range, text that is not UTF-8 */
+    RIDE_ERROR_ARGUMENT = -1,    /* a NULL or destroyed module, a NULL argument, a value out of range, text
+                                    that is not UTF-8 */
     RIDE_ERROR_ORDER = -2,       /* the call does not fit now: drawing before ride_renderer_create or after
                                     its release, a second renderer, a call from inside the host callback,
                                     text while no text field has the keyboard */
