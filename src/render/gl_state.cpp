@@ -10,7 +10,7 @@ GLint integer(const Gl& gl, GLenum what) {
     return v;
 }
 
-void enable(const Gl& gl, GLenum cap, GLboolean on) { on ? gl.Enable(cap) : gl.Disable(cap); }
+bool desktopOnly(GLenum cap) { return cap == GL_FRAMEBUFFER_SRGB; }
 
 } // namespace
 
@@ -21,17 +21,8 @@ GlState GlState::read(const Gl& gl) {
     s.renderbuffer = integer(gl, GL_RENDERBUFFER_BINDING);
     gl.GetIntegerv(GL_VIEWPORT, s.viewport.data());
     gl.GetIntegerv(GL_SCISSOR_BOX, s.scissorBox.data());
-    s.scissorTest = gl.IsEnabled(GL_SCISSOR_TEST);
-    s.blend = gl.IsEnabled(GL_BLEND);
-    s.depthTest = gl.IsEnabled(GL_DEPTH_TEST);
-    s.cullFace = gl.IsEnabled(GL_CULL_FACE);
-    s.stencilTest = gl.IsEnabled(GL_STENCIL_TEST);
-    s.dither = gl.IsEnabled(GL_DITHER);
-    s.polygonOffsetFill = gl.IsEnabled(GL_POLYGON_OFFSET_FILL);
-    s.alphaToCoverage = gl.IsEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE);
-    s.sampleCoverage = gl.IsEnabled(GL_SAMPLE_COVERAGE);
-    s.rasterizerDiscard = gl.IsEnabled(GL_RASTERIZER_DISCARD);
-    if (!gl.es) s.framebufferSrgb = gl.IsEnabled(GL_FRAMEBUFFER_SRGB);
+    for (std::size_t i = 0; i < std::size(kSwitches); ++i)
+        if (!(gl.es && desktopOnly(kSwitches[i]))) s.switches[i] = gl.IsEnabled(kSwitches[i]);
     s.blendSrcRgb = integer(gl, GL_BLEND_SRC_RGB);
     s.blendDstRgb = integer(gl, GL_BLEND_DST_RGB);
     s.blendSrcAlpha = integer(gl, GL_BLEND_SRC_ALPHA);
@@ -103,18 +94,11 @@ void GlState::restore(const Gl& gl) const {
     gl.BindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
     gl.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     gl.Scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    enable(gl, GL_SCISSOR_TEST, scissorTest);
-    enable(gl, GL_BLEND, blend);
-    enable(gl, GL_DEPTH_TEST, depthTest);
-    enable(gl, GL_CULL_FACE, cullFace);
-    enable(gl, GL_STENCIL_TEST, stencilTest);
-    enable(gl, GL_DITHER, dither);
-    enable(gl, GL_POLYGON_OFFSET_FILL, polygonOffsetFill);
-    enable(gl, GL_SAMPLE_ALPHA_TO_COVERAGE, alphaToCoverage);
-    enable(gl, GL_SAMPLE_COVERAGE, sampleCoverage);
-    enable(gl, GL_RASTERIZER_DISCARD, rasterizerDiscard);
+    for (std::size_t i = 0; i < std::size(kSwitches); ++i) {
+        if (gl.es && desktopOnly(kSwitches[i])) continue;
+        switches[i] ? gl.Enable(kSwitches[i]) : gl.Disable(kSwitches[i]);
+    }
     if (!gl.es) {
-        enable(gl, GL_FRAMEBUFFER_SRGB, framebufferSrgb);
         // Core profiles keep one mode for both faces.
         gl.PolygonMode(GL_FRONT_AND_BACK, GLenum(polygonMode[0]));
     }

@@ -6,15 +6,19 @@
 #include "render/gl_api.hpp"
 
 #include <array>
+#include <iterator>
 
 namespace render {
+
+// The switches (glEnable) a frame reads and puts back; sRGB writes exist on desktop GL only.
+inline constexpr GLenum kSwitches[] = {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_STENCIL_TEST,
+                                       GL_DITHER, GL_POLYGON_OFFSET_FILL, GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                       GL_SAMPLE_COVERAGE, GL_RASTERIZER_DISCARD, GL_FRAMEBUFFER_SRGB};
 
 struct GlState {
     GLint drawFramebuffer = 0, readFramebuffer = 0, renderbuffer = 0;
     std::array<GLint, 4> viewport{}, scissorBox{};
-    GLboolean scissorTest = 0, blend = 0, depthTest = 0, cullFace = 0, stencilTest = 0, dither = 0,
-              polygonOffsetFill = 0, alphaToCoverage = 0, sampleCoverage = 0, rasterizerDiscard = 0,
-              framebufferSrgb = 0;
+    std::array<GLboolean, std::size(kSwitches)> switches{};   // as kSwitches lists them
     GLint blendSrcRgb = 0, blendDstRgb = 0, blendSrcAlpha = 0, blendDstAlpha = 0, blendEqRgb = 0, blendEqAlpha = 0;
     std::array<GLfloat, 4> blendColor{}, clearColor{};
     GLint depthFunc = 0, cullFaceMode = 0, frontFace = 0;
