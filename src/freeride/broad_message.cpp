@@ -33,8 +33,18 @@ void BroadMessage::changeMePanelInfo(std::string_view id) {
     if (RankPanelBox) world().broadcast(*RankPanelBox, "changeMeInfo", id);
 }
 
+// The entries are the box's children: one look at each, rather than a message to every
+// widget of every entry.
 void BroadMessage::destroyPlayer(const std::string& socketId) {
-    if (RankPanelBox) world().broadcast(*RankPanelBox, "distroyMyRankPanel", socketId);
+    if (!RankPanelBox) return;
+    for (std::size_t i = 0; i < RankPanelBox->childCount(); ++i)
+        if (auto* e = RankPanelBox->child(i)->get<PlayerRaceResult>(); e && e->socketId == socketId) e->distroyMyRankPanel(socketId);
+}
+
+void BroadMessage::destroyPlayers(const std::unordered_set<std::string>& socketIds) {
+    if (!RankPanelBox || socketIds.empty()) return;
+    for (std::size_t i = 0; i < RankPanelBox->childCount(); ++i)
+        if (auto* e = RankPanelBox->child(i)->get<PlayerRaceResult>(); e && socketIds.contains(e->socketId)) e->distroyMyRankPanel(e->socketId);
 }
 
 void BroadMessage::showClickPlayer(std::string_view id) {

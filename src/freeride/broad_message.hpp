@@ -4,6 +4,7 @@
 #include "room/published_target.hpp"
 
 #include <string>
+#include <unordered_set>
 
 namespace engine { class Object; }
 
@@ -18,6 +19,7 @@ public:
     void changePlayerPanelInfo(const room::Json& data) override;
     void changeMePanelInfo(std::string_view id);
     void destroyPlayer(const std::string& socketId) override;
+    void destroyPlayers(const std::unordered_set<std::string>& socketIds);   // the entries of all of them, in one walk
     void showClickPlayer(std::string_view scoketId);
 
     std::string_view typeName() const override { return "BroadMessage"; }

@@ -12,6 +12,7 @@
 #include "room/room_targets.hpp"
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ class FreeMotionPlayerCtrl;
 class FreeMotionInit : public engine::Behaviour, public room::FreeRideTarget {
 public:
     inline static FreeMotionInit* Instance = nullptr;
+
+    // The riders of one room server shard (services/, --shard-size, default 50), the own rider
+    // among them: a real room never names more others, so a room naming more is not believed
+    // and the riders beyond are refused.
+    static constexpr std::size_t kRoomRiders = 50;
+    static constexpr std::size_t kMaxRemoteRiders = kRoomRiders - 1;
+    // Ids of riders that left are kept, so that a position list on its way when they left does
+    // not bring them back; beyond this many known ids, the oldest of those are forgotten.
+    static constexpr std::size_t kMaxKnownIds = 4 * kRoomRiders;
 
     // Scene references.
     std::array<const engine::Object*, 3> PlayerTemplates{};   // bike rider, rower, runner
@@ -59,6 +69,7 @@ public:
     void InstantiationNPC(std::string_view model, double distance);
     void ClearSpeedZeroPlayer();
     void InstantiationOfNpc();
+    std::size_t remoteRiders() const;   // remote riders present, pace riders not counted
 
     // Position report and ranking.
     void sendMyPositon();
@@ -89,6 +100,9 @@ private:
     engine::Rng rng_{1};          // outfits, routes, pace riders and their identities
     std::string ownSocketId_;     // the id the own rank entry carries
     bool identitiesUsedUp_ = false;
+    bool roomFullLogged_ = false;   // the refusals of this full spell have been logged
+    bool admit(const std::string& socketId);
+    void forgetDepartedIds();
     room::KeptPayload report_;    // the own position report
 };
 

@@ -15,6 +15,8 @@
 #include "session/process_records.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace freeride {
 
@@ -62,6 +64,55 @@ std::string FreeMotionInit::unusableRecord(const room::Json& rider) const {
 
 std::string FreeMotionInit::unusableReport(const room::Json& report) const { return unusablePositionReport(report); }
 
+std::size_t FreeMotionInit::remoteRiders() const {
+    std::size_t n = 0;
+    if (!realPlayerBox) return n;
+    for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i) {
+        const engine::Object* o = realPlayerBox->child(i);
+        auto* pc = o->get<FreeMotionPlayerCtrl>();
+        n += pc && !pc->isNpc && !o->destroying();
+    }
+    return n;
+}
+
+// A rider beyond what a shard holds is refused, and its id forgotten again, so that its next
+// record creates it once a place is free. One line per spell of refusals: a hostile room may
+// name thousands.
+bool FreeMotionInit::admit(const std::string& socketId) {
+    if (remoteRiders() < kMaxRemoteRiders) {
+        roomFullLogged_ = false;
+        return true;
+    }
+    if (!PlayerSocketId.empty() && PlayerSocketId.back() == socketId) PlayerSocketId.pop_back();
+    else std::erase(PlayerSocketId, socketId);
+    if (!roomFullLogged_)
+        world().log().error("the room names more riders than a room holds (" + std::to_string(kRoomRiders) + " with this one); rider " +
+                            socketId + " and any further are refused until one leaves");
+    roomFullLogged_ = true;
+    return false;
+}
+
+// Keeps the known ids bounded under a room that keeps naming new riders who leave: the ids of
+// riders present stay, the oldest of the others go. One pass.
+void FreeMotionInit::forgetDepartedIds() {
+    if (PlayerSocketId.size() <= kMaxKnownIds || !realPlayerBox) return;
+    std::unordered_set<std::string_view> present;
+    for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i)
+        if (auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>(); pc && !realPlayerBox->child(i)->destroying())
+            present.insert(pc->socketId);
+    std::size_t excess = PlayerSocketId.size() - kMaxKnownIds;
+    std::vector<std::string> kept;
+    kept.reserve(PlayerSocketId.size());
+    for (std::string& id : PlayerSocketId) {
+        if (excess > 0 && !present.contains(id)) {
+            --excess;
+            continue;
+        }
+        kept.push_back(std::move(id));
+    }
+    PlayerSocketId = std::move(kept);
+}
+
 void FreeMotionInit::InstantiationRealPlayer(const room::Json& data) {
     if (!realPlayerBox) return;
     const std::string model = memberText(data, "gameModel");
@@ -70,10 +121,12 @@ void FreeMotionInit::InstantiationRealPlayer(const room::Json& data) {
     const std::size_t coat = t == 2 ? p + 5 : p;
     if (!PlayerTemplates[t] || p >= Paths.size() || coat >= Coats.size())
         throw std::runtime_error("no template, route or outfit for a rider of kind " + model + " on route " + std::to_string(p));
+    const std::string id = memberText(data, "socketId");
+    if (!admit(id)) return;
+    forgetDepartedIds();
     engine::Object& rider = world().instantiate(*PlayerTemplates[t], realPlayerBox);
     dress(rider, Coats[coat]);
     place(rider, Paths[p], int(engine::net::memberInt(data, "currentPoint")));
-    const std::string id = memberText(data, "socketId");
     const std::string name = memberText(data, "nickName");
     if (auto* pc = rider.get<FreeMotionPlayerCtrl>()) pc->socketId = id;
     race::setNameTag(rider, name);
@@ -138,17 +191,22 @@ void FreeMotionInit::InstantiationNPC(std::string_view model, double distance) {
 void FreeMotionInit::ClearSpeedZeroPlayer() {
     if (!realPlayerBox) return;
     realPlayerCount = int(realPlayerBox->childCount());
-    // Removals take effect after the walk, so every rider present now is looked at once.
+    // One walk each over riders, rank entries and ids, however many go: a removal per rider
+    // over every entry grew with the square of the room. Removals take effect after the walk,
+    // so every rider present now is looked at once.
+    const std::unordered_set<std::string_view> known(PlayerSocketId.begin(), PlayerSocketId.end());
+    std::unordered_set<std::string> cleared;
     for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i) {
-        auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>();
-        if (!pc || pc->userSpeed != 0) continue;
-        world().destroy(realPlayerBox->child(i));
+        engine::Object* o = realPlayerBox->child(i);
+        auto* pc = o->get<FreeMotionPlayerCtrl>();
+        if (!pc || pc->userSpeed != 0 || o->destroying()) continue;
+        world().destroy(o);
         world().log().log("cleared stopped rider " + pc->socketId);
-        if (knows(pc->socketId)) {
-            if (auto* bm = BroadMessage::Instance) bm->destroyPlayer(pc->socketId);
-            std::erase(PlayerSocketId, pc->socketId);
-        }
+        if (known.contains(pc->socketId)) cleared.insert(pc->socketId);
     }
+    if (cleared.empty()) return;
+    if (auto* bm = BroadMessage::Instance) bm->destroyPlayers(cleared);
+    std::erase_if(PlayerSocketId, [&cleared](const std::string& id) { return cleared.contains(id); });
 }
 
 void FreeMotionInit::InstantiationOfNpc() {

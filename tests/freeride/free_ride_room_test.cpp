@@ -139,3 +139,36 @@ TEST_F(FreeRideRoom, AChatFloodShowsOnlyTheNewestLinesTheScreenHolds) {
     m->seconds(1);
     EXPECT_TRUE(chat.shown().ends_with(last));
 }
+
+TEST_F(FreeRideRoom, PositionListsNamingEverNewRidersMakeNoMoreRidersThanARoomHolds) {
+    emit("mySocketId", R"({"socketId":"me"})");
+    ASSERT_TRUE(until([this] { return init().Mycharacter != nullptr; }));
+    auto remoteEntries = [this] {
+        std::size_t n = 0;
+        for (auto* e : entries()) n += e && !e->isNpc && e->socketId != "me";
+        return n;
+    };
+    // Lists of riders the room never announced, every one new, each riding: none is cleared.
+    auto list = [](int from, int n) {
+        std::string out = R"({"raceDataList":[)";
+        for (int i = from; i < from + n; ++i)
+            out += std::string(i > from ? "," : "") + R"({"socketId":"n)" + std::to_string(i) +
+                   R"(","speed":"20","distance":"1","gameModel":"0","currentPoint":"3","playerPath":")" + std::to_string(i % 4) +
+                   R"(","nickName":"N","watchType":"0","avator":""})";
+        return out + "]}";
+    };
+    const int lists = 8, perList = 40;
+    for (int k = 0; k < lists; ++k) emit("obtainPlayerTransform", list(k * perList, perList));
+    // Each list is taken in an entry every 0.2 s; all of them are through after perList * 0.2 s.
+    ASSERT_TRUE(until([this] {
+        while (peer->pollLine()) {}
+        return count("the room names more riders") == 1;
+    }));
+    m->seconds(perList * 0.2 + 1);
+    const std::size_t most = freeride::FreeMotionInit::kMaxRemoteRiders;
+    EXPECT_EQ(init().remoteRiders(), most);
+    EXPECT_EQ(remoteEntries(), most);
+    EXPECT_EQ(init().PlayerSocketId.size(), most);
+    EXPECT_EQ(count("the room names more riders"), 1);
+    EXPECT_NE(rider("n0"), nullptr);
+}
