@@ -92,6 +92,7 @@ void RaceSocketCtrl::OnAddEvemt() {
 
     io.on("connect", [this, &log](J) {
         log.log("success");
+        goToPkIgnoredLogged_ = false;
         startRequestTimer();
     });
     io.on("mySocketId", [this](J p) {
@@ -165,10 +166,7 @@ void RaceSocketCtrl::OnAddEvemt() {
     io.on("joinNpc", [](J p) {
         if (auto* wr = WaitingRoomTarget::Instance) wr->InstantiationPlayerSheet(p);
     });
-    io.on("goToPk", [this](J) {
-        ConfigP::loadSceneName = "bikePkRoom";
-        world().loadScene("loadingScene");
-    });
+    io.on("goToPk", [this](J) { goToPk(); });
     io.on("pkRoomUsersInfo", [](J p) {
         auto list = dataList(p);
         if (auto* pk = HeadToHeadTarget::Instance)
@@ -190,6 +188,27 @@ void RaceSocketCtrl::OnAddEvemt() {
         if (auto* wr = WaitingRoomTarget::Instance) wr->pendingAdmission.reset();   // no answer comes now
         for (const std::string& line : traffic_.endWindow(world().time())) log.log(line);
     });
+}
+
+// The room's word to start the race is taken only in the lobby's waiting room, where no ride is
+// under way, and only once: the scene being left holds nothing to keep. Anywhere else (a free
+// ride, the race itself, the loading screen on the way to it) the event is ignored rather than
+// the ride ended and the scene changed: leaving a ride's scene discards its journal, and ending
+// it here would take the ride from a user who never asked to stop; ignored, the ride goes on
+// and its record is made by its own exit. One log line says so per connection and
+// per race, however many come.
+void RaceSocketCtrl::goToPk() {
+    const bool inWaitingRoom = WaitingRoomTarget::Instance &&
+                               session::sceneFacts(ConfigP::loadSceneName).kind == session::RideKind::Lobby;
+    if (!inWaitingRoom) {
+        if (!goToPkIgnoredLogged_)
+            world().log().log("goToPk ignored: not in the lobby's waiting room (scene '" + ConfigP::loadSceneName + "')");
+        goToPkIgnoredLogged_ = true;
+        return;
+    }
+    goToPkIgnoredLogged_ = false;   // the race is a new place to say it
+    ConfigP::loadSceneName = "bikePkRoom";
+    world().loadScene("loadingScene");
 }
 
 engine::Task RaceSocketCtrl::DelayInstantiate(nlohmann::json list) {

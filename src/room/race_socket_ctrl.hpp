@@ -31,6 +31,8 @@ public:
     // Emits an event whose members are all strings, in the order given.
     void emit(std::string_view event, const nlohmann::ordered_json& payload);
     void close();
+    // The room starts the head-to-head race ("goToPk").
+    void goToPk();
 
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }
@@ -48,6 +50,7 @@ private:
     void stopRequestTimer();
     engine::Task DelayInstantiate(nlohmann::json raceDataList);
     RoomTrafficLog traffic_;
+    bool goToPkIgnoredLogged_ = false;   // this connection has said it ignores "goToPk"
 };
 
 } // namespace room
