@@ -16,7 +16,7 @@ public:
     // Process-wide: they outlive scene changes.
     inline static std::deque<std::string> mLines;       // on screen, oldest first, at most 21
     inline static std::deque<std::string> mWriteTxt;    // waiting for the file
-    inline static std::size_t droppedMessages = 0;      // pending messages given up while the file failed
+    inline static std::size_t droppedMessages = 0;      // messages given up: while the file failed, or past its cap
     static constexpr std::size_t kMaxLines = 21;
     static constexpr std::size_t kMaxPending = 2000;
     // One run's file holds at most this much (a flood of failures must not fill the disk); past

@@ -1,8 +1,8 @@
 #include "engine/net/socketio_client.hpp"
 
+#include "engine/net/log_window.hpp"
 #include "engine/net/socketio_address.hpp"
 #include "engine/net/socketio_backoff.hpp"
-#include "engine/net/log_window.hpp"
 #include "engine/net/socketio_connection.hpp"
 #include "engine/net/socketio_packet.hpp"
 
