@@ -34,7 +34,8 @@ void Logout::Log(const std::vector<std::string>& objs) {
 }
 
 void Logout::HandleLog(std::string_view logString, std::string_view stackTrace, engine::LogLevel type) {
-    if (!reporting_ || !writeFailing_) mWriteTxt.emplace_back(logString);
+    if (fileFull_) ++droppedMessages;
+    else if (!reporting_ || !writeFailing_) mWriteTxt.emplace_back(logString);
     // While the file cannot be written the list would grow by a message a frame: keep the
     // newest and count the rest.
     while (mWriteTxt.size() > kMaxPending) {
@@ -52,6 +53,7 @@ void Logout::start() {
     std::error_code ec;
     std::filesystem::create_directories(world().dataDir, ec);
     std::filesystem::remove(outpath, ec);
+    fileFull_ = false;
     receiver_ = world().log().addReceiver([this](std::string_view t, engine::LogLevel l, std::string_view d) { HandleLog(t, d, l); });
 }
 
@@ -74,11 +76,22 @@ void Logout::flushToFile() {
         bool ok = fd >= 0 && ::fstat(fd, &st) == 0;
         if (ok && st.st_size == 0) ok = writeAll(fd, "\xEF\xBB\xBF");
         const std::string& msg = mWriteTxt.front();
-        if (ok) ok = writeAll(fd, msg) && writeAll(fd, "\n");
+        const std::size_t size = std::size_t(st.st_size) + (st.st_size == 0 ? 3 : 0);
+        const bool full = size + msg.size() + 1 > kMaxFileBytes;
+        if (ok && !full) ok = writeAll(fd, msg) && writeAll(fd, "\n");
+        if (ok && full)
+            ok = writeAll(fd, "the log file reached " + std::to_string(size) +
+                                  " bytes; the rest of this run's messages are left out of it\n");
         if (fd >= 0 && ::close(fd) != 0) ok = false;
         if (!ok) return reportFile(false);
-        mWriteTxt.pop_front();
         reportFile(true);
+        if (full) {
+            fileFull_ = true;
+            droppedMessages += mWriteTxt.size();
+            mWriteTxt.clear();
+            return;
+        }
+        mWriteTxt.pop_front();
     }
 }
 

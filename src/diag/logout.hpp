@@ -16,9 +16,12 @@ public:
     // Process-wide: they outlive scene changes.
     inline static std::deque<std::string> mLines;       // on screen, oldest first, at most 21
     inline static std::deque<std::string> mWriteTxt;    // waiting for the file
-    inline static std::size_t droppedMessages = 0;      // pending messages given up while the file failed
+    inline static std::size_t droppedMessages = 0;      // messages given up: while the file failed, or past its cap
     static constexpr std::size_t kMaxLines = 21;
     static constexpr std::size_t kMaxPending = 2000;
+    // One run's file holds at most this much (a flood of failures must not fill the disk); past
+    // it one line says the rest is left out, and later messages only reach the screen.
+    static constexpr std::size_t kMaxFileBytes = 4'000'000;
 
     std::filesystem::path outpath;
 
@@ -39,6 +42,7 @@ private:
     // saying itself never takes a place in the pending list, which is for the real messages.
     bool writeFailing_ = false;
     bool reporting_ = false;
+    bool fileFull_ = false;
 };
 
 } // namespace diag

@@ -74,3 +74,33 @@ TEST(LogFile, ThePendingListStaysBoundedWhileTheFileFails) {
     EXPECT_EQ(Logout::droppedMessages, 50u);
     EXPECT_EQ(Logout::mWriteTxt.back(), "m" + std::to_string(Logout::kMaxPending + 49));
 }
+
+// A flood of messages fills the file up to its cap, says once that the rest is left out, and the
+// next run's file starts afresh.
+TEST(LogFile, OneRunsFileStopsAtItsCapWithOneLineSayingSo) {
+    test::ModuleRun m;
+    auto file = std::filesystem::path(m.rt.settings().dataDir) / "outLog.txt";
+    const std::string line(999, 'x');   // 1000 bytes with its line break
+    const std::size_t lines = 2 * Logout::kMaxFileBytes / 1000;
+    for (std::size_t i = 0; i < lines; ++i) {
+        m.world().log().log(line);
+        if (i % 500 == 0) m.frames(1);
+    }
+    m.frames(2);
+    const std::string text = readAll(file);
+    EXPECT_LE(text.size(), Logout::kMaxFileBytes + 200);
+    EXPECT_GE(text.size(), Logout::kMaxFileBytes - 1000);
+    const std::string said = "bytes; the rest of this run's messages are left out of it\n";
+    ASSERT_GE(text.size(), said.size());
+    EXPECT_EQ(text.substr(text.size() - said.size()), said);
+    EXPECT_EQ(text.find("the log file reached"), text.rfind("the log file reached"));
+    EXPECT_TRUE(Logout::mWriteTxt.empty());
+    m.world().log().log("later");
+    m.frames(1);
+    EXPECT_EQ(readAll(file), text);
+
+    m.call("AppToOrvo", "isReadyBack");
+    m.world().log().log("fresh");
+    m.frames(1);
+    EXPECT_EQ(readAll(file), "\xEF\xBB\xBF" "fresh\n");
+}

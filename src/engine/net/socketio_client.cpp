@@ -1,5 +1,6 @@
 #include "engine/net/socketio_client.hpp"
 
+#include "engine/net/log_window.hpp"
 #include "engine/net/socketio_address.hpp"
 #include "engine/net/socketio_backoff.hpp"
 #include "engine/net/socketio_connection.hpp"
@@ -72,6 +73,8 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
     std::atomic<std::uint64_t> dropped{0};
     std::atomic<std::uint64_t> droppedEvents{0};
     bool overflowing = false;   // io thread: said once per stretch of dropped events
+    LogWindow logWindow;        // io thread: what connections report, in few lines
+    const std::chrono::steady_clock::time_point born = std::chrono::steady_clock::now();
 
     std::optional<asio::ssl::context> tls;
     asio::io_context ioc{1};
@@ -101,6 +104,8 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         thread = std::thread([this] { ioc.run(); });
     }
 
+    // Bounded whatever the peer does: shutdown() ends the loop, so the join waits for one
+    // handler at most.
     ~Impl() {
         delivery->alive = false;
         asio::post(ioc, [this] { shutdown(); });
@@ -115,14 +120,30 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         });
     }
 
-    void logLine(std::string text, bool error) override {
+    // Posts one line for the main thread's log.
+    void say(std::string text, bool error) {
         queue.post([d = delivery, text = std::move(text), error] {
             if (!d->alive) return;
             error ? d->log->error(text) : d->log->log(text);
         });
     }
 
+    double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - born).count();
+    }
+
+    void sayAll(std::vector<LogWindow::Line> lines) {
+        for (auto& l : lines) say(std::move(l.text), l.error);
+    }
+
+    // The counts of lines still in the window: said before the connection's end is.
+    void flushLog() { sayAll(logWindow.flush(seconds())); }
+
     // ---- connection reports (io thread)
+    void logLine(std::string_view kind, std::string text, bool error) override {
+        sayAll(logWindow.note(kind, std::move(text), error, seconds()));
+    }
+
     void joined(SocketIoConnection& c, const std::string& pid) override {
         if (&c != conn.get()) return;
         if (pid != sessionPid) sessionOffset.clear();
@@ -137,15 +158,16 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         if (&c != conn.get()) return;
         auto keep = std::move(conn); // the report comes from inside it
         isConnected = false;
+        flushLog();
         std::string where = "socket.io " + ioAddress.hostHeader() + ioAddress.nsp + ": ";
         bool again = retry && options.reconnection && !closed;
         if (wasJoined) {
-            logLine(where + "connection lost (" + reason + ")" + (again ? ", reconnecting" : ""), false);
+            say(where + "connection lost (" + reason + ")" + (again ? ", reconnecting" : ""), false);
             postEvent("disconnect", reason);
             backoff.reset();
         } else if (reason != lastFailure) {
             // A server that stays away fails every retry the same way: say it once.
-            logLine(where + "connection failed (" + reason + ")" + (again ? ", retrying" : ""), true);
+            say(where + "connection failed (" + reason + ")" + (again ? ", retrying" : ""), true);
         }
         lastFailure = wasJoined ? std::string() : reason;
         if (again) scheduleReconnect();
@@ -158,7 +180,7 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         if (tooMany || delivery->queuedBytes.load() + bytes > options.maxQueuedBytes) {
             ++droppedEvents;
             if (!overflowing)
-                logLine("socket.io: " +
+                say("socket.io: " +
                             (tooMany ? std::to_string(options.maxQueuedEvents) + " events"
                                      : "events of " + std::to_string(delivery->queuedBytes.load()) + " bytes") +
                             " wait for the main thread; later ones are dropped until it catches up", true);
@@ -185,14 +207,14 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
             tls->set_default_verify_paths(ec);
             if (!options.caFile.empty()) {
                 tls->load_verify_file(options.caFile, ec);
-                if (ec) logLine("socket.io: cannot load CA file " + options.caFile + ": " + ec.message(), true);
+                if (ec) say("socket.io: cannot load CA file " + options.caFile + ": " + ec.message(), true);
             }
         }
         return &*tls;
     }
 
     void startAttempt(std::optional<MainQueue::Activity> activity = std::nullopt) {
-        SocketIoConnection::Settings s{options.openTimeout, options.maxPayload, {}};
+        SocketIoConnection::Settings s{options.openTimeout, options.maxPayload, options.maxUnsentBytes, {}};
         if (!sessionPid.empty()) s.auth = json{{"pid", sessionPid}, {"offset", sessionOffset}}.dump();
         conn = std::make_shared<SocketIoConnection>(ioc, ioAddress.tls ? tlsContext() : nullptr, queue, ioAddress,
                                                     s, *this);
@@ -220,6 +242,7 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
     void connectTo(std::uint64_t gen, SocketIoAddress address, MainQueue::Activity activity) {
         reconnectTimer.cancel();
         retire();
+        flushLog();
         ioGeneration = gen;
         ioAddress = std::move(address);
         sessionPid.clear();
@@ -235,6 +258,7 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         reconnectTimer.cancel();
         bool wasJoined = conn && conn->joined();
         retire();
+        flushLog();
         if (wasJoined) postEvent("disconnect", "io client disconnect");
     }
 
@@ -251,6 +275,10 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         for (auto& w : leaving)
             if (auto c = w.lock()) c->abortSilently();
         leaving.clear();
+        // Whatever is still in flight (an operation the aborts did not reach, a peer that never
+        // answers) must not keep the thread, and with it the destructor, waiting: the loop ends
+        // here and what it still held goes with the io_context.
+        ioc.stop();
     }
 };
 

@@ -34,6 +34,10 @@ struct SocketIoOptions {
     std::size_t maxQueuedEvents = 10'000;
     // The same for their size: ten thousand events of the largest size would be gigabytes.
     std::size_t maxQueuedBytes = 32'000'000;
+    // Output the server has not taken yet, at most (pongs and emits, each counted with its
+    // string's size). A server that stops reading while it keeps pinging passes the heartbeat:
+    // past this bound the link counts as dead and reconnects.
+    std::size_t maxUnsentBytes = 4'000'000;
     // Extra trust anchor (PEM file) for wss, on top of the system's; empty for none.
     std::string caFile;
 };

@@ -16,6 +16,9 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::chrono::milliseconds kCloseTimeout{1000};
 
+// A queued frame's share of memory: its bytes and the string holding them (a pong is one byte).
+std::size_t frameCost(const std::string& frame) { return frame.size() + sizeof(std::string); }
+
 std::string lossReason(const beast::error_code& ec) {
     if (ec == beast::websocket::error::closed || ec == asio::error::eof || ec == asio::error::connection_reset ||
         ec == asio::error::broken_pipe)
@@ -34,8 +37,10 @@ std::string SocketIoConnection::context() const {
     return "socket.io " + address_.hostHeader() + address_.nsp;
 }
 
-void SocketIoConnection::log(std::string text, bool error) {
-    if (listener_) listener_->logLine(context() + ": " + text, error);
+void SocketIoConnection::log(std::string_view kind, std::string_view detail) {
+    if (!listener_) return;
+    std::string key = context() + ": " + std::string(kind);
+    listener_->logLine(key, key + std::string(detail), true);
 }
 
 void SocketIoConnection::start(std::optional<MainQueue::Activity> activity) {
@@ -68,7 +73,7 @@ void SocketIoConnection::onRead(beast::error_code ec) {
     }
     if (ws_.messageDone()) {
         if (skipping_) {
-            log("skipped a message of " + std::to_string(skipped_) + " bytes (limit " +
+            log("skipped a message", " of " + std::to_string(skipped_) + " bytes (limit " +
                 std::to_string(settings_.maxPayload) + ")");
             skipping_ = false;
             skipped_ = 0;
@@ -86,11 +91,11 @@ void SocketIoConnection::handleFrame(std::string_view frame) {
     if (frame.empty()) return log("empty engine.io frame");
     switch (static_cast<EnginePacket>(frame[0])) {
     case EnginePacket::Open: {
-        if (state_ != State::Opening) return log("unexpected open packet: " + frameExcerpt(frame));
+        if (state_ != State::Opening) return log("unexpected open packet", ": " + frameExcerpt(frame));
         std::string why;
         auto open = parseEngineOpen(frame.substr(1), why);
         if (!open) {
-            log("bad open packet (" + why + "): " + frameExcerpt(frame));
+            log("bad open packet", " (" + why + "): " + frameExcerpt(frame));
             return fail("bad open packet");
         }
         auto parsed = readJson(frame.substr(1));
@@ -115,25 +120,25 @@ void SocketIoConnection::handleFrame(std::string_view frame) {
     case EnginePacket::Noop:
         return;
     case EnginePacket::Message:
-        if (state_ == State::Opening) return log("message before the open packet: " + frameExcerpt(frame));
+        if (state_ == State::Opening) return log("message before the open packet", ": " + frameExcerpt(frame));
         return handleMessage(frame);
     }
-    log("unknown engine.io packet type: " + frameExcerpt(frame));
+    log("unknown engine.io packet type", ": " + frameExcerpt(frame));
 }
 
 void SocketIoConnection::handleMessage(std::string_view frame) {
     std::string why;
     auto p = decodeSioPacket(frame.substr(1), why);
-    if (!p) return log("bad socket.io packet (" + why + "): " + frameExcerpt(frame));
-    if (p->nsp != address_.nsp) return log("packet for a namespace not joined: " + frameExcerpt(frame));
+    if (!p) return log("bad socket.io packet", " (" + why + "): " + frameExcerpt(frame));
+    if (p->nsp != address_.nsp) return log("packet for a namespace not joined", ": " + frameExcerpt(frame));
 
     switch (p->type) {
     case SioPacket::Connect: {
-        if (state_ == State::Joined) return log("second namespace ack: " + frameExcerpt(frame));
+        if (state_ == State::Joined) return log("second namespace ack", ": " + frameExcerpt(frame));
         auto sid = p->data.find("sid");
         if (sid == p->data.end() || !sid->is_string()) {
             // Without an id this is not a Socket.IO 5 server; joining it would go wrong later.
-            log("namespace ack without a sid: " + frameExcerpt(frame));
+            log("namespace ack without a sid", ": " + frameExcerpt(frame));
             return fail("namespace ack without a sid", false);
         }
         state_ = State::Joined;
@@ -146,14 +151,14 @@ void SocketIoConnection::handleMessage(std::string_view frame) {
         return;
     }
     case SioPacket::Disconnect:
-        if (state_ != State::Joined) return log("namespace disconnect before the join: " + frameExcerpt(frame));
+        if (state_ != State::Joined) return log("namespace disconnect before the join", ": " + frameExcerpt(frame));
         return fail("io server disconnect", false);
     case SioPacket::Event: {
-        if (state_ != State::Joined) return log("event before the namespace ack: " + frameExcerpt(frame));
+        if (state_ != State::Joined) return log("event before the namespace ack", ": " + frameExcerpt(frame));
         auto& args = p->data;
         std::string name = args[0].is_string() ? args[0].get<std::string>() : args[0].dump();
         // The client's own events are never the server's to raise, as in the reference client.
-        if (isReservedEventName(name)) return log("reserved event name from the server, dropped: " + frameExcerpt(frame));
+        if (isReservedEventName(name)) return log("reserved event name from the server, dropped", ": " + frameExcerpt(frame));
         std::string offset;
         if (hasSession_ && args.size() > 2 && args.back().is_string()) offset = args.back().get<std::string>();
         json payload = args.size() > 1 ? std::move(args[1]) : json();
@@ -164,13 +169,13 @@ void SocketIoConnection::handleMessage(std::string_view frame) {
         return; // this client never asks for acks
     case SioPacket::ConnectError: {
         std::string message = p->data.value("message", std::string("(no message)"));
-        log("namespace join refused: " + message);
+        log("namespace join refused", ": " + message);
         if (listener_) listener_->event(*this, "connect_error", p->data, {}, frame.size());
         return fail("namespace join refused", false);
     }
     case SioPacket::BinaryEvent:
     case SioPacket::BinaryAck:
-        return log("binary packets are not supported, dropped: " + frameExcerpt(frame));
+        return log("binary packets are not supported, dropped", ": " + frameExcerpt(frame));
     }
 }
 
@@ -188,8 +193,9 @@ void SocketIoConnection::sendEvent(std::string frame) {
     }
     if (serverMaxPayload_ != 0 && frame.size() > serverMaxPayload_) {
         // The server would drop the whole connection over it.
-        log("emit of " + std::to_string(frame.size()) + " bytes exceeds the server's limit of " +
-            std::to_string(serverMaxPayload_) + ", dropped: " + frameExcerpt(frame));
+        log("emit over the server's size limit, dropped",
+            " (" + std::to_string(frame.size()) + " bytes, limit " + std::to_string(serverMaxPayload_) + "): " +
+                frameExcerpt(frame));
         if (listener_) listener_->countDropped();
         return;
     }
@@ -197,8 +203,20 @@ void SocketIoConnection::sendEvent(std::string frame) {
 }
 
 void SocketIoConnection::send(std::string frame) {
-    out_.push_back(std::move(frame));
+    // A peer that stops reading while its pings keep the heartbeat happy would have every pong
+    // and emit wait here without end: past the bound the link counts as dead and is made anew.
+    if (unsent_ + frameCost(frame) > settings_.maxUnsent) {
+        log("the server stopped taking what is sent",
+            ": " + std::to_string(unsent_) + " bytes wait (limit " + std::to_string(settings_.maxUnsent) + ")");
+        return fail("transport error (send queue full)");
+    }
+    queue(std::move(frame));
     if (!writing_) writeNext();
+}
+
+void SocketIoConnection::queue(std::string frame) {
+    unsent_ += frameCost(frame);
+    out_.push_back(std::move(frame));
 }
 
 void SocketIoConnection::writeNext() {
@@ -207,6 +225,7 @@ void SocketIoConnection::writeNext() {
         self->writing_ = false;
         if (self->state_ == State::Dead) return;
         if (ec) return self->fail(lossReason(ec));
+        self->unsent_ -= frameCost(self->out_.front());
         self->out_.pop_front();
         if (!self->out_.empty()) return self->writeNext();
         if (self->state_ == State::Closing) self->startClose();
@@ -235,7 +254,7 @@ void SocketIoConnection::closeGracefully() {
     });
     if (wasJoined) {
         // Emits made before close() still go out, ahead of the goodbye.
-        out_.push_back(sioDisconnectFrame(address_.nsp));
+        queue(sioDisconnectFrame(address_.nsp));
         if (!writing_) writeNext();
     } else if (!writing_) {
         startClose();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine::net {
 
@@ -29,7 +30,9 @@ public:
         // `bytes`: the size of the frame it came in, for bounding what waits.
         virtual void event(SocketIoConnection& c, std::string name, nlohmann::json payload, std::string offset,
                            std::size_t bytes) = 0;
-        virtual void logLine(std::string text, bool error) = 0;
+        // `kind` names what went wrong, without the detail of this one time: lines of a kind
+        // that keep coming are counted, not each said.
+        virtual void logLine(std::string_view kind, std::string text, bool error) = 0;
         virtual void countDropped() = 0;
     protected:
         ~Listener() = default;
@@ -38,6 +41,8 @@ public:
     struct Settings {
         std::chrono::milliseconds openTimeout;
         std::size_t maxPayload;
+        // Output the peer has not taken yet, at most (see SocketIoOptions::maxUnsentBytes).
+        std::size_t maxUnsent;
         // JSON text of the namespace join's auth object (a session to recover), or empty.
         std::string auth;
     };
@@ -65,10 +70,12 @@ private:
     void handleMessage(std::string_view frame);
     void armWatchdog();
     void send(std::string frame);
+    void queue(std::string frame);
     void writeNext();
     void startClose();
     void fail(const std::string& reason, bool retry = true);
-    void log(std::string text, bool error = true);
+    // An error of `kind` (see Listener::logLine), with the detail of this one.
+    void log(std::string_view kind, std::string_view detail = {});
     std::string context() const;
 
     MainQueue& queue_;
@@ -83,6 +90,7 @@ private:
     std::size_t serverMaxPayload_ = 0;
     bool hasSession_ = false;
     std::deque<std::string> out_;
+    std::size_t unsent_ = 0;   // what out_ holds, counted as frameCost() each
     bool writing_ = false;
     bool skipping_ = false;
     std::size_t skipped_ = 0;

@@ -28,6 +28,9 @@ struct WsTransport::Impl {
     std::variant<std::monostate, std::unique_ptr<PlainWs>, std::unique_ptr<TlsWs>> ws;
     SocketIoAddress address;
     OpenDone openDone;
+    // Set by abort(): a step that completes after it (a resolve whose answer was already on its
+    // way when it was cancelled) must not go on and open a new socket nobody will close.
+    bool aborted = false;
 
     Impl(asio::io_context& c, asio::ssl::context* t) : ioc(c), tls(t), resolver(c) {}
 
@@ -64,12 +67,14 @@ struct WsTransport::Impl {
     }
 
     void finishOpen(beast::error_code ec, std::string_view stage) {
+        if (aborted && !ec) ec = asio::error::operation_aborted;
         auto done = std::move(openDone);
         openDone = nullptr;
         if (done) done(ec, stage);
     }
 
     void onConnected() {
+        if (aborted) return finishOpen(asio::error::operation_aborted, "connect");
         if (auto* p = std::get_if<std::unique_ptr<PlainWs>>(&ws)) {
             upgrade(**p);
             return;
@@ -86,7 +91,7 @@ struct WsTransport::Impl {
         ssl.set_verify_mode(asio::ssl::verify_peer);
         ssl.set_verify_callback(asio::ssl::host_name_verification(address.host));
         ssl.async_handshake(asio::ssl::stream_base::client, [this, &s](beast::error_code ec) {
-            if (ec) return finishOpen(ec, "tls");
+            if (ec || aborted) return finishOpen(ec ? ec : asio::error::operation_aborted, "tls");
             upgrade(s);
         });
     }
@@ -108,7 +113,7 @@ void WsTransport::asyncOpen(const SocketIoAddress& address, OpenDone done) {
         m.ws = std::make_unique<PlainWs>(m.ioc);
     }
     m.resolver.async_resolve(address.host, address.port, [&m](beast::error_code ec, tcp::resolver::results_type r) {
-        if (ec) return m.finishOpen(ec, "resolve");
+        if (ec || m.aborted) return m.finishOpen(ec ? ec : asio::error::operation_aborted, "resolve");
         m.visit([&](auto& s) {
             beast::get_lowest_layer(s).async_connect(r, [&m](beast::error_code ec2, const tcp::endpoint&) {
                 if (ec2) return m.finishOpen(ec2, "connect");
@@ -152,6 +157,7 @@ void WsTransport::asyncClose(std::chrono::milliseconds timeout, Done done) {
 
 void WsTransport::abort() {
     auto& m = *impl_;
+    m.aborted = true;
     m.resolver.cancel();
     m.visit([](auto& s) {
         auto& sock = beast::get_lowest_layer(s).socket();

@@ -39,7 +39,8 @@ public:
     void asyncWriteText(const std::string& frame, Done done);
     // The closing handshake, bounded by `timeout`.
     void asyncClose(std::chrono::milliseconds timeout, Done done);
-    // Drops the connection at once; pending operations complete with an error.
+    // Drops the connection at once; pending operations complete with an error, and an open under
+    // way stops at its next step (a resolve answered just before it opens no socket).
     void abort();
 
 private:

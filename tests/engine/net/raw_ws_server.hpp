@@ -21,9 +21,15 @@ public:
     using Ws = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
     using Script = std::function<void(Ws& ws, int connectionIndex)>;
 
-    explicit RawWsServer(Script script)
-        : script_(std::move(script)),
-          acceptor_(ioc_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+    // `receiveBuffer`: the accepted sockets' kernel receive buffer in bytes (0: the default),
+    // set before the accept so a peer that stops reading fills up soon.
+    explicit RawWsServer(Script script, int receiveBuffer = 0)
+        : script_(std::move(script)), acceptor_(ioc_) {
+        const boost::asio::ip::tcp::endpoint at{boost::asio::ip::make_address("127.0.0.1"), 0};
+        acceptor_.open(at.protocol());
+        if (receiveBuffer > 0) acceptor_.set_option(boost::asio::socket_base::receive_buffer_size(receiveBuffer));
+        acceptor_.bind(at);
+        acceptor_.listen();
         port_ = acceptor_.local_endpoint().port();
         acceptThread_ = std::thread([this] { acceptLoop(); });
     }

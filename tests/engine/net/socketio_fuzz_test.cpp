@@ -179,7 +179,9 @@ TEST_F(SocketIoFuzzTest, ThousandsOfRandomAndTruncatedFramesNeverBreakTheClient)
     EXPECT_EQ(count("disconnect"), 0u);
     EXPECT_TRUE(client.connected());
     EXPECT_EQ(count("x"), static_cast<std::size_t>(intact.load())) << "every intact event among the noise is delivered";
-    EXPECT_GT(logLines.size(), 1000u) << "bad frames are logged";
+    // Logged by kind: each said once, then counted.
+    EXPECT_GT(logLines.size(), 3u) << "bad frames are logged";
+    EXPECT_LT(logLines.size(), 100u) << ::testing::PrintToString(logLines);
 }
 
 } // namespace
