@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -111,7 +112,12 @@ private:
         if (virtual_) return virtualFrame();
         double target = std::chrono::duration<double>(Clock::now() - start_).count();
         engine::Ticks due = clock.toTicks(target) - clock.now();
-        if (due > 0) rt_.frame(due);
+        if (due <= 0) return;
+        // After a stall the world takes at most its longest frame; the rest is lost, so the
+        // wall clock's origin moves with it rather than the next frames racing to catch up.
+        const engine::Ticks lost = due - std::min(due, rt_.world().maxFrameTicks());
+        if (lost > 0) start_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clock.toSeconds(lost)));
+        rt_.frame(due - lost);
     }
 
     void doAdvance(double s) {

@@ -47,7 +47,7 @@ void movePlayer::obtainDataByApp(std::string_view data) {
     } else {
         session::applyCommonRules(*t, {});
     }
-    if (playerObj) changePlayerSpeed(t->speed * session::Config::coefficientOfSpeed);
+    if (playerObj) changePlayerSpeed(session::plausibleSpeed(t->speed) * session::Config::coefficientOfSpeed);
     if (t->seconds != "0" && screen) {
         screen->cancelTime();
         screen->formatTime(t->seconds);

@@ -6,6 +6,7 @@
 #include "session/process_records.hpp"
 #include "session/resistance_panel.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -35,6 +36,8 @@ std::optional<RideTelemetry> parseTelemetry(std::string_view line) {
     t.dragValue = f[9];
     return t;
 }
+
+float plausibleSpeed(float speed) { return std::clamp(speed, -kMaxReadingSpeed, kMaxReadingSpeed); }
 
 static void setText(engine::Label* l, const std::string& s) { if (l) l->text = s; }
 

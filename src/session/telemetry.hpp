@@ -19,6 +19,12 @@ struct RideTelemetry {
 
 [[nodiscard]] std::optional<RideTelemetry> parseTelemetry(std::string_view line);
 
+// A reading's speed as a rider takes it: as sent, up to a magnitude no home machine reports
+// (km/h or mph alike). A finite but absurd speed (-3.4e38) would otherwise carry the rider
+// round a track many times before the next reading, a second later.
+inline constexpr float kMaxReadingSpeed = 300;
+[[nodiscard]] float plausibleSpeed(float speed);
+
 // What one ride screen lets the common rules write. Null entries are skipped.
 struct TelemetryScreen {
     engine::Label* calorie = nullptr;

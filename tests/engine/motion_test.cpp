@@ -103,6 +103,27 @@ TEST(PathFollower, AnySpeedCostsOneStepAndLeavesTheRiderOnThePath) {
     }
 }
 
+TEST(PathFollower, LapsAndDistanceTogetherAreWhatWasRiddenEitherWayRoundTheStart) {
+    // The 40-unit square; a float step near 40 is 4e-6, so a hair behind the start wraps to
+    // the start itself.
+    struct Case { float from, speed; int frames; };
+    for (Case c : {Case{35, 22.5f, 60}, Case{5, -22.5f, 60}, Case{1e-6f, -1.2e-4f, 1}, Case{0.375f, -22.5f, 2},
+                   Case{1, -100, 60}}) {
+        World w(test::kTps);
+        auto& path = squarePath(w, true);
+        auto& f = w.create("rider").add<PathFollower>();
+        f.path = &path;
+        f.startFollow();
+        f.setDistance(c.from);
+        f.speed = c.speed;
+        test::frames(w, c.frames);
+        const double ridden = double(f.laps()) * double(path.length()) + double(f.distance());
+        EXPECT_NEAR(ridden, double(c.from) + double(c.speed) * c.frames / 60, 1e-3) << c.from << " at " << c.speed;
+        EXPECT_GE(f.distance(), 0);
+        EXPECT_LT(f.distance(), path.length());
+    }
+}
+
 TEST(Triggers, RaiseEnterOncePerNewOverlapOnBothObjects) {
     World w(test::kTps);
     auto& path = squarePath(w, true);

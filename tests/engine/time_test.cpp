@@ -76,3 +76,37 @@ TEST(Time, CancelAllStopsEveryTimerOfTheBehaviourOnly) {
     EXPECT_EQ(na, 5);
     EXPECT_EQ(nb, 10);
 }
+
+TEST(Time, AFrameAfterAStallIsCutAlikeForEveryClock) {
+    // One frame of a minute or a day, as a wall-clock host steps after the process was stopped:
+    // the fixed steps, update's dt, timers and tasks all see the same cut frame.
+    struct Clocks : Behaviour {
+        int fixedSteps = 0;
+        double updated = 0;
+        bool wantsFixedUpdate() const override { return true; }
+        void fixedUpdate() override { ++fixedSteps; }
+        void update(float dt) override { updated += double(dt); }
+    };
+    for (double stall : {60.0, 86400.0}) {
+        World w(test::kTps);
+        auto& c = w.create("c").add<Clocks>();
+        std::vector<double> stamps;
+        auto& o = w.create("o").add<Owner>();
+        o.stamps = &stamps;
+        int ticks = 0;
+        c.repeat(1, 1, [&] { ++ticks; });
+        o.startTask(o.waiter(2, 0));
+        test::seconds(w, 0.5);
+        const double t0 = w.time(), u0 = c.updated;
+        const int f0 = c.fixedSteps;
+        w.frame(w.clock().toTicks(stall));
+        test::seconds(w, 3);
+        const double moduleTime = w.time() - t0;
+        EXPECT_LT(moduleTime, 3 + World::kMaxFrameSeconds + 1e-9) << stall;
+        EXPECT_NEAR((c.fixedSteps - f0) * 0.02, moduleTime, 0.02) << stall;
+        EXPECT_NEAR(c.updated - u0, moduleTime, 1e-6) << stall;
+        EXPECT_NEAR(double(ticks), w.time(), 1) << stall;   // the once-a-second timer kept to it
+        ASSERT_EQ(stamps.size(), 3u) << stall;
+        EXPECT_LE(stamps[0], 2 + World::kMaxFrameSeconds) << "the task woke on a clock that ran on";
+    }
+}

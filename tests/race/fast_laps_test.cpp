@@ -57,9 +57,9 @@ TEST_P(FastLaps, EveryCrossingOfTheLineCountsAndTheRaceEndsOnTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, FastLaps, testing::Values(
     Case{"20", 60},     // 9 units a second: well inside the line's depth every step
-    Case{"800", 5},     // 360 units a second: 72 units a frame, the line is 2 deep
-    Case{"800", 60},
-    Case{"1500", 2}),
+    Case{"300", 5},     // the fastest reading taken, 135 units a second: 27 units a frame, the line is 1 deep
+    Case{"300", 60},
+    Case{"300", 1}),    // 135 units a frame
     [](const auto& test) { return std::string("kmh") + test.param.speed + "at" + std::to_string(test.param.fps) + "fps"; });
 
 } // namespace

@@ -93,12 +93,13 @@ void PathFollower::wrap(float total) {
     const double t = total;
     double s = std::fmod(double(s_), t);
     if (s < 0) s += t;
-    if (!(s < t)) s = 0;   // a remainder that rounds up to the whole loop is its start
+    // A remainder that rounds up to the whole loop (as a float: a hair behind the start) is the
+    // start itself; the loops are counted to where the object ends up, so that is no lap.
+    if (!(float(s) < total)) s = 0;
     // Laps are counted in whole loops; a step past the range of a lap count saturates.
     double loops = std::clamp(std::floor((double(s_) - s) / t + 0.5), -1e15, 1e15);
     laps_ += long(loops);
     s_ = float(s);
-    if (s_ >= total) s_ = 0;
 }
 
 void PathFollower::update(float dt) {
@@ -106,7 +107,8 @@ void PathFollower::update(float dt) {
     float total = path->length();
     const float step = speed * dt;
     // A speed that is not a number (or overflows the step) moves nothing rather than poisoning
-    // the position for the rest of the ride.
+    // the position for the rest of the ride. A finite one is ridden in full, every lap of it
+    // counted: bounding a speed to what a rider can ride is the caller's (a reading's) business.
     if (!std::isfinite(step) || !std::isfinite(s_ + step)) return;
     if (auto* c = object().get<Collider>(); c && step != 0) reportWay(*c, step);
     s_ += step;

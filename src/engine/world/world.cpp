@@ -447,6 +447,8 @@ void World::runUpdates(float dt) {
 
 void World::frame(Ticks dt) {
     RIDE_ASSERT(dt >= 0);   // time only goes forward
+    // Cut here, before the clock advances, so every clock below agrees on the frame's length.
+    dt = std::min(dt, maxFrameTicks());
     ++frame_;
     clock_.advance(dt);
     queue_.drain();                              // 1. other threads' results

@@ -1,5 +1,6 @@
 #pragma once
 // The World owns every object and runs the frame loop. One frame, in this order:
+//   0. a frame longer than kMaxFrameSeconds is cut to it (see frame())
 //   1. drain the main queue (network completions and events posted by other threads)
 //   2. pending starts
 //   3. fixed steps of 0.02 s: fixedUpdate, then trigger overlaps and their enter events
@@ -119,7 +120,12 @@ public:
     std::function<void(const std::string&)> onSceneActivated;
 
     // --- time
-    void frame(Ticks dt);                    // one frame of dt ticks
+    // One frame of dt ticks. A frame longer than maxFrameTicks() (after a stall: a suspended
+    // process, a debugger) is cut to that bound before any clock sees it, so fixed steps, update
+    // dt, tasks and timers all lose the rest alike instead of some catching up and some not.
+    void frame(Ticks dt);
+    static constexpr double kMaxFrameSeconds = 1;   // the longest frame a host paces: 1 fps
+    Ticks maxFrameTicks() const { return clock_.toTicks(kMaxFrameSeconds); }
     void flush();                            // deferred work; also run between host calls
 
     // --- internals used by Object, Behaviour and tasks
