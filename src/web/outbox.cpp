@@ -180,11 +180,13 @@ void Outbox::add(std::string body, const std::string& endsRide) {
 }
 
 void Outbox::keepAsJournal(const std::string& key, std::string ride, std::string body) {
-    persist(
-        [ride = std::move(ride), body = std::move(body)](OutboxStore& s) {
-            if (!s.rewriteJournal(ride, body)) throw std::runtime_error("the ride has no journal row");
-        },
-        "keep sport record " + shortKey(key) + " as its ride's journal row", [this, key](bool ok) { ready(key, ok && storeDurable_); });
+    auto found = std::make_shared<bool>(false);
+    persist([ride = std::move(ride), body = std::move(body), found](OutboxStore& s) { *found = s.rewriteJournal(ride, body); },
+            "keep sport record " + shortKey(key) + " as its ride's journal row", [this, key, found](bool ok) {
+                Entry* e = find(key);
+                if (e && ok && !*found) e->journal.clear();   // the ride never got a row: nothing stands for it
+                ready(key, ok && *found && storeDurable_);
+            });
 }
 
 void Outbox::ready(const std::string& key, bool onDisk) {

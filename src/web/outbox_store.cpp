@@ -50,8 +50,9 @@ RideKind kindFrom(const std::string& t) {
     return RideKind::TrackRace;
 }
 
-void insert(SqliteDb& db, const StoredRecord& r) {
-    db.prepare("INSERT INTO records (key, body, attempts, set_aside, recovered, last_outcome) VALUES (?, ?, ?, ?, ?, ?)")
+// `orIgnore`: a record of that key already there stays as it is.
+void insert(SqliteDb& db, const StoredRecord& r, bool orIgnore = false) {
+    db.prepare(std::string(orIgnore ? "INSERT OR IGNORE" : "INSERT") + " INTO records (key, body, attempts, set_aside, recovered, last_outcome) VALUES (?, ?, ?, ?, ?, ?)")
         .bind(1, r.key)
         .bind(2, r.body)
         .bind(3, std::int64_t{r.attempts})
@@ -146,8 +147,10 @@ void OutboxStore::takeOverSiblings(const std::filesystem::path& dataDir) {
     std::error_code ec;
     const std::string prefix = siblingPrefix(dataDir);
     std::vector<std::filesystem::path> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dataDir.parent_path(), ec))
-        if (entry.is_directory() && entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir.parent_path(), ec)) {
+        std::error_code kind;
+        if (entry.is_directory(kind) && entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    }
     for (const auto& dir : found) {
         int fd = -1;
         try {
@@ -220,7 +223,7 @@ Recovery OutboxStore::recoverJournal() {
         r.body = row.body;
         r.recovered = true;
         inTransaction(*db_, [&] {
-            if (keep) insert(*db_, r);
+            if (keep) insert(*db_, r, true);   // the ride's record may have been kept under its key
             deleteJournal(*db_, row.ride);
         });
         if (keep) out.kept.push_back(std::move(r));
