@@ -187,6 +187,9 @@ void OutboxStore::holdReserve() {
     const auto file = folder_ / "outbox.reserve";
     std::error_code ec;
     if (std::filesystem::file_size(file, ec) >= reserveBytes && !ec) return;
+    // Not on a disk close to full: writing it would take, for a while, the space others need.
+    const auto room = std::filesystem::space(folder_, ec);
+    if (ec || room.available < 2 * reserveBytes) return;
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         const std::string block(64 * 1024, '\0');
