@@ -236,7 +236,8 @@ private:
 // Reads standard input on its own thread, so frames keep running while the host is quiet. The
 // thread reads the descriptor itself (never through std::cin, whose buffer the main thread may
 // share) and waits on a wake pipe as well, so it is joined, not abandoned, when the session ends.
-// It stops reading while many lines wait: a flooding host is held back by its own pipe.
+// It stops reading while many lines, or many bytes of them, wait: a flooding host is held back
+// by its own pipe.
 class LineReader {
 public:
     explicit LineReader(int fd) : fd_(fd) {
@@ -269,13 +270,15 @@ public:
 
 private:
     static constexpr std::size_t kMaxWaiting = 4096;
+    // A few long lines; with at most one more line in the making and one read's buffer on top.
+    static constexpr std::size_t kMaxWaitingBytes = 8 * LineSplitter::kMaxLine;
 
     void run() {
         char buf[4096];
         for (;;) {
             {
                 std::unique_lock lk(mu_);
-                room_.wait(lk, [&] { return stop_ || lines_.waiting() < kMaxWaiting; });
+                room_.wait(lk, [&] { return stop_ || (lines_.waiting() < kMaxWaiting && lines_.waitingBytes() < kMaxWaitingBytes); });
                 if (stop_) return;
             }
             pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};

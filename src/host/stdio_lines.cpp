@@ -29,6 +29,7 @@ void LineSplitter::finish() {
 
 void LineSplitter::endLine() {
     if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
+    waitingBytes_ += partial_.size();
     lines_.push_back({std::move(partial_), overflow_});
     partial_.clear();
     overflow_ = false;
@@ -38,6 +39,7 @@ bool LineSplitter::next(Line& out) {
     if (lines_.empty()) return false;
     out = std::move(lines_.front());
     lines_.pop_front();
+    waitingBytes_ -= out.text.size();
     return true;
 }
 

@@ -26,6 +26,8 @@ public:
     void finish();
     bool next(Line& out);
     std::size_t waiting() const { return lines_.size(); }
+    // Bytes of the lines waiting, so a reader can bound the memory they hold, not only their count.
+    std::size_t waitingBytes() const { return waitingBytes_; }
 
 private:
     void endLine();
@@ -33,6 +35,7 @@ private:
     std::string partial_;
     bool overflow_ = false;
     std::deque<Line> lines_;
+    std::size_t waitingBytes_ = 0;
 };
 
 // The longest stretch of time one command may run, so no line can stall the host for good.

@@ -54,21 +54,24 @@ void Outbox::open() {
     auto recovery = std::make_shared<Recovery>();
     auto records = std::make_shared<std::vector<StoredRecord>>();
     auto problem = std::make_shared<std::string>();
+    auto notices = std::make_shared<std::vector<std::string>>();
     const std::filesystem::path dir = world().dataDir;
     std::weak_ptr<bool> alive = alive_;
     worker_->post(
-        [disk, dir, recovery, records, problem] {
+        [disk, dir, recovery, records, problem, notices] {
             try {
                 disk->store = std::make_unique<OutboxStore>(dir);
                 *problem = disk->store->problem();
+                *notices = disk->store->notices();
                 *recovery = disk->store->recoverJournal();
                 *records = disk->store->records();
             } catch (const std::exception& e) {
                 *problem = e.what();
             }
         },
-        [this, alive, recovery, records, problem] {
+        [this, alive, recovery, records, problem, notices] {
             if (alive.expired()) return;
+            for (const std::string& n : *notices) world().log().log(n);
             loaded(std::move(*recovery), std::move(*records), std::move(*problem));
         });
 }
@@ -76,7 +79,8 @@ void Outbox::open() {
 void Outbox::loaded(Recovery recovery, std::vector<StoredRecord> records, std::string problem) {
     auto& log = world().log();
     if (!problem.empty()) {
-        durable_ = false;
+        storeDurable_ = false;
+        for (Entry& e : entries_) e.onDisk = false;
         log.error("sport records cannot be kept in the data folder (" + problem +
                   "); they are sent and retried only while the module runs");
     }
@@ -88,7 +92,7 @@ void Outbox::loaded(Recovery recovery, std::vector<StoredRecord> records, std::s
     std::deque<Entry> before;
     for (StoredRecord& r : records) {
         if (find(r.key)) continue;
-        before.push_back({std::move(r), true, true, world().time()});
+        before.push_back({std::move(r), true, storeDurable_, true, {}, world().time()});
     }
     for (Entry& e : entries_) before.push_back(std::move(e));
     entries_ = std::move(before);
@@ -102,7 +106,7 @@ Outbox::Entry* Outbox::find(const std::string& key) {
     return nullptr;
 }
 
-void Outbox::persist(std::function<void(OutboxStore&)> op, std::string what, std::function<void()> then) {
+void Outbox::persist(std::function<void(OutboxStore&)> op, std::string what, std::function<void(bool)> then) {
     auto disk = disk_;
     auto error = std::make_shared<std::string>();
     std::weak_ptr<bool> alive = alive_;
@@ -120,39 +124,83 @@ void Outbox::persist(std::function<void(OutboxStore&)> op, std::string what, std
         },
         [this, alive, error, what = std::move(what), then = std::move(then)] {
             if (alive.expired()) return;
-            if (!error->empty() && durable_)
+            if (!error->empty() && storeDurable_)
                 world().log().error("the outbox could not " + what + ": " + *error);
-            if (then) then();
+            if (then) then(error->empty());
         });
 }
 
 void Outbox::add(std::string body, const std::string& endsRide) {
     Entry e;
-    e.record.key = newKey();
+    e.record.key = endsRide.empty() ? newKey() : endsRide;
     e.record.body = std::move(body);
+    e.journal = endsRide;
+    if (!endsRide.empty()) journalFailed_ = false;   // no ride in progress now: the record speaks for it
     const std::string key = e.record.key;
     const bool full = pending() >= maxKept;
-    e.kept = !full && e.record.body.size() <= maxBodyBytes;
+    const bool fits = e.record.body.size() <= maxBodyBytes;
+    e.kept = !full && fits;
     if (!e.kept) {
-        world().log().error((full ? "the outbox holds " + std::to_string(maxKept) + " records"
-                                  : "the form is " + std::to_string(e.record.body.size()) + " bytes") +
-                            ": sport record " + shortKey(key) + " is tried once and not kept");
-        e.stored = true;
-        e.due = world().time();
+        const std::string why = full ? "the outbox holds " + std::to_string(maxKept) + " records"
+                                     : "the form is " + std::to_string(e.record.body.size()) + " bytes";
+        if (endsRide.empty()) {
+            world().log().error(why + ": sport record " + shortKey(key) + " is tried once and not kept");
+            e.stored = true;
+            e.due = world().time();
+            entries_.push_back(std::move(e));
+            return;
+        }
+        // The ride's journal row stays, under the same key, and is recovered at the next start
+        // unless this one attempt is accepted.
+        world().log().error(why + ": sport record " + shortKey(key) + " is tried once; the ride's journal keeps it" +
+                            (fits ? "" : " as it was at its last sample that fit") + " for the next start");
+        std::string copy = fits ? e.record.body : std::string();
         entries_.push_back(std::move(e));
+        if (fits) keepAsJournal(key, endsRide, std::move(copy));
+        else ready(key, false);
         return;
     }
     StoredRecord copy = e.record;
     entries_.push_back(std::move(e));
     // The first attempt waits until the record is on disk.
     persist([copy, endsRide](OutboxStore& s) { s.add(copy, endsRide); }, "store sport record " + shortKey(key),
-            [this, key] {
-                if (Entry* stored = find(key)) {
-                    stored->stored = true;
-                    stored->due = world().time();
+            [this, key, endsRide](bool ok) {
+                Entry* stored = find(key);
+                if (!stored) return;
+                if (ok) {
+                    stored->journal.clear();
+                    ready(key, storeDurable_);
+                } else if (!endsRide.empty()) {
+                    // Sent from memory; the ride's journal row stands for it on disk.
+                    keepAsJournal(key, endsRide, stored->record.body);
+                } else {
+                    ready(key, false);
                 }
-                sendNext();
             });
+}
+
+void Outbox::keepAsJournal(const std::string& key, std::string ride, std::string body) {
+    auto found = std::make_shared<bool>(false);
+    persist([ride = std::move(ride), body = std::move(body), found](OutboxStore& s) { *found = s.rewriteJournal(ride, body); },
+            "keep sport record " + shortKey(key) + " as its ride's journal row", [this, key, found](bool ok) {
+                Entry* e = find(key);
+                if (e && ok && !*found) e->journal.clear();   // the ride never got a row: nothing stands for it
+                ready(key, ok && *found && storeDurable_);
+            });
+}
+
+void Outbox::ready(const std::string& key, bool onDisk) {
+    if (Entry* e = find(key)) {
+        e->stored = true;
+        e->onDisk = onDisk;
+        e->due = world().time();
+    }
+    sendNext();
+}
+
+void Outbox::erase(const std::string& key) {
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.record.key == key; });
+    if (it != entries_.end()) entries_.erase(it);
 }
 
 void Outbox::keepJournal(JournalRow row) {
@@ -163,13 +211,25 @@ void Outbox::keepJournal(JournalRow row) {
         journalTooLarge_ = row.ride;
         return;
     }
-    persist([row = std::move(row)](OutboxStore& s) { s.writeJournal(row); }, "journal the ride in progress");
+    const std::string ride = row.ride;
+    persist([row = std::move(row)](OutboxStore& s) { s.writeJournal(row); }, "journal the ride in progress",
+            [this, ride](bool ok) {
+                if (openRide == ride) journalFailed_ = !ok;
+            });
 }
 
 void Outbox::dropJournal(const std::string& ride) {
     if (ride.empty()) return;
-    if (openRide == ride) openRide.clear();
+    if (openRide == ride) {
+        openRide.clear();
+        journalFailed_ = false;
+    }
     persist([ride](OutboxStore& s) { s.dropJournal(ride); }, "drop the journal of the ride");
+}
+
+bool Outbox::durable() const {
+    if (!storeDurable_ || journalFailed_) return false;
+    return std::all_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.onDisk; });
 }
 
 std::size_t Outbox::pending() const {
@@ -226,8 +286,9 @@ void Outbox::answered(const std::string& key, const HttpResponse& r) {
         last_ = "accepted " + outcome;
         log.log("上传成功");
         log.log(r.body);
-        if (e->kept) persist([key](OutboxStore& s) { s.remove(key); }, "remove sport record " + shortKey(key));
-        entries_.erase(std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.record.key == key; }));
+        if (!e->journal.empty()) dropJournal(e->journal);
+        else if (e->kept) persist([key](OutboxStore& s) { s.remove(key); }, "remove sport record " + shortKey(key));
+        erase(key);
         return;
     case AttemptVerdict::SetAside:
         last_ = "set aside " + outcome;
@@ -236,13 +297,20 @@ void Outbox::answered(const std::string& key, const HttpResponse& r) {
         log.error("sport record upload failed: " + r.error + "; sport record " + shortKey(key) +
                   " is set aside and not sent again");
         log.log(r.body);
+        if (!e->journal.empty()) {
+            // Only in memory: the journal row would bring back what the service refuses.
+            dropJournal(e->journal);
+            e->journal.clear();
+        }
         break;
     case AttemptVerdict::Retry: {
         if (!e->kept) {
-            last_ = "dropped " + outcome;
-            log.error("sport record upload failed: " + r.error + "; sport record " + shortKey(key) + " was not kept");
+            const bool journaled = !e->journal.empty();
+            last_ = (journaled ? "next start " : "dropped ") + outcome;
+            log.error("sport record upload failed: " + (r.error.empty() ? outcome : r.error) + "; sport record " + shortKey(key) +
+                      (journaled ? " goes again at the next start, from the ride's journal" : " was not kept"));
             log.log(r.body);
-            entries_.erase(std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.record.key == key; }));
+            erase(key);
             return;
         }
         const double wait = retryDelay(rec.attempts, jitter_.unit());
@@ -255,7 +323,7 @@ void Outbox::answered(const std::string& key, const HttpResponse& r) {
         break;
     }
     }
-    if (e->kept) {
+    if (e->kept && e->journal.empty()) {
         StoredRecord copy = rec;
         persist([copy](OutboxStore& s) { s.update(copy); }, "note an attempt of sport record " + shortKey(key));
     }
@@ -263,6 +331,18 @@ void Outbox::answered(const std::string& key, const HttpResponse& r) {
 
 void Outbox::onDestroy() {
     if (instance_ == this) instance_ = nullptr;
+    // Said once, at the end: what the data folder does not hold goes with this run.
+    std::string lost;
+    std::size_t count = 0;
+    for (const Entry& e : entries_) {
+        if (e.onDisk || e.record.setAside || (storeDurable_ && !e.stored)) continue;   // a write in flight still ends below
+        lost += (count++ ? ", " : "") + shortKey(e.record.key);
+    }
+    if (count)
+        world().log().error(std::to_string(count) + " sport record(s) the service has not accepted are lost with this run (" +
+                            lost + "): the data folder could not keep them");
+    if (!storeDurable_ && !openRide.empty())
+        world().log().error("the ride in progress is lost with this run: the data folder could not journal it");
     if (!sending_.empty()) world().service<engine::net::HttpClient>().cancel(request_);
     alive_.reset();
     worker_.reset();   // what was posted is still written before the thread ends

@@ -36,7 +36,9 @@ public:
     // The live outbox of `world`, made on first use (it then loads what the last run left).
     static Outbox& Instance(engine::World& world);
 
-    // Queues the form body of one record; `endsRide` is the journal row it replaces.
+    // Queues the form body of one record; `endsRide` is the journal row it replaces. A ride's
+    // record takes the ride's key, so that its journal row, should it outlive the record (a
+    // full disk, no room in the outbox), is the same record to the service when recovered.
     void add(std::string body, const std::string& endsRide = {});
 
     // The journal of the ride in progress (see RideJournal).
@@ -47,7 +49,9 @@ public:
     std::size_t pending() const;    // records waiting to be accepted, set-aside ones not counted
     std::size_t setAside() const;
     const std::string& last() const { return last_; }
-    bool durable() const { return durable_; }
+    // True while everything waiting is in the data folder (as a record, or as its ride's
+    // journal row) and the ride in progress is journaled there.
+    bool durable() const;
 
     void update(float dt) override;
     void onDestroy() override;
@@ -61,8 +65,10 @@ public:
 private:
     struct Entry {
         StoredRecord record;
-        bool stored = false;     // on disk (or in the memory store) as far as we know
-        bool kept = true;        // false: over the cap, tried once
+        bool stored = false;     // its write is over, well or not: it may go out
+        bool onDisk = false;     // the data folder holds it, as a record or as its ride's journal row
+        bool kept = true;        // false: no room in the outbox, tried once
+        std::string journal;     // the ride's journal row that stands for it while it is no record on disk
         double due = 0;          // module time of the next attempt
     };
     void open();
@@ -73,7 +79,11 @@ private:
     Entry* find(const std::string& key);
     // Runs `op` on the store's thread; `then` runs on the main thread afterwards. A failure is
     // logged once, naming `what`.
-    void persist(std::function<void(OutboxStore&)> op, std::string what, std::function<void()> then = {});
+    void persist(std::function<void(OutboxStore&)> op, std::string what, std::function<void(bool ok)> then = {});
+    // The ride's journal row becomes the record `key` (the outbox could not keep it itself).
+    void keepAsJournal(const std::string& key, std::string ride, std::string body);
+    void ready(const std::string& key, bool onDisk);
+    void erase(const std::string& key);
 
     inline static Outbox* instance_ = nullptr;
 
@@ -87,7 +97,8 @@ private:
     std::string sending_;          // key of the attempt in flight
     std::uint64_t request_ = 0;
     bool loaded_ = false;
-    bool durable_ = true;
+    bool storeDurable_ = true;     // the store is a file, not memory
+    bool journalFailed_ = false;   // the last write of the ride in progress failed
     std::string last_ = "none";
     std::string journalTooLarge_;   // the ride whose journal grew too large, said once
     engine::Rng jitter_;

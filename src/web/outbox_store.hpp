@@ -1,8 +1,10 @@
 #pragma once
 // The outbox on disk: sport records not yet accepted by the web service and the journal of the
 // ride in progress, in one SQLite file "outbox.sqlite" of the data folder. Used from the
-// outbox's database thread only. When the folder cannot hold the file (missing, unwritable,
-// in use by another module) the store lives in memory and says why in `problem()`.
+// outbox's database thread only. A folder in use by another running module leads to a sibling
+// folder of this process's own ("<folder>.module-<pid>"), which the folder's next owner takes
+// over once that process is gone. When neither can hold the file (missing, unwritable) the
+// store lives in memory and says why in `problem()`.
 #include "engine/store/sqlite_db.hpp"
 #include "web/sport_record.hpp"
 
@@ -47,6 +49,8 @@ public:
 
     bool durable() const { return problem_.empty(); }
     const std::string& problem() const { return problem_; }
+    // What the opening did that the log should tell: a folder of its own, records taken over.
+    const std::vector<std::string>& notices() const { return notices_; }
 
     // Journal rows left by a run that died become records (or go), in one transaction each.
     Recovery recoverJournal();
@@ -54,19 +58,33 @@ public:
     std::vector<StoredRecord> records();
 
     // A new record; `endsRide`, when not empty, is the journal row it replaces, dropped in the
-    // same transaction so a crash can neither lose the ride nor count it twice.
+    // same transaction so a crash can neither lose the ride nor count it twice. A full disk
+    // first gives up the space held in reserve for this, then throws.
     void add(const StoredRecord& r, const std::string& endsRide);
+    // The ride's journal row becomes `body` (when the outbox cannot keep the ride's record, the
+    // row stays that record: recovered at the next start under the same key). False when the
+    // ride has no row.
+    bool rewriteJournal(const std::string& ride, const std::string& body);
     void update(const StoredRecord& r);
     void remove(const std::string& key);
 
     void writeJournal(const JournalRow& row);
     void dropJournal(const std::string& ride);
 
+    // Space held for the records when the disk fills up: a ride's end must still be kept.
+    static constexpr std::size_t reserveBytes = 4u << 20;
+
 private:
     void createSchema();
+    void openFolder(const std::filesystem::path& dir);
+    void takeOverSiblings(const std::filesystem::path& dataDir);
+    void holdReserve();
+    bool releaseReserve();
 
     std::unique_ptr<engine::store::SqliteDb> db_;
     std::string problem_;
+    std::vector<std::string> notices_;
+    std::filesystem::path folder_;   // where the file is; empty in memory
     int lockFd_ = -1;
 };
 

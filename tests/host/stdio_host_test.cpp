@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 using host::Command;
@@ -111,4 +112,59 @@ TEST(StdioHost, AGetOfWhatIsNotThereAnswersAtOnceWithAnErrorAndTheNextGetStillGe
     }
     EXPECT_EQ(ride.get("ConfigP accountId"), "5666");
     EXPECT_EQ(ride.finish(), 0);
+}
+
+namespace {
+
+// The largest resident set the process has had, in KiB, from /proc.
+long peakKiB(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string l; std::getline(f, l);)
+        if (l.rfind("VmHWM:", 0) == 0) return std::stol(l.substr(6));
+    return -1;
+}
+
+} // namespace
+
+TEST(StdioHost, LongLinesPilingUpWhileACommandRunsAreHeldBackByTheirBytesNotOnlyTheirCount) {
+    // 1,200 lines of 1 MB behind a long advance once sat in memory whole (over a gigabyte):
+    // the reader stopped at a count of lines, never at their size.
+    int toChild[2];
+    ASSERT_EQ(pipe2(toChild, O_CLOEXEC), 0);
+    const std::string data = test::scratchDir("stdio-flood").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(toChild[0], 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(RIDE_BINARY, RIDE_BINARY, "--host", "stdio", "--headless", "--seed", "7", "--data-dir", data.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(toChild[0]);
+    const int in = toChild[1];
+    ::fcntl(in, F_SETFL, O_NONBLOCK);
+    // On the wall clock: the host runs this for ten minutes, and every line after it waits.
+    std::string pending = "advance 600\n";
+    const std::string line = "#" + std::string(999'999, 'x') + "\n";
+    const std::size_t lines = 1200;
+    std::size_t sent = 0;
+    // Writes as long as the host takes bytes; two seconds without taking any means it holds back.
+    while (sent < lines || !pending.empty()) {
+        if (pending.empty()) pending = line, ++sent;
+        pollfd p{in, POLLOUT, 0};
+        if (::poll(&p, 1, 2000) <= 0) break;
+        const ssize_t n = ::write(in, pending.data(), pending.size());
+        if (n < 0 && errno != EAGAIN) break;
+        if (n > 0) pending.erase(0, static_cast<std::size_t>(n));
+    }
+    const long peak = peakKiB(pid);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(in);
+    EXPECT_LT(sent, lines);   // held back, not read whole
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 400 * 1024) << "peak resident KiB";
 }

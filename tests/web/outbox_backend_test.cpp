@@ -4,9 +4,12 @@
 #include "support/http_test_server.hpp"
 #include "support/ride_process.hpp"
 #include "support/ride_session.hpp"
+#include "web/outbox_store.hpp"
 #include "web/service_records.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
 
 #include <atomic>
 #include <fstream>
@@ -203,5 +206,152 @@ TEST(OutboxEndToEnd, AnUnwritableDataFolderStillUploadsAndSaysSoOnce) {
     for (auto& l : ride.lines()) notices += l.find("sport records cannot be kept") != std::string::npos;
     EXPECT_EQ(notices, 1u);
 }
+
+// ------------------------------------------------------------------ a full disk, a shared folder
+
+namespace disk_and_folder {
+
+// Readings from `from` to `to` seconds of the machine's clock, the distance growing from `kmFrom`
+// to `kmTo`, one every five seconds (the screen samples at each ten), after the race began.
+std::string readings(int from, int to, double kmFrom, double kmTo) {
+    std::string s;
+    for (int t = from + 5; t <= to; t += 5) {
+        char line[128];
+        std::snprintf(line, sizeof line, "call AppToOrvo obtainBleData 0,%d,%.2f,60,0,0,0,%d,0,0\nadvance 5\n", t / 10,
+                      kmFrom + (kmTo - kmFrom) * (t - from) / (to - from), t);
+        s += line;
+    }
+    return s + "settle 25\n";
+}
+
+std::string raceBegun(const std::string& account) {
+    return "call AppToOrvo obtainUserInfo " + account + ",Ann,http://127.0.0.1:1/a.jpg\n"
+           "wait host loadSceneType 5\ncall AppToOrvo obtainSceneType 1\nwait host gameBegin 20\n";
+}
+
+// A small tmpfs of its own, for a disk that fills up; unmounted when it goes. Needs root.
+struct SmallDisk {
+    std::filesystem::path dir;
+    bool mounted = false;
+    explicit SmallDisk(const std::string& name, const char* size = "size=16m") : dir(test::scratchDir(name) / "disk") {
+        std::filesystem::create_directories(dir);
+        mounted = ::geteuid() == 0 && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, size) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted && ::umount(dir.c_str()) != 0) ::umount2(dir.c_str(), MNT_DETACH);
+    }
+    // Takes every byte left, then every page.
+    void fill() {
+        const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(64 * 1024, 'f');
+        for (std::size_t chunk : {block.size(), std::size_t{4096}, std::size_t{1}})
+            while (::write(fd, block.data(), chunk) > 0) {}
+        ::close(fd);
+    }
+    // Leaves `bytes` free.
+    void leave(std::uintmax_t bytes) {
+        fill();
+        std::filesystem::resize_file(dir / "filler", std::filesystem::file_size(dir / "filler") - bytes);
+    }
+    void free() { std::filesystem::remove(dir / "filler"); }
+};
+
+struct FullDiskCase {
+    const char* name;
+    bool serviceUpInTheFirstRun;
+    bool roomForTheReserve;      // the outbox could set space aside for a ride's end when it opened
+    const char* arrives;         // the one record the service holds in the end
+    const char* durableAtTheEnd;
+};
+
+class OutboxFullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+// The disk fills up mid-ride: the journal is stuck at 0.90 km while the ride goes on to
+// 1.40 km, and the final record cannot be written. The service once got both rides (the final
+// one and the stale journal at the next start, under another key), or, when it was down for
+// the first run, only the stale one. Without the space the outbox sets aside, the ride's journal
+// row stands for the record under the same key: the service never holds the ride twice.
+TEST_P(OutboxFullDisk, TheRideArrivesOnceAsItEndedAndDurableSaysWhenTheFolderFailsIt) {
+    const FullDiskCase& c = GetParam();
+    SmallDisk disk(std::string("full-") + c.name);
+    if (!disk.mounted) GTEST_SKIP() << "needs root and a tmpfs mount for a disk that fills up";
+    test::Backend service(std::string("full-service-") + c.name);
+    auto up = std::make_shared<std::atomic<bool>>(c.serviceUpInTheFirstRun);
+    FaultyProxy p(service, [up](int, const Answer& a) { return *up ? passOn(a) : Reply{503, "busy"}; },
+                  [up](int) { return up->load(); });
+    const auto data = disk.dir / "data";
+    const std::string account = std::string("full-") + c.name;
+    if (!c.roomForTheReserve) disk.leave(web::OutboxStore::reserveBytes / 2);
+    {
+        test::RideSession ride(flags(p.base(), data, "--print-log"));
+        ride.send(raceBegun(account) + readings(0, 60, 0, 0.9));
+        ASSERT_EQ(ride.get("MainCanvas distance"), "0.90");
+        EXPECT_EQ(ride.get("Outbox durable"), "true");
+        disk.fill();
+        ride.send(readings(60, 120, 0.9, 1.4));
+        ASSERT_EQ(ride.get("MainCanvas distance"), "1.40");
+        EXPECT_EQ(ride.get("Outbox durable"), "false");   // the journal is stuck at its last sample
+        ride.send(kEnd);
+        if (c.serviceUpInTheFirstRun) EXPECT_EQ(pendingAfterWaiting(ride), "0");
+        else EXPECT_EQ(ride.get("Outbox pending"), "1");
+        EXPECT_EQ(ride.get("Outbox durable"), c.durableAtTheEnd);
+        EXPECT_EQ(ride.finish(), 0);
+    }
+    disk.free();
+    *up = true;
+    {
+        test::RideSession next(flags(p.base(), data));
+        EXPECT_EQ(pendingAfterWaiting(next), "0");
+        EXPECT_EQ(next.finish(), 0);
+    }
+    auto recs = records(service, account);
+    ASSERT_EQ(recs.size(), 1u) << recs.dump();
+    EXPECT_EQ(recs[0]["sumMileage"], c.arrives);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutboxFullDisk,
+                         testing::Values(FullDiskCase{"up", true, true, "1.40", "true"},
+                                         FullDiskCase{"down", false, true, "1.40", "true"},
+                                         FullDiskCase{"upNoReserve", true, false, "1.40", "true"},
+                                         // The ride as its journal last had it: all the folder could keep.
+                                         FullDiskCase{"downNoReserve", false, false, "0.90", "false"}),
+                         [](const testing::TestParamInfo<FullDiskCase>& c) { return std::string(c.param.name); });
+
+// A second module on a data folder in use keeps its records in a folder of its own: quitting
+// with the service down it once lost the ride (kept in memory, and not a word said).
+TEST(OutboxEndToEnd, ASecondModuleOnAFolderInUseKeepsItsRideApartAndTheFoldersNextOwnerSendsIt) {
+    test::Backend service("shared-service");
+    auto up = std::make_shared<std::atomic<bool>>(false);
+    FaultyProxy p(service, [up](int, const Answer& a) { return *up ? passOn(a) : hungUp(); }, [up](int) { return up->load(); });
+    const auto data = test::scratchDir("shared") / "data";
+    test::RideSession first(flags(p.base(), data));
+    ASSERT_EQ(first.get("Outbox pending"), "0");   // it holds the folder
+    std::filesystem::path own;
+    {
+        test::RideSession second(flags(p.base(), data, "--print-log"));
+        second.send(raceBegun("shared-1") + readings(0, 60, 0, 0.9) + kEnd);
+        EXPECT_EQ(second.get("Outbox pending"), "1");
+        EXPECT_EQ(second.get("Outbox durable"), "true");
+        EXPECT_EQ(second.finish(), 0);
+        EXPECT_EQ(web_test::linesWith(second, "is in use by another running module: this one keeps its sport records in"), 1u);
+    }
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_TRUE(records(service, "shared-1").empty());
+    *up = true;
+    {
+        test::RideSession owner(flags(p.base(), data, "--print-log"));
+        EXPECT_EQ(pendingAfterWaiting(owner), "0");
+        EXPECT_EQ(owner.finish(), 0);
+        EXPECT_EQ(web_test::linesWith(owner, "are taken over"), 1u);
+    }
+    auto recs = records(service, "shared-1");
+    ASSERT_EQ(recs.size(), 1u) << recs.dump();
+    EXPECT_EQ(recs[0]["sumMileage"], "0.90");
+    for (const auto& e : std::filesystem::directory_iterator(data.parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".module-"), std::string::npos) << e.path();   // taken over, gone
+}
+
+} // namespace disk_and_folder
 
 } // namespace

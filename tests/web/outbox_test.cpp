@@ -2,8 +2,10 @@
 // record, the waits between attempts, and what a restart finds in the data folder.
 #include "web/outbox.hpp"
 
+#include "engine/store/sqlite_db.hpp"
 #include "session/process_records.hpp"
 #include "web/retry_policy.hpp"
+#include "web/ride_journal.hpp"
 #include "web/sport_record.hpp"
 #include "web/web_fixture.hpp"
 
@@ -213,6 +215,98 @@ TEST_F(OutboxTest, AnUnwritableDataFolderStillUploadsAndSaysOnceThatNothingIsKep
     auto notice = linesContaining("cannot be kept");
     ASSERT_EQ(notice.size(), 1u);
     EXPECT_NE(notice[0].find(blocker.string()), std::string::npos) << notice[0];
+}
+
+} // namespace
+
+namespace {
+
+// The attempts that carried a ride's record (the records the outbox held before do not).
+std::vector<RecordedRequest> rideAttempts(const test_support::HttpTestServer& server) {
+    std::vector<RecordedRequest> out;
+    for (auto& r : server.requests(kSavePath))
+        if (r.body.find("sumMileage=") != std::string::npos) out.push_back(r);
+    return out;
+}
+
+std::string mileageOf(const RecordedRequest& r) {
+    const auto at = r.body.find("sumMileage=") + 11;
+    return r.body.substr(at, r.body.find('&', at) - at);
+}
+
+struct Unkept {
+    const char* name;
+    bool outboxFull;             // else the form is too large to keep
+    const char* nextStartSends;  // the ride as its journal row has it
+};
+
+class OutboxUnkept : public OutboxTest, public testing::WithParamInterface<Unkept> {};
+
+// A ride's record the outbox cannot keep is tried once; its journal row stays and goes out at
+// the next start. It once went under a key of its own: a second record at the service, or a
+// stale one.
+TEST_P(OutboxUnkept, ARideTheOutboxCannotKeepStaysItsJournalRowUnderTheSameKey) {
+    const Unkept& c = GetParam();
+    answers({503});
+    if (c.outboxFull) {
+        const host::Settings s = settings();
+        run.reset();
+        auto db = engine::store::SqliteDb::openFile(std::filesystem::path(s.dataDir) / "outbox.sqlite");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                "INSERT INTO records (key, body) SELECT printf('%032d', i), 'old=' || i FROM n");
+        restart(s);
+        session::ConfigP::accountId = "4242";
+        session::ConfigP::watchType = "0";
+        ASSERT_TRUE(stepUntil([&] { return outbox().pending() == web::Outbox::maxKept; }));
+    }
+    web::SportRecord sample = aSportRecord(), end = aSportRecord();
+    sample.shownDistance = "0.9";
+    end.shownDistance = "1.4";
+    if (!c.outboxFull) end.rpmList.assign(3000, std::string(500, '7'));
+    web::RideJournal journal;
+    journal.keep(world(), web::RideKind::TrackRace, sample);
+    ASSERT_TRUE(web::postSportData(world(), end));
+    ASSERT_TRUE(stepUntil([&] { return rideAttempts(server).size() == 1 && world().mainQueue().idle(); }));
+    EXPECT_EQ(linesContaining("the ride's journal keeps it").size(), 1u);
+    const auto key = rideAttempts(server)[0].header("Idempotency-Key");
+    answers({200});
+    restart(settings());
+    ASSERT_TRUE(stepUntil([&] { return rideAttempts(server).size() == 2 && outbox().pending() == 0; }));
+    const auto again = rideAttempts(server)[1];
+    EXPECT_EQ(again.header("Idempotency-Key"), key);
+    EXPECT_EQ(mileageOf(again), c.nextStartSends);
+    EXPECT_EQ(linesContaining("is recovered as sport record").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutboxUnkept,
+                         testing::Values(Unkept{"outboxFull", true, "1.4"},
+                                         // The journal keeps no row that large: the last sample that fit.
+                                         Unkept{"formTooLarge", false, "0.9"}),
+                         [](const testing::TestParamInfo<Unkept>& p) { return std::string(p.param.name); });
+
+TEST_F(OutboxTest, AModuleThatQuitsBeforeTheServiceHasWhatTheFolderCouldNotKeepSaysItIsLost) {
+    answers({503});
+    const host::Settings base = settings();
+    auto blocker = test::scratchDir("outbox-quit") / "a-file";
+    std::ofstream(blocker) << "not a folder";
+    struct Case { const char* dataDir; std::size_t lost; };
+    const Case cases[] = {{"", 0}, {"unwritable", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataDir);
+        host::Settings s = base;
+        if (*c.dataDir) s.dataDir = (blocker / "data").string();
+        restart(s);
+        ASSERT_TRUE(web::postSportData(world(), aSportRecord()));
+        ASSERT_TRUE(stepUntil([&] { return field("last") == "retry HTTP 503"; }));
+        const std::string key = server.requests(kSavePath).back().header("Idempotency-Key").value_or("");
+        run.reset();   // the module quits with the record still waiting
+        auto lost = linesContaining("lost with this run");
+        ASSERT_EQ(lost.size(), c.lost);
+        if (c.lost) {
+            EXPECT_NE(lost[0].find(key.substr(0, 8)), std::string::npos) << lost[0];
+        }
+    }
+    restart(base);
 }
 
 } // namespace
