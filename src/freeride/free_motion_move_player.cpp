@@ -41,7 +41,7 @@ void FreeMotionMovePlayer::obtainDataByBLE(std::string_view data) {
     }
     FreeMotionInit* init = FreeMotionInit::Instance;
     if (init && init->Mycharacter)
-        if (auto* pc = init->Mycharacter->get<FreeMotionPlayerCtrl>()) pc->setSpeed(t->speed * session::Config::coefficientOfSpeed);
+        if (auto* pc = init->Mycharacter->get<FreeMotionPlayerCtrl>()) pc->setSpeed(session::plausibleSpeed(t->speed) * session::Config::coefficientOfSpeed);
 }
 
 void FreeMotionMovePlayer::abortCountToOrvo(std::string_view) {

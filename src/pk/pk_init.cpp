@@ -196,7 +196,7 @@ void pkInit::obtainDataByApp(std::string_view data) {
         session::applyCommonRules(*t, {});
     }
     pkBikeManCtrl* own = mySelfObject ? rider(mySelfObject) : nullptr;
-    if (own && !own->isCompleteGame) changePlayerSpeed(t->speed * session::Config::coefficientOfSpeed);
+    if (own && !own->isCompleteGame) changePlayerSpeed(session::plausibleSpeed(t->speed) * session::Config::coefficientOfSpeed);
     speedReport_.set("socketId", ConfigP::socketId)
         .set("accountId", ConfigP::accountId)
         .set("speed", t->speedText)

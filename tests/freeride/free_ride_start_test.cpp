@@ -1,4 +1,5 @@
 // The free ride's start, its riders of every kind and the periodic clean-up, in this process.
+#include "session/telemetry.hpp"
 #include "free_ride_fixture.hpp"
 
 #include <set>
@@ -144,4 +145,22 @@ TEST_F(FreeRide, PaceRidersComeAtTheirMomentsFromEitherClockAndStopWhenNoIdentit
     std::set<std::string> names;
     for (auto* e : entries()) names.insert(e->nickName->text);
     EXPECT_EQ(names.size(), 33u);
+}
+
+// A reading no machine sends (a finite but absurd speed) rides no faster than the fastest real
+// one: the own rider's path speed is the reading's at most 300 km/h, by the speed factor.
+TEST_F(FreeRide, AnAbsurdReadingRidesNoFasterThanTheFastestRealOne) {
+    open("6");
+    roomAnswers();
+    m->frames(2);
+    auto* follower = init().Mycharacter ? init().Mycharacter->get<engine::PathFollower>() : nullptr;
+    ASSERT_NE(follower, nullptr);
+    const float fastest = session::kMaxReadingSpeed * session::Config::coefficientOfSpeed;
+    for (const char* speed : {"3.4e38", "-3.4e38", "20"}) {
+        SCOPED_TRACE(speed);
+        m->call("AppToOrvo", "obtainBleData", std::string(speed) + ",5,1.25,60,0,0,0,0,0,0");
+        m->frames(1);
+        EXPECT_LE(std::abs(follower->speed), fastest + 1e-3f);
+    }
+    EXPECT_FLOAT_EQ(follower->speed, 20 * session::Config::coefficientOfSpeed);
 }

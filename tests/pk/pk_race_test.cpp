@@ -265,7 +265,8 @@ struct LowFrameRateRace : Race {
 TEST_F(LowFrameRateRace, AFastRiderStillPassesEveryCheckpointAndTheFinish) {
     field({participant("other", false), participant("npc-a", true), participant("me", false)});
     begin();
-    // 360, 675 and 450 units a second: between 90 and 170 units a frame.
+    // 135 (the fastest reading a rider takes), 675 and 450 units a second: between 34 and 170
+    // units a frame.
     emit("changeNpcSpeed", {{"socketId", "other"}, {"speed", "1500"}});
     emit("changeNpcSpeed", {{"socketId", "npc-a"}, {"speed", "1000"}});
     const std::vector<std::string> ids{"me", "other", "npc-a"};
@@ -274,8 +275,8 @@ TEST_F(LowFrameRateRace, AFastRiderStillPassesEveryCheckpointAndTheFinish) {
             if (!rider(id)->isCompleteGame) return false;
         return true;
     };
-    for (int s = 0; s < 30 && !allArrived(); ++s) {
-        m.call("AppToOrvo", "obtainBleData", "800,5,0.3,60,120,0,0,0,0,0");
+    for (int s = 0; s < 90 && !allArrived(); ++s) {
+        m.call("AppToOrvo", "obtainBleData", "300,5,0.3,60,120,0,0,0,0,0");
         m.seconds(1);
     }
     for (auto& id : ids) {
