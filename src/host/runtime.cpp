@@ -31,6 +31,17 @@ Runtime::Runtime(Settings s) : settings_(std::move(s)) {
 
 Runtime::~Runtime() = default;
 
+void Runtime::frameToWallClock(std::chrono::steady_clock::time_point& origin) {
+    const engine::Clock& clock = world_->clock();
+    const double target = std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+    const engine::Ticks due = clock.toTicks(target) - clock.now();
+    if (due <= 0) return;
+    const engine::Ticks lost = due - std::min(due, world_->maxFrameTicks());
+    if (lost > 0)
+        origin += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(clock.toSeconds(lost)));
+    frame(due - lost);
+}
+
 std::optional<std::string> Runtime::call(std::string_view target, std::string_view op, std::string_view arg) {
     engine::World& w = *world_;
     if (hostLog_) hostLog_->call(w.time(), target, op, arg);

@@ -6,6 +6,7 @@
 #include "host/host_log.hpp"
 #include "host/settings.hpp"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,11 @@ public:
     std::optional<std::string> get(std::string_view target, std::string_view field, std::string* error);
 
     // Runs frames: dt in ticks of the world clock. After each frame the window (if any) draws.
+    // One frame up to the wall clock, measured from `origin`. After a stall the world takes at
+    // most its longest frame and the rest is lost: `origin` moves with it, so the next frames do
+    // not race to catch up. Nothing when the world is ahead of the clock.
+    void frameToWallClock(std::chrono::steady_clock::time_point& origin);
+
     void frame(engine::Ticks dt) {
         if (hostLog_) hostLog_->frame(dt);
         world_->frame(dt);

@@ -137,7 +137,6 @@ private:
     // One frame. Paced by the wall clock unless the run is in virtual time and not waiting on
     // the network; a paced frame in virtual time still steps exactly one frame.
     void frame(bool paced) {
-        auto& clock = rt_.world().clock();
         if (paced) {
             auto slot = std::chrono::duration<double>(1.0 / double(rt_.settings().fps));
             nextSlot_ = std::max(nextSlot_, Clock::now());
@@ -148,8 +147,7 @@ private:
             rt_.frame(rt_.frameTicks());
             return;
         }
-        engine::Ticks due = clock.toTicks(wallSince(start_)) - clock.now();
-        if (due > 0) rt_.frame(due);
+        rt_.frameToWallClock(start_);
     }
 
     void afterFrame() {

@@ -104,20 +104,12 @@ private:
     // One frame paced by the wall clock: sleeps to the frame's slot, then steps by the time
     // that really passed (in virtual time, by exactly one frame).
     void wallFrame() {
-        auto& clock = rt_.world().clock();
         auto frameDur = std::chrono::duration<double>(1.0 / double(rt_.settings().fps));
         nextSlot_ = std::max(nextSlot_, Clock::now());
         std::this_thread::sleep_until(nextSlot_);
         nextSlot_ += std::chrono::duration_cast<Clock::duration>(frameDur);
         if (virtual_) return virtualFrame();
-        double target = std::chrono::duration<double>(Clock::now() - start_).count();
-        engine::Ticks due = clock.toTicks(target) - clock.now();
-        if (due <= 0) return;
-        // After a stall the world takes at most its longest frame; the rest is lost, so the
-        // wall clock's origin moves with it rather than the next frames racing to catch up.
-        const engine::Ticks lost = due - std::min(due, rt_.world().maxFrameTicks());
-        if (lost > 0) start_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clock.toSeconds(lost)));
-        rt_.frame(due - lost);
+        rt_.frameToWallClock(start_);
     }
 
     void doAdvance(double s) {
