@@ -61,8 +61,8 @@ struct ModuleState {
 
 // The handle a host holds. A destroyed module's handle stays, pointing at nothing, and is never
 // given out again: a call on it, a second ride_destroy or an old handle used while a new module
-// exists find no state and do nothing, where a freed pointer would crash the host. Each stays
-// allocated for the process's life (one pointer per module ever made).
+// exists find no state and do nothing, where a freed pointer would crash the host. Handles live in
+// one list for the process's life (one pointer per module ever made).
 struct ride_module {
     ModuleState* live = nullptr;
 };
@@ -177,11 +177,18 @@ bool writableFolder(const std::string& dir, std::string& why) {
     return true;
 }
 
+// Every handle ever given out, dead ones included; a deque keeps their addresses.
+std::deque<ride_module>& handles() {
+    static std::deque<ride_module> all;
+    return all;
+}
+
 ride_module* makeModule(std::unique_ptr<host::Runtime> owned, host::Runtime& rt) {
     auto* m = new ModuleState;
     m->owned = std::move(owned);
     m->rt = &rt;
-    return new ride_module{m};
+    // One module exists at a time, so only its creator's thread appends here.
+    return &handles().emplace_back(ride_module{m});
 }
 
 ModuleState* live(const ride_module* h) { return h ? h->live : nullptr; }

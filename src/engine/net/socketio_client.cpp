@@ -15,6 +15,7 @@
 #include <atomic>
 #include <optional>
 #include <random>
+#include <future>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,9 @@ namespace asio = boost::asio;
 using nlohmann::json;
 
 namespace {
+
+// How long closing waits for the aborted operations to finish before it stops the loop.
+constexpr std::chrono::seconds kShutdownBound{2};
 
 // Main-thread side, shared with the jobs waiting in the MainQueue so they stay safe to run after
 // the client is gone.
@@ -94,6 +98,7 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
     std::string sessionPid;
     std::string sessionOffset;
 
+    std::promise<void> ranOut;   // set when the loop has no work left
     std::thread thread;
 
     Impl(MainQueue& q, Log& log, SocketIoOptions o)
@@ -101,15 +106,21 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
           backoff(options.reconnectionDelay, options.reconnectionDelayMax, options.randomizationFactor,
                   std::random_device{}()) {
         delivery->log = &log;
-        thread = std::thread([this] { ioc.run(); });
+        thread = std::thread([this] {
+            ioc.run();
+            ranOut.set_value();
+        });
     }
 
-    // Bounded whatever the peer does: shutdown() ends the loop, so the join waits for one
-    // handler at most.
+    // Bounded whatever the peer does: shutdown() aborts everything, and the aborted operations
+    // end the loop as they finish (their handlers run and let go of the connections). Should
+    // anything still hang on after that, the loop is stopped, so the join never waits longer.
     ~Impl() {
         delivery->alive = false;
+        std::future<void> done = ranOut.get_future();
         asio::post(ioc, [this] { shutdown(); });
         work.reset();
+        if (done.wait_for(kShutdownBound) == std::future_status::timeout) ioc.stop();
         thread.join();
     }
 
@@ -275,10 +286,6 @@ struct SocketIoClient::Impl final : SocketIoConnection::Listener {
         for (auto& w : leaving)
             if (auto c = w.lock()) c->abortSilently();
         leaving.clear();
-        // Whatever is still in flight (an operation the aborts did not reach, a peer that never
-        // answers) must not keep the thread, and with it the destructor, waiting: the loop ends
-        // here and what it still held goes with the io_context.
-        ioc.stop();
     }
 };
 
