@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,5 +97,24 @@ private:
     std::vector<std::thread> workers_;
     std::thread acceptThread_;
 };
+
+// A text frame from the server's side.
+inline void sendText(RawWsServer::Ws& ws, const std::string& s) {
+    ws.text(true);
+    ws.write(boost::asio::buffer(s));
+}
+
+// Plays the server's half of the Engine.IO and Socket.IO handshake on namespace `nsp`: the open
+// packet, the client's join, the namespace ack. With `checkJoin`, a join for anything but `nsp`
+// without a payload throws before the ack.
+inline void handshake(RawWsServer::Ws& ws, const std::string& nsp, int pingInterval, int pingTimeout, bool checkJoin) {
+    sendText(ws, R"(0{"sid":"rawsid","upgrades":[],"pingInterval":)" + std::to_string(pingInterval) +
+                     R"(,"pingTimeout":)" + std::to_string(pingTimeout) + R"(,"maxPayload":1000000})");
+    boost::beast::flat_buffer buf;
+    ws.read(buf);
+    const std::string join = boost::beast::buffers_to_string(buf.data());
+    if (checkJoin && join != "40" + nsp + ",") throw std::runtime_error("unexpected join " + join);
+    sendText(ws, "40" + nsp + R"(,{"sid":"rawsocket"})");
+}
 
 } // namespace ride_test

@@ -12,6 +12,7 @@
 
 using engine::net::SocketIoClient;
 using ride_test::RawWsServer;
+using ride_test::sendText;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -19,25 +20,13 @@ namespace {
 
 constexpr const char* kNsp = "/sprite/boatRaceRoom";
 
-void sendText(RawWsServer::Ws& ws, const std::string& s) {
-    ws.text(true);
-    ws.write(boost::asio::buffer(s));
-}
-
 void sendBinary(RawWsServer::Ws& ws, const std::string& s) {
     ws.binary(true);
     ws.write(boost::asio::buffer(s));
 }
 
-// Plays the server's half of the handshake: open packet, then the namespace ack.
 void handshake(RawWsServer::Ws& ws, int pingInterval, int pingTimeout) {
-    sendText(ws, R"(0{"sid":"rawsid","upgrades":[],"pingInterval":)" + std::to_string(pingInterval) +
-                     R"(,"pingTimeout":)" + std::to_string(pingTimeout) + R"(,"maxPayload":1000000})");
-    boost::beast::flat_buffer buf;
-    ws.read(buf);
-    std::string join = boost::beast::buffers_to_string(buf.data());
-    if (join != std::string("40") + kNsp + ",") throw std::runtime_error("unexpected join " + join);
-    sendText(ws, std::string("40") + kNsp + R"(,{"sid":"rawsocket"})");
+    ride_test::handshake(ws, kNsp, pingInterval, pingTimeout, true);
 }
 
 std::string event(const std::string& name, const json& payload) {

@@ -15,23 +15,15 @@
 
 using engine::net::SocketIoClient;
 using ride_test::RawWsServer;
+using ride_test::sendText;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr const char* kNsp = "/sprite/boatRaceRoom";
 
-void sendText(RawWsServer::Ws& ws, const std::string& s) {
-    ws.text(true);
-    ws.write(boost::asio::buffer(s));
-}
-
 void handshake(RawWsServer::Ws& ws, int pingInterval, int pingTimeout) {
-    sendText(ws, R"(0{"sid":"rawsid","upgrades":[],"pingInterval":)" + std::to_string(pingInterval) +
-                     R"(,"pingTimeout":)" + std::to_string(pingTimeout) + R"(,"maxPayload":1000000})");
-    boost::beast::flat_buffer buf;
-    ws.read(buf);
-    sendText(ws, std::string("40") + kNsp + R"(,{"sid":"rawsocket"})");
+    ride_test::handshake(ws, kNsp, pingInterval, pingTimeout, false);
 }
 
 // Bytes straight onto the socket, past the websocket layer: frames it would not write.
