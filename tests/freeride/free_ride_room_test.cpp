@@ -24,15 +24,7 @@ struct FreeRideRoom : FreeRideFixture {
         ASSERT_TRUE(until([this] { return count("success") == 1; }));
     }
     // Frames until the condition holds; the network needs wall time.
-    bool until(const std::function<bool()>& done, double wallSeconds = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            m->frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    bool until(const std::function<bool()>& done, double wallSeconds = 10) { return m->framesUntil(done, wallSeconds); }
     void emit(const std::string& event, const std::string& json) { peer->send("emit " + nsp + " " + event + " " + json); }
     // The payload of the next event of that name the module sent.
     std::string sent(const std::string& event) {

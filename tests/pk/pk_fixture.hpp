@@ -62,14 +62,7 @@ struct PkRoom : ::testing::Test {
     int count(const std::string& event) { return int(of(event).size()); }
     // Frames until `done`, each frame followed by a short wall wait for the network.
     bool until(const std::function<bool()>& done, double wallSeconds = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            m.frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            drain();
-        }
-        return true;
+        return m.framesUntil(done, wallSeconds, std::chrono::milliseconds(1), [this] { drain(); });
     }
     // The server sends `event` to every client; returns once the module has handled it.
     void emit(const std::string& event, const nlohmann::json& payload) {

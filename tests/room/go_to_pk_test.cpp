@@ -44,14 +44,7 @@ struct GoToPk : ::testing::Test {
     // Frames until `done`, each with a short wall wait for the network; the peer's lines are
     // read meanwhile so that its pipe never fills.
     bool until(const std::function<bool()>& done, double wallSeconds = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            m->frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            while (peer.pollLine()) {}
-        }
-        return true;
+        return m->framesUntil(done, wallSeconds, std::chrono::milliseconds(2), [this] { while (peer.pollLine()) {} });
     }
     void seconds(double s) {
         m->seconds(s);

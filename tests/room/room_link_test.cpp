@@ -46,15 +46,7 @@ struct Link : ::testing::Test {
     }
     RaceSocketCtrl& link() { return RaceSocketCtrl::ensure(m.world()); }
     // Frames until the condition holds; real network work needs wall time, so each frame also waits a little.
-    bool until(const std::function<bool()>& done, double wallSeconds = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            m.frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    bool until(const std::function<bool()>& done, double wallSeconds = 10) { return m.framesUntil(done, wallSeconds); }
     int count(const std::string& text) const {
         int n = 0;
         for (auto& [t, l] : logs) n += l == text;

@@ -3,7 +3,10 @@
 #include "host/runtime.hpp"
 #include "support/ride_process.hpp"
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test {
@@ -28,6 +31,20 @@ struct ModuleRun {
     engine::World& world() { return rt.world(); }
     void frames(int n) { for (int i = 0; i < n; ++i) rt.frame(rt.frameTicks()); }
     void seconds(double s) { frames(int(s * rt.settings().fps + 0.5)); }
+    // Frames until `done`, for work on the network's threads: each frame waits `pause` of wall
+    // time, then runs `between` (a peer's output to read); false once `wallSeconds` have passed.
+    bool framesUntil(const std::function<bool()>& done, double wallSeconds,
+                     std::chrono::milliseconds pause = std::chrono::milliseconds(2),
+                     const std::function<void()>& between = {}) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            frames(1);
+            std::this_thread::sleep_for(pause);
+            if (between) between();
+        }
+        return true;
+    }
     void call(std::string_view target, std::string_view op, std::string_view arg = {}) {
         auto err = rt.call(target, op, arg);
         ASSERT_FALSE(err) << *err;
