@@ -147,20 +147,10 @@ ViewRenderer::~ViewRenderer() {
 }
 
 int ViewRenderer::contextFits(const char* what, bool needOne, std::string& error) const {
-    const std::string version = glString(gl_, GL_VERSION);
-    if (version.empty()) {
-        if (!needOne) return RIDE_OK;
-        error = std::string(what) + ": no GL context is current on this thread";
-        return RIDE_ERROR_NO_CONTEXT;
-    }
-    bool es = false;
-    int major = 0, minor = 0;
-    if (versionOf(version, es, major, minor) && es != gl_.es) {
-        error = std::string(what) + ": the current context is " + (es ? "OpenGL ES" : "desktop OpenGL") + " (\"" + version +
-                "\"), not the context the renderer was made in";
-        return RIDE_ERROR_NO_CONTEXT;
-    }
-    return RIDE_OK;
+    if (!needOne && glString(gl_, GL_VERSION).empty()) return RIDE_OK;
+    const int rc = checkContext(gl_, gl_.es, error);
+    if (rc != RIDE_OK) error = std::string(what) + ": " + error;
+    return rc;
 }
 
 int ViewRenderer::draw(engine::World& w, unsigned framebuffer, const render::ScreenMapping& view, bool flipY,

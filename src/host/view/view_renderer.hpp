@@ -26,9 +26,10 @@ public:
 
     // `view`: the framebuffer's size in pixels and the view's safe-area insets.
     int draw(engine::World& w, unsigned framebuffer, const render::ScreenMapping& view, bool flipY, std::string& error);
-    // RIDE_OK when the current context is of the renderer's API, or none is current (nothing then
-    // reaches a driver); RIDE_ERROR_NO_CONTEXT when it is of the other API, whose objects under
-    // the renderer's names are someone else's. `what` names the call in `error`.
+    // RIDE_OK when the current context is one the renderer can draw in (its API, new enough), or,
+    // without `needOne`, none is current (nothing then reaches a driver); RIDE_ERROR_NO_CONTEXT
+    // otherwise: in a context of the other API its names are someone else's objects. The same
+    // check as at creation; `what` names the call in `error`.
     int contextFits(const char* what, bool needOne, std::string& error) const;
     // The context is gone: the objects are let go without a call reaching the driver.
     void abandon() { gl_.forget(); }
