@@ -1,6 +1,7 @@
 // The engine's steady frame: 1,000 riders following closed paths, each with a collider, against
 // ten trigger volumes.
 #include "alloc_counter.hpp"
+#include "goal.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/physics/physics.hpp"
@@ -8,7 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -45,19 +49,32 @@ void buildWorld(engine::World& w) {
     }
 }
 
+const bench::Goal kFrameUs{"world_frame_1000_riders", 40, "us"};   // median steady frame
+const bench::Goal kFrameAllocs{"world_frame_1000_riders_allocs", 0, "allocs"};
+
 void BM_SteadyFrame1000Riders(benchmark::State& state) {
     engine::World w(3000, 1);
     buildWorld(w);
     for (int i = 0; i < 120; ++i) w.frame(50);   // warm: every buffer at its size
-    std::uint64_t before = bench::allocationCount();
-    std::int64_t frames = 0;
+    std::vector<double> us;
+    us.reserve(std::size_t(state.max_iterations));
+    std::uint64_t allocs = 0;
     for (auto _ : state) {
+        const std::uint64_t before = bench::allocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
         w.frame(50);
-        ++frames;
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        allocs += bench::allocationCount() - before;
     }
-    state.counters["allocs_per_frame"] = double(bench::allocationCount() - before) / double(frames);
+    // The median: a frame that another process's burst lands on says nothing about this one.
+    std::nth_element(us.begin(), us.begin() + std::ptrdiff_t(us.size() / 2), us.end());
+    const double perFrameAllocs = double(allocs) / double(us.size());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["allocs_per_frame"] = perFrameAllocs;
+    bench::goal(state, {{kFrameUs, us[us.size() / 2]}, {kFrameAllocs, perFrameAllocs}});
 }
-BENCHMARK(BM_SteadyFrame1000Riders)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SteadyFrame1000Riders)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+RIDE_BENCH_GOAL(BM_SteadyFrame1000Riders);
 
 void BM_TenVirtualMinutes1000Riders(benchmark::State& state) {
     for (auto _ : state) {

@@ -44,10 +44,12 @@ void BM_AllocationsPerReading(benchmark::State& state) {
     }
     // The reading's own thread only: the database thread may still be writing the journal rows
     // of the frames before, and its allocations are not this reading's.
-    state.counters["allocs_per_reading"] = bench::threadAllocationsPerCall(state, [&] { rt->call("AppToOrvo", "obtainBleData", kReading); });
-    bench::goal(state, "0 allocs_per_reading");
+    const double perReading = bench::threadAllocationsPerCall(state, [&] { rt->call("AppToOrvo", "obtainBleData", kReading); });
+    state.counters["allocs_per_reading"] = perReading;
+    bench::goal(state, {"reading_fixed_line_allocs", 0, "allocs"}, perReading);
 }
 BENCHMARK(BM_AllocationsPerReading)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+RIDE_BENCH_GOAL(BM_AllocationsPerReading);
 
 void BM_AllocationsPerSteadyRaceFrame(benchmark::State& state) {
     auto rt = raceInProgress();
@@ -60,8 +62,9 @@ void BM_AllocationsPerSteadyRaceFrame(benchmark::State& state) {
         ++n;
     }
     state.counters["allocs_per_frame"] = double(allocs) / double(n);
-    bench::goal(state, "0 allocs_per_frame");
+    bench::goal(state, {"race_frame_allocs", 0, "allocs"}, double(allocs) / double(n));
 }
 BENCHMARK(BM_AllocationsPerSteadyRaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(600);
+RIDE_BENCH_GOAL(BM_AllocationsPerSteadyRaceFrame);
 
 } // namespace

@@ -174,9 +174,13 @@ void BM_SocketIoEchoRoundTrip(benchmark::State& state) {
     state.counters["node_cpu_us_per_rt"] = nodeCpu / double(node.size());
     state.counters["round_trips"] = trips;
     state.counters["pinned"] = plan.pinned ? 1 : 0;
-    bench::goal(state, "ratio_median <= 0.9, ratio_p99 <= 0.9, ours_cpu_us_per_rt <= node_cpu_us_per_rt");
+    const double cpuRatio = (oursCpu / trips) / (nodeCpu / double(node.size()));
+    bench::goal(state, {{{"socketio_median_against_node", 0.9, ""}, median / nodeMedian},
+                        {{"socketio_p99_against_node", 0.9, ""}, p99 / nodeP99},
+                        {{"socketio_cpu_per_trip_against_node", 1.0, ""}, cpuRatio}});
 }
 BENCHMARK(BM_SocketIoEchoRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+RIDE_BENCH_GOAL(BM_SocketIoEchoRoundTrip);
 
 void BM_SocketIoFloodToMainThread(benchmark::State& state) {
     Rig rig;
