@@ -429,7 +429,7 @@ void World::flush() {
 void World::runFixedStep() {
     for (std::size_t i = 0; i < fixedList_.size(); ++i) {
         Behaviour* b = fixedList_[i];
-        if (b->started_ && b->isActiveAndEnabled()) guarded(b->typeName(), [&] { b->fixedUpdate(); });
+        if (b->started_ && b->isActiveAndEnabled()) guardedAs([b] { return std::string(b->typeName()); }, [&] { b->fixedUpdate(); });
     }
     physics_->step(*this);
 }
@@ -440,7 +440,8 @@ void World::runUpdates(float dt) {
         const std::size_t n = bucket.size();
         for (std::size_t i = 0; i < n; ++i) {
             Behaviour* b = bucket[i];
-            if (b->started_ && b->isActiveAndEnabled()) guarded(b->typeName(), [&] { b->update(dt); });
+            // The name only for a failure's log line: asking for it costs a call per behaviour.
+            if (b->started_ && b->isActiveAndEnabled()) guardedAs([b] { return std::string(b->typeName()); }, [&] { b->update(dt); });
         }
     }
 }
