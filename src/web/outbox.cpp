@@ -203,7 +203,7 @@ void Outbox::erase(const std::string& key) {
     if (it != entries_.end()) entries_.erase(it);
 }
 
-void Outbox::keepJournal(JournalRow row) {
+void Outbox::keepJournal(JournalRow& row) {
     if (row.body.size() > maxBodyBytes) {
         if (journalTooLarge_ != row.ride)
             world().log().error("the ride's record is " + std::to_string(row.body.size()) +
@@ -211,11 +211,51 @@ void Outbox::keepJournal(JournalRow row) {
         journalTooLarge_ = row.ride;
         return;
     }
-    const std::string ride = row.ride;
-    persist([row = std::move(row)](OutboxStore& s) { s.writeJournal(row); }, "journal the ride in progress",
-            [this, ride](bool ok) {
-                if (openRide == ride) journalFailed_ = !ok;
-            });
+    if (!journalWrite_) {
+        // Made at the first sample of the first ride: every later sample reuses it.
+        auto slot = journalSlot_ = std::make_shared<JournalSlot>();
+        journalWrite_ = std::make_shared<engine::store::DbWorker::Standing>();
+        journalWrite_->job = [slot, disk = disk_] {
+            {
+                std::lock_guard lock(slot->mu);
+                if (!slot->hasNext) return;   // a write that ran before took this row already
+                std::swap(slot->writing, slot->next);
+                slot->hasNext = false;
+            }
+            std::string error;
+            if (!disk->store) {
+                error = "the outbox is not open";
+            } else {
+                try {
+                    disk->store->writeJournal(slot->writing);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+            }
+            std::lock_guard lock(slot->mu);
+            slot->writtenRide = slot->writing.ride;
+            slot->error = std::move(error);
+        };
+        journalWrite_->done = [this, slot, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.expired()) return;
+            bool mine, failed;
+            std::string error;
+            {
+                std::lock_guard lock(slot->mu);
+                mine = openRide == slot->writtenRide;
+                failed = !slot->error.empty();
+                if (failed) error = slot->error;
+            }
+            if (failed && storeDurable_) world().log().error("the outbox could not journal the ride in progress: " + error);
+            if (mine) journalFailed_ = failed;
+        };
+    }
+    {
+        std::lock_guard lock(journalSlot_->mu);
+        std::swap(journalSlot_->next, row);
+        journalSlot_->hasNext = true;
+    }
+    worker_->post(journalWrite_);
 }
 
 void Outbox::dropJournal(const std::string& ride) {

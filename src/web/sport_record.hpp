@@ -45,6 +45,9 @@ std::optional<std::string> uploadedMileage(std::string_view shownDistance, std::
 // The nine form fields in the order the web service reads them.
 std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& record, std::string_view accountId,
                                                                  std::string sumMileage);
+// formEncode(sportRecordForm(...)) written into `out` (cleared first) without the fields or the
+// joined lists in between: the journal rewrites it at every sample into the same buffer.
+void encodeSportRecordForm(std::string& out, const SportRecord& record, std::string_view accountId, std::string_view sumMileage);
 
 // Uploads the record to Config::saveUserSportData for ConfigP::accountId, through the outbox,
 // and ends the journal of the ride in progress. On an answer that accepts it "上传成功" is

@@ -16,8 +16,22 @@ DbWorker::~DbWorker() {
 void DbWorker::post(Job job, MainQueue::Job done) {
     {
         std::lock_guard lock(mu_);
-        jobs_.push_back({std::move(job), std::move(done), std::make_shared<MainQueue::Activity>(queue_)});
+        jobs_.push_back({std::move(job), std::move(done), std::make_shared<MainQueue::Activity>(queue_), nullptr});
     }
+    wake_.notify_one();
+}
+
+void DbWorker::post(const std::shared_ptr<Standing>& s) {
+    bool queued = false;
+    {
+        std::lock_guard lock(mu_);
+        if (!s->queued) {
+            s->queued = queued = true;
+            jobs_.push_back({{}, {}, nullptr, s});
+        }
+    }
+    if (!queued) return;
+    if (s->unfinished++ == 0) s->activity.emplace(queue_);
     wake_.notify_one();
 }
 
@@ -30,6 +44,22 @@ void DbWorker::run() {
             if (jobs_.empty()) return;   // stopping, and nothing left to write
             e = std::move(jobs_.front());
             jobs_.pop_front();
+        }
+        if (e.standing) {
+            {
+                // Posted again from here on, it runs again: what comes meanwhile is written too.
+                std::lock_guard lock(mu_);
+                e.standing->queued = false;
+            }
+            try {
+                if (e.standing->job) e.standing->job();
+            } catch (...) {
+            }
+            queue_.post([s = std::move(e.standing)] {
+                if (s->done) s->done();
+                if (--s->unfinished == 0) s->activity.reset();
+            });
+            continue;
         }
         try {
             if (e.job) e.job();

@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace engine::store {
@@ -27,11 +29,27 @@ public:
     // Main thread. What `job` throws is swallowed: jobs report their own failures.
     void post(Job job, MainQueue::Job done = {});
 
+    // A job posted again and again (the journal of the ride in progress, rewritten at every
+    // sample), made once so that posting it allocates nothing. Posted while it still waits to
+    // run, it runs once: the job itself takes whatever is newest when it runs. It keeps its
+    // place in the order among the other jobs from its first post on.
+    struct Standing {
+        Job job;
+        MainQueue::Job done;
+    private:
+        friend class DbWorker;
+        bool queued = false;                         // under the worker's lock
+        int unfinished = 0;                          // main thread: runs whose done has not run
+        std::optional<MainQueue::Activity> activity; // main thread: while unfinished
+    };
+    void post(const std::shared_ptr<Standing>& standing);
+
 private:
     struct Entry {
         Job job;
         MainQueue::Job done;
         std::shared_ptr<MainQueue::Activity> activity;
+        std::shared_ptr<Standing> standing;
     };
     void run();
 
