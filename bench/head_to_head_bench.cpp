@@ -28,6 +28,7 @@ std::unique_ptr<host::Runtime> runtime(const char* folder) {
     s.virtualTime = true;
     s.seed = 3;
     s.dataDir = (std::filesystem::temp_directory_path() / folder).string();
+    std::filesystem::remove_all(s.dataDir);   // nothing recovered from an earlier run's rides
     s.deployment.roomServerUrl = "ws://127.0.0.1:9";
     s.deployment.webBaseUrl = "http://127.0.0.1:9/velto/api";
     s.deployment.defaultAvatar = "";

@@ -27,6 +27,9 @@ std::unique_ptr<host::Runtime> raceInProgress(const char* sceneCode = "1") {
     s.virtualTime = true;
     s.seed = 3;
     s.dataDir = (std::filesystem::temp_directory_path() / "ride-bench-reading").string();
+    // A fresh folder: a ride journaled by an earlier run would be recovered and its upload
+    // retried during the measured frames.
+    std::filesystem::remove_all(s.dataDir);
     auto rt = std::make_unique<host::Runtime>(s);
     rt->world().flush();
     rt->call("AppToOrvo", "obtainSceneType", sceneCode);

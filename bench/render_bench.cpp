@@ -22,6 +22,7 @@ std::unique_ptr<host::Runtime> racingRuntime() {
     s.virtualTime = true;
     s.seed = 7;
     s.dataDir = (std::filesystem::temp_directory_path() / "ride-bench-data").string();
+    std::filesystem::remove_all(s.dataDir);   // nothing recovered from an earlier run's rides
     auto rt = std::make_unique<host::Runtime>(s);
     rt->world().flush();
     rt->call("AppToOrvo", "obtainSceneType", "1");

@@ -10,29 +10,37 @@ void VolumeGrid::build(std::span<const Box> volumes) {
     always_.clear();
     if (stamp_.size() < count_) stamp_.resize(count_, 0);
     // Cells the size of a typical volume (most then cover one to four), over the bounds of
-    // every volume of a finite size.
+    // the volumes of about that size: one the size of the world is tested by every collider
+    // anyway, and must not stretch the grid until every cell holds all the others.
     sizes_.clear();
-    float lx = std::numeric_limits<float>::max(), lz = lx, hx = -lx, hz = -lx;
     for (const Box& b : volumes) {
         const float size = std::max(b.x1 - b.x0, b.z1 - b.z0);
-        if (!std::isfinite(size) || !std::isfinite(b.x0) || !std::isfinite(b.z0)) continue;
-        sizes_.push_back(size);
-        lx = std::min(lx, b.x0), lz = std::min(lz, b.z0), hx = std::max(hx, b.x1), hz = std::max(hz, b.z1);
+        if (std::isfinite(size) && std::isfinite(b.x0) && std::isfinite(b.z0)) sizes_.push_back(size);
     }
     nx_ = nz_ = 0;
     if (!sizes_.empty()) {
         auto mid = sizes_.begin() + std::ptrdiff_t(sizes_.size() / 2);
         std::nth_element(sizes_.begin(), mid, sizes_.end());
         double side = std::max(1.0f, *mid);
-        const double wide = double(hx) - double(lx), deep = double(hz) - double(lz);
-        // Volumes spread over more than the grid may hold: larger cells.
-        const double fit = (wide / side + 1) * (deep / side + 1) / double(kMaxGrid);
-        if (fit > 1) side *= std::sqrt(fit) * 1.01;
-        originX_ = lx;
-        originZ_ = lz;
-        perCell_ = float(1 / side);
-        nx_ = std::int64_t(wide / side) + 1;
-        nz_ = std::int64_t(deep / side) + 1;
+        const double gridded = side * 8;   // at most kMaxCells cells of that side
+        double lx = std::numeric_limits<double>::max(), lz = lx, hx = -lx, hz = -lx;
+        for (const Box& b : volumes) {
+            const double size = std::max(double(b.x1) - double(b.x0), double(b.z1) - double(b.z0));
+            if (!(size <= gridded) || !std::isfinite(b.x0) || !std::isfinite(b.z0)) continue;
+            lx = std::min(lx, double(b.x0)), lz = std::min(lz, double(b.z0));
+            hx = std::max(hx, double(b.x1)), hz = std::max(hz, double(b.z1));
+        }
+        if (lx <= hx && lz <= hz) {
+            const double wide = hx - lx, deep = hz - lz;
+            // Volumes spread over more than the grid may hold: larger cells.
+            const double fit = (wide / side + 1) * (deep / side + 1) / double(kMaxGrid);
+            if (fit > 1) side *= std::sqrt(fit) * 1.01;
+            originX_ = float(lx);
+            originZ_ = float(lz);
+            perCell_ = float(1 / side);
+            nx_ = std::int64_t(wide / side) + 1;
+            nz_ = std::int64_t(deep / side) + 1;
+        }
     }
     // Counting sort of the volumes into their cells.
     cellStart_.assign(std::size_t(nx_ * nz_ + 1), 0);
