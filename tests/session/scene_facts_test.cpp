@@ -16,10 +16,9 @@ TEST(SceneFacts, EveryRowOpensAsASceneAndEveryCodeNamesARow) {
         EXPECT_TRUE(names.insert(s.name).second) << "two rows for " << s.name;
         EXPECT_NE(m.world().scenes().find(s.name), nullptr) << s.name << " has no builder";
     }
-    for (int code = 1; code <= 17; ++code) {
-        const session::SceneCode* c = session::findSceneCode(std::to_string(code));
-        ASSERT_NE(c, nullptr) << code;
-        EXPECT_TRUE(names.contains(c->scene)) << c->scene << " of code " << code << " has no row";
+    for (const session::SceneCode& c : session::allSceneCodes()) {
+        EXPECT_EQ(session::findSceneCode(c.code), &c) << c.code;
+        EXPECT_TRUE(names.contains(c.scene)) << c.scene << " of code " << c.code << " has no row";
     }
 }
 
