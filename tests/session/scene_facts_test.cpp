@@ -23,7 +23,7 @@ TEST(SceneFacts, EveryRowOpensAsASceneAndEveryCodeNamesARow) {
 }
 
 TEST(SceneFacts, NamesCompareExactlyAndOthersReadTheFallbackRow) {
-    for (std::string_view other : {"BIKE1", "bike5", "", "loading"}) {
+    for (std::string_view other : {"BIKE1", "bike1 ", "", "loading"}) {
         const auto& f = sceneFacts(other);
         EXPECT_TRUE(f.name.empty()) << other;
         EXPECT_EQ(f.kind, session::RideKind::None) << other;
