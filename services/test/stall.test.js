@@ -9,10 +9,9 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { io } = require('socket.io-client');
 const { openStorage } = require('../src/storage');
+const { startChild, racingPair, rideAndTime, p99Of } = require('./support/relay-timing');
 
-const SERVER = path.join(__dirname, '..', 'bin', 'server.js');
 const LOADER = path.join(__dirname, 'support', 'page-loader.js');
 const RIDES = 120;
 const SAMPLES = 5000; // the most a record may hold: almost 14 hours of riding
@@ -31,72 +30,6 @@ function longRide(i) {
   };
 }
 
-function startChild(dataDir) {
-  const child = spawn(process.execPath, [SERVER, '--port', '0', '--data', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
-  child.stderr.resume();
-  return new Promise((resolve, reject) => {
-    let out = '';
-    const t = setTimeout(() => reject(new Error(`no listening line: ${out}`)), 20000);
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /^listening (http:\/\/127\.0\.0\.1:\d+)\n/.exec(out);
-      if (m) {
-        clearTimeout(t);
-        resolve({ child, url: m[1] });
-      }
-    });
-    child.once('exit', (code) => reject(new Error(`server exited ${code}: ${out}`)));
-  });
-}
-
-function connect(url) {
-  const s = io(`${url}/sprite/PKRoom`, { transports: ['websocket'], forceNew: true, reconnection: false });
-  return new Promise((resolve, reject) => {
-    s.once('connect', () => resolve(s));
-    s.once('connect_error', reject);
-  });
-}
-
-function once(s, event, pred = () => true, ms = 5000) {
-  return new Promise((resolve, reject) => {
-    const t = setTimeout(() => { s.off(event, h); reject(new Error(`no ${event}`)); }, ms);
-    function h(p) {
-      if (!pred(p)) return;
-      clearTimeout(t);
-      s.off(event, h);
-      resolve(p);
-    }
-    s.on(event, h);
-  });
-}
-
-async function join(s, name) {
-  const can = once(s, 'pkCanJoin');
-  s.emit('isCanjoinRoom', { roomName: 'room1', avatar: '', accountId: `acc-${name}`, nickName: name });
-  assert.equal((await can).canJoin, 'true');
-}
-
-/** Ride for `ms`: one speed report every 40 ms, timing each until its "changeNpcSpeed" comes back. */
-async function rideAndTime(s, until) {
-  const times = [];
-  let seq = 0;
-  while (Date.now() < until) {
-    const speed = String(seq++ % 1000);
-    const t = process.hrtime.bigint();
-    const back = once(s, 'changeNpcSpeed', (p) => p.socketId === s.id && p.speed === speed, 10000);
-    s.emit('npcSpeed', { socketId: s.id, accountId: 'x', speed, roomName: 'room1', isNpc: 'false' });
-    await back;
-    times.push(Number(process.hrtime.bigint() - t) / 1e6);
-    await new Promise((r) => setTimeout(r, 40));
-  }
-  return times;
-}
-
-const p99Of = (times) => {
-  const sorted = [...times].sort((x, y) => x - y);
-  return sorted[Math.min(sorted.length - 1, Math.ceil(sorted.length * 0.99) - 1)];
-};
-
 test('room round trips stay within 50 ms at p99 of their quiet figure while 20 clients load records pages of long rides', { timeout: 120000 }, async (t) => {
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ride-backend-stall-'));
   const storage = openStorage(dataDir);
@@ -105,14 +38,8 @@ test('room round trips stay within 50 ms at p99 of their quiet figure while 20 c
   const { child, url } = await startChild(dataDir);
   const sockets = [];
   try {
-    const a = await connect(url);
-    const b = await connect(url);
+    const [a, b] = await racingPair(url);
     sockets.push(a, b);
-    await join(a, 'Ann');
-    await join(b, 'Bob');
-    const started = once(b, 'goToPk');
-    a.emit('goPkScene', { roomName: 'room1' });
-    await started;
     const quietUntil = Date.now() + 1500;
     const quiet = (await Promise.all([rideAndTime(a, quietUntil), rideAndTime(b, quietUntil)])).flat();
 
