@@ -69,18 +69,18 @@ function timeTicks(seconds) {
 }
 
 /** The svg element of a chart: as wide as its box allows, up to its own width, never wider than the screen. */
-const svgHead = (w, h, label, cls = 'chart') => `<svg xmlns="http://www.w3.org/2000/svg" class="${cls}" viewBox="0 0 ${w} ${h}" `
-  + `preserveAspectRatio="xMinYMin meet" role="img" aria-label="${esc(label)}" style="width:100%;max-width:${w}px;height:auto">`
+const svgHead = (w, h, label, maxWidth = w) => `<svg xmlns="http://www.w3.org/2000/svg" class="chart" viewBox="0 0 ${w} ${h}" `
+  + `preserveAspectRatio="xMinYMin meet" role="img" aria-label="${esc(label)}" style="width:100%;max-width:${maxWidth}px;height:auto">`
   + `<rect x="0.5" y="0.5" width="${w - 1}" height="${h - 1}" fill="#fff" stroke="#ccc"/>`
-  + `<text x="8" y="15" font-size="12" font-family="sans-serif" fill="#333">${esc(label)}</text>`;
+  + `<text x="8" y="17" font-size="13" font-family="sans-serif" fill="#333">${esc(label)}</text>`;
 
 /**
  * A line chart of a series (numbers, null where a sample could not be read) spread evenly over `seconds`, values
  * scaled by `scale`; gaps break the line. The time axis reads in minutes and seconds.
  */
-function chart(title, unit, series, seconds, color, scale = (x) => x, { width = W, height = H } = {}) {
+function chart(title, unit, series, seconds, color, scale = (x) => x, { width = W, height = H, maxWidth = width } = {}) {
   const label = `${title} (${unit})`;
-  const head = svgHead(width, height, label);
+  const head = svgHead(width, height, label, maxWidth);
   const values = series.points.map((v) => (v === null ? null : scale(v)));
   const finite = values.filter((v) => v !== null);
   if (finite.length === 0) {
@@ -111,7 +111,7 @@ function chart(title, unit, series, seconds, color, scale = (x) => x, { width = 
     d += `${pen ? 'L' : 'M'}${xAt(i).toFixed(1)} ${yAt(v).toFixed(1)}`;
     pen = true;
   });
-  const axisText = (x, y, anchor, t, cls = '') => `<text${cls ? ` class="${cls}"` : ''} x="${x}" y="${y}" font-size="11" font-family="sans-serif" text-anchor="${anchor}" fill="#555">${esc(t)}</text>`;
+  const axisText = (x, y, anchor, t, cls = '') => `<text${cls ? ` class="${cls}"` : ''} x="${x}" y="${y}" font-size="12" font-family="sans-serif" text-anchor="${anchor}" fill="#555">${esc(t)}</text>`;
   const ticks = seconds > 0 ? timeTicks(seconds) : [];
   const timeAxis = ticks.map((t, k) => {
     const x = xOfTime(t);
@@ -149,12 +149,12 @@ function weeksChart(weeks, units) {
     const x = x0 + i * slot + slot * 0.15;
     return `<rect class="bar" x="${x.toFixed(1)}" y="${(y0 - h).toFixed(1)}" width="${(slot * 0.7).toFixed(1)}" height="${h.toFixed(1)}" fill="#3a8f5c"><title>${esc(`${w.week}: ${fmt(values[i])} ${units.distance}`)}</title></rect>`
       + ((list.length - 1 - i) % labelEvery === 0
-        ? `<text x="${(x0 + (i + 0.5) * slot).toFixed(1)}" y="${H - 7}" font-size="11" font-family="sans-serif" text-anchor="middle" fill="#555">${esc(w.week.slice(5))}</text>`
+        ? `<text x="${(x0 + (i + 0.5) * slot).toFixed(1)}" y="${H - 7}" font-size="12" font-family="sans-serif" text-anchor="middle" fill="#555">${esc(w.week.slice(5))}</text>`
         : '');
   });
   return `${head}<line x1="${x0}" y1="${y0}" x2="${x1}" y2="${y0}" stroke="#999"/>`
-    + `<text x="${x0 - 4}" y="${y1 + 4}" font-size="11" font-family="sans-serif" text-anchor="end" fill="#555">${fmt(hi)}</text>`
-    + `<text x="${x0 - 4}" y="${y0 + 3}" font-size="11" font-family="sans-serif" text-anchor="end" fill="#555">0</text>`
+    + `<text x="${x0 - 4}" y="${y1 + 4}" font-size="12" font-family="sans-serif" text-anchor="end" fill="#555">${fmt(hi)}</text>`
+    + `<text x="${x0 - 4}" y="${y0 + 3}" font-size="12" font-family="sans-serif" text-anchor="end" fill="#555">0</text>`
     + `${bars.join('')}</svg>`;
 }
 

@@ -4,7 +4,8 @@ const {
   esc, UNITS, STYLE, rideFacts, rideCharts, downloads,
 } = require('./page');
 
-const SIZE = { width: 720, height: 220 };
+// Drawn on the records page's scale, so its texts stay readable on a phone, and let grow to 720 px.
+const SIZE = { width: 480, height: 180, maxWidth: 720 };
 
 /** The page of one ride, as storage.getRide gives it; `units` "km" or "mi" for its distance. */
 function ridePage(r, { units: unitsKey = 'km' } = {}) {
