@@ -9,7 +9,7 @@ const { rideSeries } = require('./ride-samples');
 const FIT_EPOCH = 631065600;
 const LAST_FIT_TIME = FIT_EPOCH + 0xfffffff0; // below the "invalid" markers, early 2126
 const MAX_ELAPSED_S = 0xfffffffe / 1000; // totalElapsedTime is uint32 in milliseconds
-const RECORDS_PER_STEP = 200; // records encoded between two turns of the event loop
+const RECORDS_PER_STEP = 100; // records encoded between two turns of the event loop
 
 const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
 /** A number within a scaled unsigned field (`bits` wide, `scale` units per value), or undefined when null. */
@@ -27,6 +27,7 @@ const SPORTS = {
  */
 async function rideFit(rec, { pause = async () => {} } = {}) {
   const series = rideSeries(rec);
+  await pause();
   const kind = SPORTS[rec.deviceType] || SPORTS[1];
   const rowing = kind.sport === 'rowing';
   const start = clamp(series.start, FIT_EPOCH, LAST_FIT_TIME - MAX_ELAPSED_S);
