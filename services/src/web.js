@@ -1,5 +1,6 @@
 'use strict';
-// HTTP routes: the sport record upload, the records list, the records page and the avatar pictures.
+// HTTP routes: the sport record upload, the records list, a record's JSON, FIT and CSV, the records page, a
+// ride's page and the avatar pictures.
 const { parseSportForm } = require('./form');
 const { recordsPage } = require('./page');
 const { ridePage } = require('./ride-page');
@@ -158,8 +159,11 @@ function createWebHandler({
     json(res, refusal.status, answer, headers);
   }
 
-  /** Parse and store one form, in its turn; resolves to the answer's status, body and headers. */
-  async function store(body, key, address) {
+  /**
+   * Parse and store one form, in its turn. Resolves to { refusal } (with the record when the form named one),
+   * or { stored: { id, duplicate }, rec, changed }.
+   */
+  async function store(body, key) {
     const parsed = parseSportForm(body);
     await turn();
     if (!parsed.record) {
@@ -176,7 +180,7 @@ function createWebHandler({
     if (tooMany) return { refusal: tooMany, rec };
     const stored = await storage.saveRecord(rec, key);
     await turn();
-    return { stored, rec, changed: parsed.changed, address };
+    return { stored, rec, changed: parsed.changed };
   }
 
   async function saveSportData(req, res) {
@@ -208,7 +212,7 @@ function createWebHandler({
         if (!res.headersSent && err.status) refuse(res, address, { status: err.status, reason: err.message });
         return undefined;
       }
-      const out = await uploadWork.run(() => store(body, key, address));
+      const out = await uploadWork.run(() => store(body, key));
       const accountId = out.rec && out.rec.accountId;
       if (out.refusal) return refuse(res, address, out.refusal, accountId === undefined ? {} : { accountId });
       const { id, duplicate } = out.stored;
