@@ -1,8 +1,9 @@
 'use strict';
-// The records page must not hold up the room server: while 20 clients load records pages of long rides over and
-// over, two riders' speed round trips stay within 50 ms at p99 of what they are without the pages. The bound is
-// relative to the same round trips measured just before, so that a busy machine's slower turns do not count: a
-// page built in one go holds the server's event loop for far longer than that. The server runs as its own process.
+// The records page must not hold up the room server: while 20 clients load records pages, ride pages and the FIT
+// and CSV files of long rides over and over, two riders' speed round trips stay within 50 ms at p99 of what they
+// are without them. The bound is relative to the same round trips measured just before, so that a busy machine's
+// slower turns do not count: a page built in one go holds the server's event loop for far longer than that. The
+// server runs as its own process.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
@@ -45,7 +46,8 @@ test('room round trips stay within 50 ms at p99 of their quiet figure while 20 c
 
     const loadMs = 4000;
     const loader = spawn(process.execPath, [LOADER, url, '20', String(loadMs), '4000',
-      '/', '/?accountId=rider-1', '/?before=60', '/?after=30&units=mi', '/velto/api/records?limit=20'],
+      '/', '/?accountId=rider-1', '/?before=60', '/?after=30&units=mi', '/velto/api/records?limit=20',
+      '/velto/api/records/7.fit', '/velto/api/records/8.csv', '/rides/9'],
     { stdio: ['ignore', 'pipe', 'inherit'] });
     let report = '';
     loader.stdout.on('data', (d) => { report += d; });
