@@ -14,7 +14,9 @@ const FitParser = require('fit-file-parser').default;
 const { startTestServer } = require('./helpers');
 
 const RIDE = process.env.RIDE_BINARY || path.join(__dirname, '..', '..', 'build', 'ride');
-const DATA = path.join(__dirname, '..', '..', '..', 'shared', 'data');
+// The recorded sessions live in shared/ beside the work tree.
+const DATA = [path.join(__dirname, '..', '..', '..', 'shared', 'data'), '/work/shared/data'].find((d) => fs.existsSync(d))
+  || path.join(__dirname, '..', '..', '..', 'shared', 'data');
 const BIKE = path.join(DATA, 'ride-powertap-2009.telemetry');
 const ROWING = path.join(DATA, 'row-rp3-2016.telemetry');
 const noModule = fs.existsSync(RIDE) ? false : `no module binary at ${RIDE} (./run build makes it)`;
