@@ -8,10 +8,10 @@ function esc(s) {
   return String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
 }
 
-/** Distance and speed units of a page: metric by default, imperial with units=mi. */
+/** Distance units of a page: metric by default, imperial with units=mi (speeds stay in the unit sent). */
 const UNITS = {
-  km: { key: 'km', distance: 'km', speed: 'km/h', fromKm: (x) => x },
-  mi: { key: 'mi', distance: 'mi', speed: 'mph', fromKm: (x) => x / KM_PER_MILE },
+  km: { key: 'km', distance: 'km', fromKm: (x) => x },
+  mi: { key: 'mi', distance: 'mi', fromKm: (x) => x / KM_PER_MILE },
 };
 
 const W = 480;
@@ -186,8 +186,11 @@ function machine(r) {
 /** The unit the ride's speed samples were sent in (records from before it was sent: km/h). */
 const speedUnitOf = (r) => (r.speedUnit === 'mph' ? 'mph' : 'km/h');
 
-/** The seconds the ride's samples span: its duration, or ten seconds a sample when the list is longer. */
-const chartSeconds = (r, count) => Math.max(Number(r.sumDuration) || 0, count > 0 ? (count - 1) * 10 : 0);
+/**
+ * The seconds a ride's chart spans: its duration, or ten seconds a sample when the list is longer, so that each
+ * sample sits where the ride's FIT file puts it (samples spread evenly over the ride).
+ */
+const chartSeconds = (r, count) => Math.max(Number(r.sumDuration) || 0, count * 10);
 
 /** The line under a ride's title: distance, time, calories, machine, strokes on the rowing machine. */
 function rideFacts(r, units) {
