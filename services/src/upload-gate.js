@@ -13,6 +13,7 @@ const DEFAULT_UPLOAD_LIMITS = Object.freeze({
   perAccount: { burst: 10, perSecond: 1 / 30 }, // an outbox sending what it kept through an outage
   perDay: 200, // records of one account in 24 hours
   storing: 1, // records parsed and stored at once; the rest wait their turn
+  perNodeSecond: 50, // records stored a second at most: far above what riders ending rides send a node
 });
 
 function createUploadGate(limits = {}, { now = () => Date.now() / 1000 } = {}) {
@@ -25,6 +26,8 @@ function createUploadGate(limits = {}, { now = () => Date.now() / 1000 } = {}) {
   for (const k of ['inFlight', 'perDay', 'storing']) {
     if (!(Number.isSafeInteger(l[k]) && l[k] > 0)) throw new Error(`upload limit ${k} must be a positive whole number`);
   }
+  if (!(l.perNodeSecond > 0)) throw new Error('upload limit perNodeSecond must be positive');
+  let nextStoreAt = 0; // seconds, on the clock of `now`
   const byAddress = createRateLimit({ ...l.perAddress, now });
   const byAccount = createRateLimit({ ...l.perAccount, now });
   let inFlight = 0;
@@ -64,6 +67,18 @@ function createUploadGate(limits = {}, { now = () => Date.now() / 1000 } = {}) {
       const wait = oldest + DAY_S - now();
       if (!(wait > 0)) return null;
       return { status: 429, reason: `${l.perDay} records of this account in 24 hours`, retryAfter: Math.ceil(wait) };
+    },
+    /**
+     * Resolves when the next record may be stored: stores are spaced 1 / perNodeSecond apart, so that a flood
+     * waits (and, once the uploads in progress reach their bound, is turned away) instead of taking the node.
+     */
+    paced() {
+      const t = now();
+      const gap = 1 / l.perNodeSecond;
+      // Never more than one gap ahead, whatever a clock stepping back makes of nextStoreAt.
+      const at = Math.min(Math.max(t, nextStoreAt), t + gap);
+      nextStoreAt = at + gap;
+      return at > t ? new Promise((r) => setTimeout(r, (at - t) * 1000)) : Promise.resolve();
     },
     get inFlight() {
       return inFlight;

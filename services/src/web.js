@@ -178,6 +178,7 @@ function createWebHandler({
     if (tooFast) return { refusal: tooFast, rec };
     const tooMany = gate.daily(await storage.recentReceipts({ accountId: rec.accountId, limit: gate.limits.perDay }));
     if (tooMany) return { refusal: tooMany, rec };
+    await gate.paced();
     const stored = await storage.saveRecord(rec, key);
     await turn();
     return { stored, rec, changed: parsed.changed };

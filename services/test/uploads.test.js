@@ -84,7 +84,26 @@ test('a token bucket lets a burst through, then one per period, and says how lon
     assert.throws(() => createRateLimit(bad), /burst/);
   }
   assert.throws(() => createUploadGate({ perDay: 0 }), /perDay/);
+  assert.throws(() => createUploadGate({ perNodeSecond: 0 }), /perNodeSecond/);
   assert.throws(() => createUploadGate({ inFlight: 1.5 }), /inFlight/);
+});
+
+test('stores are spaced by the node\'s rate, and a clock stepping back delays them by one gap at most', async () => {
+  let now = 5000;
+  const gate = createUploadGate({ perNodeSecond: 20 }, { now: () => now });
+  const waited = async () => {
+    const t = process.hrtime.bigint();
+    await gate.paced();
+    return Number(process.hrtime.bigint() - t) / 1e6;
+  };
+  assert.ok((await waited()) < 20, 'the first goes at once');
+  const second = await waited();
+  assert.ok(second >= 45 && second < 500, `the next waits its gap: ${second} ms`);
+  now += 10;
+  assert.ok((await waited()) < 20, 'a gap long past');
+  now -= 3600;
+  const back = await waited();
+  assert.ok(back < 500, `after the clock stepped back an hour: ${back} ms`);
 });
 
 test('the rates per address and per account and the daily count refuse with 429 and Retry-After; a stored record\'s retry passes the account\'s bounds', async () => {
