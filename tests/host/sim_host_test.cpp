@@ -110,10 +110,14 @@ TEST(SimHost, ASeededRaceRepeatsExactly) {
     EXPECT_EQ(a.out, b.out);
 }
 
-TEST(SimHost, ImperialRidesShowMiles) {
-    auto r = runSim("--scene 2 --seed 3 --imperial");
+// Miles on the screen; the record stores kilometres and says its speed samples are in mph.
+TEST(SimHost, ImperialRidesShowMilesAndTheRecordSaysItsUnit) {
+    test::Backend backend("sim-imperial");
+    auto r = runSim("--scene 2 --seed 3 --imperial", &backend);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.row("distance").find(" miles"), std::string::npos) << r.row("distance");
+    EXPECT_EQ(r.row("upload"), "1 record sent, no failure logged");
+    EXPECT_NE(backend.records("10001").find("\"speedUnit\":\"mph\""), std::string::npos) << backend.records("10001");
 }
 
 TEST(SimHost, AReplayedRowingSessionShowsItsStrokesInABoatRace) {
