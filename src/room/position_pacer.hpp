@@ -19,21 +19,21 @@ public:
 
     // `list` is a JSON array of entries; an empty one changes nothing.
     void take(nlohmann::json list, double now);
-    bool waiting() const { return next_ < list_.size(); }
+    bool waiting() const { return next_ < list_.size(); }   // a null list has size 0
     std::size_t waitingEntries() const { return list_.size() - next_; }
     // Hands every entry due by `now` to `apply`, in list order; the list is let go once done.
     template <class Apply> void release(double now, Apply&& apply) {
         const std::size_t n = list_.size();
         while (next_ < n && dueAt(next_) <= now) apply(list_[next_++]);
         if (next_ >= n && n > 0) {
-            list_ = nlohmann::json::array();
+            list_ = nullptr;   // let go, without making an empty array in its place
             next_ = 0;
         }
     }
 
 private:
     double dueAt(std::size_t i) const { return arrived_ + kSpreadSeconds * double(i) / double(list_.size()); }
-    nlohmann::json list_ = nlohmann::json::array();
+    nlohmann::json list_;
     std::size_t next_ = 0;
     double arrived_ = 0;
 };

@@ -39,6 +39,9 @@ public:
     // frames of the next second (PositionPacer).
     void obtainPlayerTransform(nlohmann::json& payload);
     std::size_t waitingEntries() const { return pacer_.waitingEntries(); }
+    // One entry of a position list, when its time has come: the rider created, updated or
+    // refused (the own entry, under any of the ride's ids, is passed over).
+    void applyEntry(const nlohmann::json& entry);
 
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }
@@ -55,7 +58,6 @@ private:
     void startRequestTimer();
     void stopRequestTimer();
     engine::Task paceReports();
-    void applyEntry(const nlohmann::json& entry);
     // One log line per rider and kind of refusal: a peer that keeps sending what cannot be
     // used would otherwise write a line every report.
     bool firstRefusal(char kind, std::string_view id);

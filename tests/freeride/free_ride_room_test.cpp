@@ -190,14 +190,19 @@ TEST_F(FreeRideRoom, TheOwnRiderKeepsItsEntryAcrossAReconnectAndNeverRidesAsAnot
     sent("sendPlayerTransform");
     room::RaceSocketCtrl::Instance->emit("dropTransport", nlohmann::ordered_json::object());
     ASSERT_TRUE(until([this] { return count("success") == 2; }, 20));
-    // The new connection is up, its id not yet named: no report goes out meanwhile.
-    int reports = 0;
+    // The new connection is up, its id not yet named: no report goes out meanwhile. The start
+    // requests of those seconds, in order with what else went out, say when to stop reading.
     const double upAt = m->world().time();
-    until([&] {
-        while (auto l = peer->readLine(std::chrono::milliseconds(1)))
+    ASSERT_TRUE(until([&] { return m->world().time() - upAt > 4; }));
+    int reports = 0, asked = 0;
+    while (asked < 3)
+        if (auto l = peer->readLine(std::chrono::seconds(10))) {
             reports += l->rfind("event " + nsp + " sendPlayerTransform ", 0) == 0;
-        return m->world().time() - upAt > 4;
-    });
+            asked += l->rfind("event " + nsp + " requstStart ", 0) == 0;
+        } else {
+            break;
+        }
+    EXPECT_EQ(asked, 3);
     EXPECT_EQ(reports, 0);
     // The room lists the ride under both ids (the old one it kept, the new one it has seen),
     // then names the new one.
