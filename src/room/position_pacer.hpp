@@ -21,10 +21,15 @@ public:
     void take(nlohmann::json list, double now);
     bool waiting() const { return next_ < list_.size(); }   // a null list has size 0
     std::size_t waitingEntries() const { return list_.size() - next_; }
-    // Hands every entry due by `now` to `apply`, in list order; the list is let go once done.
+    // Hands every entry due by `now` to `apply`, in list order, and frees it; the list is let go
+    // once done.
     template <class Apply> void release(double now, Apply&& apply) {
         const std::size_t n = list_.size();
-        while (next_ < n && dueAt(next_) <= now) apply(list_[next_++]);
+        while (next_ < n && dueAt(next_) <= now) {
+            nlohmann::json& entry = list_[next_++];
+            apply(entry);
+            entry = nullptr;   // freed now, a few a frame, not the whole list in one frame
+        }
         if (next_ >= n && n > 0) {
             list_ = nullptr;   // let go, without making an empty array in its place
             next_ = 0;
