@@ -90,7 +90,10 @@ void PlayerRaceResult::takeDistance(float v, std::string_view senderUnits) {
     if (senderMetric && !viewerMetric) v = v * ConfigP::miTransformation;
     else if (!senderMetric && viewerMetric) v = v / ConfigP::miTransformation;
     std::string shown = engine::text::roundHundredths(v);
-    distance = *engine::text::parseDouble(shown);
+    auto d = engine::text::parseDouble(shown);
+    // A finite report near the float's end can leave it in the viewer's units.
+    if (!d) throw std::invalid_argument("distance " + shown + " is out of range");
+    distance = *d;
     if (userDistance) userDistance->text = shown;
 }
 
