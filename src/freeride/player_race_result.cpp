@@ -90,10 +90,7 @@ void PlayerRaceResult::takeDistance(float v, std::string_view senderUnits) {
     if (senderMetric && !viewerMetric) v = v * ConfigP::miTransformation;
     else if (!senderMetric && viewerMetric) v = v / ConfigP::miTransformation;
     std::string shown = engine::text::roundHundredths(v);
-    auto d = engine::text::parseDouble(shown);
-    // A finite report near the float's end can leave it in the viewer's units.
-    if (!d) throw std::invalid_argument("distance " + shown + " is out of range");
-    distance = *d;
+    distance = *engine::text::parseDouble(shown);   // the text of a finite number ("0" for one out of range)
     if (userDistance) userDistance->text = shown;
 }
 

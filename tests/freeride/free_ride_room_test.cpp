@@ -273,3 +273,63 @@ TEST_F(FreeRideRoom, ARidersUnitsComeWithItsReportsWhateverItsAnnounceSaid) {
     ASSERT_TRUE(until([this] { return init().entryOf("k")->userDistance->text != "100"; }));
     EXPECT_EQ(init().entryOf("k")->userDistance->text, "100.06");
 }
+
+// What a hostile room may put in a list: entries that are no objects, ids as numbers, speeds
+// below zero, distances at the float's end, and lists far longer than a room. The frames go on,
+// a rider never rides backwards, and what waits is never more than the newest list.
+TEST_F(FreeRideRoom, HostileListsMoveNoRiderBackwardsAndWaitNoLongerThanOneList) {
+    emit("mySocketId", R"({"socketId":"me"})");
+    ASSERT_TRUE(until([this] { return init().Mycharacter != nullptr; }));
+    m->call("AppToOrvo", "obtainBleData", "20,5,1.5,60,0,0,0,0,0,0");
+    emit("obtainPlayerTransform", R"({"raceDataList":[5,[],)" + entry("neg", "20") + "," + entry("far", "20") + "]}");
+    ASSERT_TRUE(until([this] { return rider("neg") && rider("far"); }));
+    std::string numeric = entry("7", "20");
+    numeric.replace(numeric.find("\"7\""), 3, "7");   // the id as a JSON number
+    emit("obtainPlayerTransform", R"({"raceDataList":[)" + entry("neg", "-50") + "," + entry("far", "20", "3e38", "1") + "," + numeric + "]}");
+    ASSERT_TRUE(until([this] { return rider("7") != nullptr; }));
+    m->seconds(1);
+    EXPECT_EQ(rider("neg")->userSpeed, 0);
+    EXPECT_EQ(rider("neg")->pathSpeed(), 0);
+    EXPECT_EQ(init().entryOf("far")->userDistance->text, "0");   // past a float in this viewer's units
+    // Two lists of 3000 in a row: the second replaces the first; all is through within a second.
+    std::string big = R"({"raceDataList":[)";
+    for (int i = 0; i < 3000; ++i) big += (i ? "," : "") + entry("b" + std::to_string(i), "20");
+    big += "]}";
+    emit("obtainPlayerTransform", big);
+    emit("obtainPlayerTransform", big);
+    std::size_t most = 0;
+    until([&] {
+        most = std::max(most, room::RaceSocketCtrl::Instance->waitingEntries());
+        return count("the room names more riders") == 1 && room::RaceSocketCtrl::Instance->waitingEntries() == 0;
+    });
+    EXPECT_LE(most, 3000u);
+    EXPECT_EQ(room::RaceSocketCtrl::Instance->waitingEntries(), 0u);
+    EXPECT_EQ(init().remoteRiders(), freeride::FreeMotionInit::kMaxRemoteRiders);
+}
+
+// Smaller faults of what goes out and what is logged: a machine distance with its unit once
+// stopped every report (the own entry could not read it); a speed the room would not pass on
+// left the others showing a stale one; a peer whose waypoint is past this route's end wrote a
+// line every report.
+TEST_F(FreeRideRoom, ReportsGoOutWithAUnitAfterTheDistanceAndASpeedTheRoomPassesOnAndARefusedPeerIsLoggedOnce) {
+    emit("mySocketId", R"({"socketId":"me"})");
+    ASSERT_TRUE(until([this] { return init().Mycharacter != nullptr; }));
+    m->call("AppToOrvo", "obtainBleData", "20,5,1.5 km,60,0,0,0,0,0,0");
+    std::string report = sent("sendPlayerTransform");
+    EXPECT_NE(report.find(R"("distance":"1.5 km")"), std::string::npos) << report;
+    EXPECT_EQ(init().entryOf("me")->distance, 1.5);
+    m->call("AppToOrvo", "obtainBleData", "1500,5,1.6 km,60,0,0,0,0,0,0");
+    report = sent("sendPlayerTransform");
+    EXPECT_NE(report.find(R"("speed":"300")"), std::string::npos) << report;
+    m->call("AppToOrvo", "obtainBleData", "-4,5,1.6 km,60,0,0,0,0,0,0");
+    report = sent("sendPlayerTransform");
+    EXPECT_NE(report.find(R"("speed":"0")"), std::string::npos) << report;
+    std::string beyond = entry("far", "20");
+    beyond.replace(beyond.find(R"("currentPoint":"3")"), 18, R"("currentPoint":"999999")");
+    for (int i = 0; i < 3; ++i) {   // each list through before the next
+        const std::string marker = "m" + std::to_string(i);
+        emit("obtainPlayerTransform", R"({"raceDataList":[)" + beyond + "," + entry(marker, "20") + "]}");
+        ASSERT_TRUE(until([&] { return rider(marker) != nullptr; }));
+    }
+    EXPECT_EQ(count("position report of 'far' dropped"), 1);
+}

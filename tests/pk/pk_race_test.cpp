@@ -275,6 +275,14 @@ TEST_F(Race, ARiderRolledBackOrOnTheLineEarlyHasNotFinished) {
     passTheCourse(rider("npc-a"));
     rider("npc-a")->onTriggerEnter(volume("beginPoint"));
     EXPECT_TRUE(rider("npc-a")->isCompleteGame);
+    // The own speed goes out as the rider rides it, within what the room passes on.
+    for (auto [reading, reported] : {std::pair{"-20", "0"}, std::pair{"1500", "300"}, std::pair{"25.5", "25.5"}}) {
+        m.call("AppToOrvo", "obtainBleData", std::string(reading) + ",5,0.3,60,120,0,0,0,0,0");
+        settle();
+        ASSERT_FALSE(of("npcSpeed").empty());
+        EXPECT_EQ(of("npcSpeed").back().payload.value("speed", ""), reported) << reading;
+    }
+    EXPECT_FLOAT_EQ(rider("me")->object().get<engine::PathFollower>()->speed, 25.5f * 0.45f);
 }
 
 // Four frames a second, and every rider far faster than a checkpoint is deep.
