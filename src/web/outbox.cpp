@@ -214,11 +214,10 @@ void Outbox::keepJournal(JournalRow& row) {
     if (!journalWrite_) {
         // Made at the first sample of the first ride: every later sample reuses it.
         auto slot = journalSlot_ = std::make_shared<JournalSlot>();
-        journalWrite_ = std::make_shared<engine::store::DbWorker::Standing>();
-        journalWrite_->job = [slot, disk = disk_] {
+        journalWrite_ = std::make_shared<engine::store::DbWorker::Standing>([this, slot, disk = disk_, alive = std::weak_ptr<bool>(alive_)] {
             {
                 std::lock_guard lock(slot->mu);
-                if (!slot->hasNext) return;   // a write that ran before took this row already
+                if (!slot->hasNext) return engine::MainQueue::Job();   // a write that ran before took this row
                 std::swap(slot->writing, slot->next);
                 slot->hasNext = false;
             }
@@ -232,23 +231,13 @@ void Outbox::keepJournal(JournalRow& row) {
                     error = e.what();
                 }
             }
-            std::lock_guard lock(slot->mu);
-            slot->writtenRide = slot->writing.ride;
-            slot->error = std::move(error);
-        };
-        journalWrite_->done = [this, slot, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.expired()) return;
-            bool mine, failed;
-            std::string error;
-            {
-                std::lock_guard lock(slot->mu);
-                mine = openRide == slot->writtenRide;
-                failed = !slot->error.empty();
-                if (failed) error = slot->error;
-            }
-            if (failed && storeDurable_) world().log().error("the outbox could not journal the ride in progress: " + error);
-            if (mine) journalFailed_ = failed;
-        };
+            // The completion, on the main thread: the outcome travels in it, not through the slot.
+            return engine::MainQueue::Job([this, alive, ride = slot->writing.ride, error = std::move(error)] {
+                if (alive.expired()) return;
+                if (!error.empty() && storeDurable_) world().log().error("the outbox could not journal the ride in progress: " + error);
+                if (openRide == ride) journalFailed_ = !error.empty();
+            });
+        });
     }
     {
         std::lock_guard lock(journalSlot_->mu);

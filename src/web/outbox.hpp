@@ -101,7 +101,6 @@ private:
         std::mutex mu;
         JournalRow next, writing;
         bool hasNext = false;
-        std::string writtenRide, error;   // of the last write, for its completion
     };
     std::shared_ptr<JournalSlot> journalSlot_;
     std::shared_ptr<engine::store::DbWorker::Standing> journalWrite_;

@@ -23,7 +23,7 @@ void RideJournal::keep(engine::World& world, RideKind kind, const SportRecord& r
     row_.kind = kind;
     row_.accountId = session::ConfigP::accountId;
     row_.shownDistance = record.shownDistance;
-    encodeSportRecordForm(row_.body, record, session::ConfigP::accountId, *mileage);
+    encodeSportRecordForm(row_.body, record, session::ConfigP::accountId, *mileage, session::ConfigP::watchType);
     outbox.keepJournal(row_);
 }
 

@@ -37,7 +37,7 @@ std::optional<std::string> uploadedMileage(std::string_view shown, std::string_v
 }
 
 std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& r, std::string_view accountId,
-                                                                 std::string sumMileage) {
+                                                                 std::string sumMileage, std::string_view watchType) {
     return {
         {"accountId", std::string(accountId)},
         {"startTime", r.startTime},
@@ -48,10 +48,12 @@ std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportReco
         {"turns", r.turns},
         {"paceList", engine::text::join(r.paceList)},
         {"rpmList", engine::text::join(r.rpmList)},
+        {"speedUnit", watchType == "1" ? "mph" : "km/h"},
     };
 }
 
-void encodeSportRecordForm(std::string& out, const SportRecord& r, std::string_view accountId, std::string_view sumMileage) {
+void encodeSportRecordForm(std::string& out, const SportRecord& r, std::string_view accountId, std::string_view sumMileage,
+                           std::string_view watchType) {
     out.clear();
     auto field = [&out](std::string_view name, std::string_view value) {
         if (!out.empty()) out += '&';
@@ -78,6 +80,7 @@ void encodeSportRecordForm(std::string& out, const SportRecord& r, std::string_v
     field("turns", r.turns);
     list("paceList", r.paceList);
     list("rpmList", r.rpmList);
+    field("speedUnit", watchType == "1" ? "mph" : "km/h");
 }
 
 bool postSportData(engine::World& world, const SportRecord& record) {
@@ -92,7 +95,7 @@ bool postSportData(engine::World& world, const SportRecord& record) {
     // The record replaces the ride's journal in one step: a crash in between can neither lose
     // the ride nor send it twice.
     const std::string ride = std::exchange(outbox.openRide, std::string());
-    outbox.add(engine::net::formEncode(sportRecordForm(record, ConfigP::accountId, std::move(*mileage))), ride);
+    outbox.add(engine::net::formEncode(sportRecordForm(record, ConfigP::accountId, std::move(*mileage), ConfigP::watchType)), ride);
     return true;
 }
 

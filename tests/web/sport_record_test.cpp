@@ -109,7 +109,7 @@ protected:
     }
 };
 
-TEST_F(SportRecordUpload, SendsTheNineFieldsInOrderByteForByte) {
+TEST_F(SportRecordUpload, SendsTheFieldsInOrderByteForByte) {
     session::ConfigP::watchType = "1";
     auto req = upload(aSportRecord());
     EXPECT_EQ(req.method, "POST");
@@ -123,14 +123,16 @@ TEST_F(SportRecordUpload, SendsTheNineFieldsInOrderByteForByte) {
     EXPECT_EQ(key->find_first_not_of("0123456789abcdef"), std::string::npos) << *key;
     EXPECT_EQ(req.body,
               "accountId=10086&startTime=2024-03-05+07%3A08%3A09&sumMileage=4.99&sumDuration=1830&sumCalorie=87.5"
-              "&deviceType=1&turns=412&paceList=18.5%2C21%2C19.75&rpmList=60%2C72%2C70");
+              "&deviceType=1&turns=412&paceList=18.5%2C21%2C19.75&rpmList=60%2C72%2C70&speedUnit=mph");
 }
 
 TEST_F(SportRecordUpload, MetricDistanceTextIsSentUnchanged) {
     session::ConfigP::watchType = "0";
     SportRecord r = aSportRecord();
     r.shownDistance = "12.50";
-    EXPECT_EQ(field(upload(r).body, "sumMileage"), "12.50");
+    const std::string body = upload(r).body;
+    EXPECT_EQ(field(body, "sumMileage"), "12.50");
+    EXPECT_EQ(field(body, "speedUnit"), "km%2Fh");
 }
 
 TEST_F(SportRecordUpload, BoatSceneUploadsDeviceTypeTwo) {
@@ -144,7 +146,7 @@ TEST_F(SportRecordUpload, RideWithoutSamplesSendsEmptyLists) {
     r.paceList.clear();
     r.rpmList.clear();
     const std::string body = upload(r).body;
-    EXPECT_TRUE(body.ends_with("&turns=412&paceList=&rpmList=")) << body;
+    EXPECT_NE(body.find("&turns=412&paceList=&rpmList=&"), std::string::npos) << body;
 }
 
 TEST_F(SportRecordUpload, TextIsUtf8AndEscaped) {
@@ -263,15 +265,15 @@ TEST(SportRecordForm, TheJournalsEncoderWritesTheUploadsBodyOverAnyEarlierOne) {
     odd.paceList = {"", "1,5", "速度", "%20"};
     odd.rpmList = {};
     SportRecord empty;
-    struct Case { const char* name; const SportRecord* record; const char* account; const char* mileage; };
+    struct Case { const char* name; const SportRecord* record; const char* account; const char* mileage; const char* watchType; };
     const Case cases[] = {
-        {"plain", &plain, "acc-1", "1.25"},
-        {"escaped texts and lists", &odd, "user name&x=y", "4.99"},
-        {"nothing shown yet", &empty, "", ""},
+        {"plain", &plain, "acc-1", "1.25", "0"},
+        {"escaped texts and lists, in miles", &odd, "user name&x=y", "4.99", "1"},
+        {"nothing shown yet", &empty, "", "", ""},
     };
     std::string body(300, 'x');   // what an earlier, longer sample left
     for (const Case& c : cases) {
-        web::encodeSportRecordForm(body, *c.record, c.account, c.mileage);
-        EXPECT_EQ(body, engine::net::formEncode(web::sportRecordForm(*c.record, c.account, c.mileage))) << c.name;
+        web::encodeSportRecordForm(body, *c.record, c.account, c.mileage, c.watchType);
+        EXPECT_EQ(body, engine::net::formEncode(web::sportRecordForm(*c.record, c.account, c.mileage, c.watchType))) << c.name;
     }
 }

@@ -30,9 +30,10 @@ TEST(DbWorker, AStandingJobPostedWhileItWaitsRunsOnceInItsPlace) {
     int done = 0;
     std::promise<void> release;
     auto gate = release.get_future().share();
-    auto standing = std::make_shared<DbWorker::Standing>();
-    standing->job = [&] { ran.push_back("standing"); };
-    standing->done = [&] { ++done; };
+    auto standing = std::make_shared<DbWorker::Standing>([&] {
+        ran.push_back("standing");
+        return MainQueue::Job([&] { ++done; });
+    });
     {
         DbWorker w(q);
         w.post([gate, &ran] { gate.wait(); ran.push_back("first"); });   // holds the worker
