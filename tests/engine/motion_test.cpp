@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -298,4 +299,29 @@ TEST(Triggers, EveryVolumeIsFoundWhereverItLiesAmongManyOthers) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(probes[k]->seen, want) << cases[k].name;
     }
+}
+
+TEST(Triggers, NonFiniteVolumesAndCollidersAreNeverEnteredAndHideNothing) {
+    World w(test::kTps);
+    auto& path = squarePath(w, true);
+    auto [gateSeen, rider, riderSeen, f] = gateAndRider(w, path, {5, 0, 0});
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    auto& lost = w.create("lost");
+    lost.setLocalPosition({nan, 0, 0});
+    lost.add<TriggerVolume>().halfExtents = {1, 1, 1};
+    auto& far = w.create("far");
+    far.setLocalPosition({inf, 0, -inf});
+    far.add<TriggerVolume>();
+    auto& wide = w.create("wide");
+    wide.setLocalPosition({0, 50, 0});   // above the path: a world of width, one unit high
+    wide.add<TriggerVolume>().halfExtents = {inf, 0.5f, inf};
+    auto& nowhere = w.create("nowhere");
+    nowhere.setLocalPosition({nan, nan, nan});
+    nowhere.add<Collider>().radius = inf;
+    auto& nowhereSeen = nowhere.add<EnterCounter>();
+    f.speed = 20;
+    f.startFollow();
+    test::seconds(w, 2.5);   // one lap and a bit: through the gate twice
+    EXPECT_EQ(riderSeen.seen, (std::vector<std::string>{"gate", "gate"}));
+    EXPECT_TRUE(nowhereSeen.seen.empty());
 }
