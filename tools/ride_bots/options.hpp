@@ -19,12 +19,16 @@ struct Options {
     double chatEvery = 12;         // mean seconds between two chat lines of one rider
     double ramp = -1;              // seconds over which the riders connect; negative: chosen from the count
     unsigned seed = 1;
+    int threads = 0;               // event loops, one thread each; 0: one per core
+    double faultAt = -1;           // seconds into the ride when the caller breaks something; negative: none
+    double recoveryBound = 5;      // seconds after the fault by which every rider must be back
 };
 
 // Hard bounds of one run, so a typing slip cannot start a flood.
 inline constexpr int kMaxRiders = 20000;
 inline constexpr int kMaxPkRooms = 1000;
 inline constexpr double kMaxSeconds = 3600;
+inline constexpr int kMaxThreads = 64;
 
 // The base address with any trailing slash removed, or nullopt (and why) when it is not a ws/http address of a
 // loopback host: this tool loads servers on this machine only.
