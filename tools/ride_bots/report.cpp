@@ -14,15 +14,15 @@ using ull = unsigned long long;
 std::string lossTimeline(const Tally& t, double rideStart, std::size_t most) {
     std::string s;
     std::size_t shown = 0, left = 0;
-    for (std::size_t i = 0; i < t.lossBySecond.size(); ++i) {
-        if (t.lossBySecond[i] == 0) continue;
+    auto bySecond = t.lossBySecond(rideStart);
+    for (std::size_t i = 0; i < bySecond.size(); ++i) {
+        if (bySecond[i] == 0) continue;
         if (shown == most) {
             ++left;
             continue;
         }
         ++shown;
-        s += " " + std::to_string(static_cast<long long>(static_cast<double>(i) - rideStart)) + ":" +
-             std::to_string(t.lossBySecond[i]);
+        s += " " + std::to_string(i) + ":" + std::to_string(bySecond[i]);
     }
     if (left > 0) s += " (and " + std::to_string(left) + " more seconds)";
     return s.empty() ? " none" : s;
@@ -51,16 +51,16 @@ void printReport(std::FILE* out, const Options& o, const RunResult& r) {
                      static_cast<ull>(t.speeds), static_cast<ull>(t.speedLost));
     std::fprintf(out, "relays measured %llu, duplicates %llu, riders never placed %d\n",
                  static_cast<ull>(t.relayLatency.count()), static_cast<ull>(t.duplicates), t.unseated);
-    std::fprintf(out, "losses by second of the ride:%s\n", lossTimeline(t, r.rideStart, 40).c_str());
+    std::fprintf(out, "losses by second of the ride (losses before it in 0):%s\n", lossTimeline(t, r.rideStart, 40).c_str());
     if (o.faultAt >= 0 && r.rideStart >= 0) {
         double fault = r.rideStart + o.faultAt;
         double last = t.lastLoss();
         double back = t.backAfter.empty() ? 0 : *std::max_element(t.backAfter.begin(), t.backAfter.end());
         // Back: every rider that lost its connection has its place again, and losses have stopped.
-        double recovered = std::max(back, last >= fault ? last + 1 - fault : 0.0);
+        double recovered = std::max(back, last >= fault ? last - fault : 0.0);
         std::fprintf(out,
                      "recovery: fault at %.0f s of the ride; %zu riders came back, after p50 %.1f p99 %.1f max %.1f s; "
-                     "last loss %.0f s after the fault; back after %.1f s (bound %.1f); lost after the bound %llu\n",
+                     "last loss %.1f s after the fault; back after %.1f s (bound %.1f); lost after the bound %llu\n",
                      o.faultAt, t.backAfter.size(), quantile(t.backAfter, 0.5), quantile(t.backAfter, 0.99), back,
                      last >= fault ? last - fault : 0.0, recovered, o.recoveryBound,
                      static_cast<ull>(t.lostSince(fault + o.recoveryBound)));

@@ -6,16 +6,20 @@
 namespace bots {
 
 namespace {
-// A run is at most an hour of riding plus its ramp and wait; later losses share the last second.
-constexpr std::size_t kSeconds = 2 * 3600;
-}
+
+// A run is at most an hour of riding plus its ramp and wait; later losses share the last bin.
+constexpr std::size_t kBins = 2 * 3600 * 10;
+
+double binStart(std::size_t i) { return static_cast<double>(i) * kLossBin; }
+
+} // namespace
 
 void Tally::loss(double at, std::uint64_t n) {
     if (n == 0) return;
-    double s = std::isfinite(at) ? std::clamp(at, 0.0, static_cast<double>(kSeconds - 1)) : 0.0;
-    auto i = static_cast<std::size_t>(s);
-    if (lossBySecond.size() <= i) lossBySecond.resize(i + 1, 0);
-    lossBySecond[i] += n;
+    double bin = std::isfinite(at) ? std::clamp(at / kLossBin, 0.0, static_cast<double>(kBins - 1)) : 0.0;
+    auto i = static_cast<std::size_t>(bin);
+    if (lossBins.size() <= i) lossBins.resize(i + 1, 0);
+    lossBins[i] += n;
 }
 
 void Tally::merge(const Tally& o) {
@@ -38,21 +42,33 @@ void Tally::merge(const Tally& o) {
     relayLatency.merge(o.relayLatency);
     positionAge.merge(o.positionAge);
     backAfter.insert(backAfter.end(), o.backAfter.begin(), o.backAfter.end());
-    if (lossBySecond.size() < o.lossBySecond.size()) lossBySecond.resize(o.lossBySecond.size(), 0);
-    for (std::size_t i = 0; i < o.lossBySecond.size(); ++i) lossBySecond[i] += o.lossBySecond[i];
+    if (lossBins.size() < o.lossBins.size()) lossBins.resize(o.lossBins.size(), 0);
+    for (std::size_t i = 0; i < o.lossBins.size(); ++i) lossBins[i] += o.lossBins[i];
 }
 
 std::uint64_t Tally::lostSince(double from) const {
     std::uint64_t n = 0;
-    for (std::size_t i = 0; i < lossBySecond.size(); ++i)
-        if (static_cast<double>(i) >= std::floor(from)) n += lossBySecond[i];
+    for (std::size_t i = 0; i < lossBins.size(); ++i)
+        if (binStart(i) + kLossBin / 2 >= from) n += lossBins[i];
     return n;
 }
 
 double Tally::lastLoss() const {
-    for (std::size_t i = lossBySecond.size(); i-- > 0;)
-        if (lossBySecond[i] > 0) return static_cast<double>(i);
+    for (std::size_t i = lossBins.size(); i-- > 0;)
+        if (lossBins[i] > 0) return binStart(i + 1);
     return -1;
+}
+
+std::vector<std::uint64_t> Tally::lossBySecond(double from) const {
+    std::vector<std::uint64_t> out;
+    for (std::size_t i = 0; i < lossBins.size(); ++i) {
+        if (lossBins[i] == 0) continue;
+        double s = std::max(0.0, std::floor(binStart(i) + kLossBin / 2 - from));
+        auto k = static_cast<std::size_t>(s);
+        if (out.size() <= k) out.resize(k + 1, 0);
+        out[k] += lossBins[i];
+    }
+    return out;
 }
 
 } // namespace bots

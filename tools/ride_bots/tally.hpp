@@ -8,6 +8,8 @@
 
 namespace bots {
 
+inline constexpr double kLossBin = 0.1;
+
 struct Tally {
     int riders = 0, freeRiders = 0, pkRooms = 0, pkRacing = 0;
     int unseated = 0;                  // riders without their place at the end
@@ -20,15 +22,17 @@ struct Tally {
     std::uint64_t reconnects = 0, duplicates = 0;
     Histogram relayLatency, positionAge;
     std::vector<double> backAfter;     // seconds from a lost connection to the rider's place again
-    std::vector<std::uint64_t> lossBySecond; // losses by whole second since the run began
+    std::vector<std::uint64_t> lossBins; // losses by tenth of a second since the run began (kLossBin)
 
     void loss(double at, std::uint64_t n = 1);
     void merge(const Tally& other);
     std::uint64_t lost() const { return chatLost + speedLost + positionLate + positionMissing + listsMissing; }
     // Losses at or after `from` (seconds since the run began).
     std::uint64_t lostSince(double from) const;
-    // The last second holding a loss, or -1.
+    // When the last loss happened (the end of its bin), or -1.
     double lastLoss() const;
+    // Losses of the whole seconds since `from`: [from + i, from + i + 1) holds element i (earlier ones go into 0).
+    std::vector<std::uint64_t> lossBySecond(double from) const;
 };
 
 } // namespace bots
