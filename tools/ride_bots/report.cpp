@@ -49,8 +49,9 @@ void printReport(std::FILE* out, const Options& o, const RunResult& r) {
     if (o.pk)
         std::fprintf(out, "head to head: %d rooms, %d racing, %llu speed reports (lost %llu)\n", t.pkRooms, t.pkRacing,
                      static_cast<ull>(t.speeds), static_cast<ull>(t.speedLost));
-    std::fprintf(out, "relays measured %llu, duplicates %llu, riders never placed %d\n",
-                 static_cast<ull>(t.relayLatency.count()), static_cast<ull>(t.duplicates), t.unseated);
+    std::fprintf(out, "relays measured %llu, duplicates %llu, riders never placed %d (%d of them never joined)\n",
+                 static_cast<ull>(t.relayLatency.count()), static_cast<ull>(t.duplicates), t.unseated,
+                 t.unseatedNeverJoined);
     std::fprintf(out, "losses by second of the ride (losses before it in 0):%s\n", lossTimeline(t, r.rideStart, 40).c_str());
     if (o.faultAt >= 0 && r.rideStart >= 0) {
         double fault = r.rideStart + o.faultAt;

@@ -113,7 +113,10 @@ void Shard::run() {
     measured.duplicates = chats.duplicates() + speeds.duplicates();
     for (const auto& g : groups_)
         measured.pkRacing += std::all_of(g.begin(), g.end(), [&](int i) { return bot(i).stage == PkStage::Racing; });
-    for (const auto& b : bots_) measured.unseated += !b.placed();
+    for (const auto& b : bots_) {
+        measured.unseated += !b.placed();
+        measured.unseatedNeverJoined += !b.placed() && b.connects == 0;
+    }
 }
 
 void Shard::step() {

@@ -28,6 +28,7 @@ void Tally::merge(const Tally& o) {
     pkRooms += o.pkRooms;
     pkRacing += o.pkRacing;
     unseated += o.unseated;
+    unseatedNeverJoined += o.unseatedNeverJoined;
     chats += o.chats;
     chatLost += o.chatLost;
     speeds += o.speeds;

@@ -13,6 +13,7 @@ inline constexpr double kLossBin = 0.1;
 struct Tally {
     int riders = 0, freeRiders = 0, pkRooms = 0, pkRacing = 0;
     int unseated = 0;                  // riders without their place at the end
+    int unseatedNeverJoined = 0;       // of those, never joined the namespace at all
     std::uint64_t chats = 0, chatLost = 0;
     std::uint64_t speeds = 0, speedLost = 0;
     std::uint64_t lists = 0;           // position lists received
