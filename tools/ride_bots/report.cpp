@@ -40,7 +40,8 @@ double quantile(std::vector<double> xs, double q) {
 void printReport(std::FILE* out, const Options& o, const RunResult& r) {
     const Tally& t = r.tally;
     std::fprintf(out,
-                 "free ride: %d riders, %llu chat lines (lost %llu), position lists %llu of %llu owed (missing %llu), "
+                 "free ride: %d riders, %llu chat lines (lost %llu), position lists %llu received, %llu owed while placed "
+                 "(missing %llu), "
                  "report age p50 %.1f p99 %.1f max %.1f ms, late %llu, missing %llu\n",
                  t.freeRiders, static_cast<ull>(t.chats), static_cast<ull>(t.chatLost), static_cast<ull>(t.lists),
                  static_cast<ull>(t.listsExpected), static_cast<ull>(t.listsMissing), t.positionAge.quantileMs(0.5),
@@ -59,11 +60,14 @@ void printReport(std::FILE* out, const Options& o, const RunResult& r) {
         double back = t.backAfter.empty() ? 0 : *std::max_element(t.backAfter.begin(), t.backAfter.end());
         // Back: every rider that lost its connection has its place again, and losses have stopped.
         double recovered = std::max(back, last >= fault ? last - fault : 0.0);
+        // Losses up to the ride's end: the riders never came back, whatever the figure says.
+        bool stillLosing = last >= r.rideStart + o.seconds - 1.0;
         std::fprintf(out,
                      "recovery: fault at %.0f s of the ride; %zu riders came back, after p50 %.1f p99 %.1f max %.1f s; "
-                     "last loss %.1f s after the fault; back after %.1f s (bound %.1f); lost after the bound %llu\n",
+                     "last loss %.1f s after the fault; back after %.1f s (bound %.1f%s); lost after the bound %llu\n",
                      o.faultAt, t.backAfter.size(), quantile(t.backAfter, 0.5), quantile(t.backAfter, 0.99), back,
                      last >= fault ? last - fault : 0.0, recovered, o.recoveryBound,
+                     stillLosing ? ", still losing at the ride's end" : "",
                      static_cast<ull>(t.lostSince(fault + o.recoveryBound)));
     }
     std::fprintf(out, "riders %d p50 %.1f p99 %.1f max %.1f lost %llu reconnects %llu\n", t.riders,
