@@ -227,6 +227,32 @@ async function measure(nodes, scenario, o) {
   }
 }
 
+/**
+ * What on this machine keeps riders out whatever the nodes do, said before a run that would meet it: the
+ * proxy's maxconn (every rider is one of its connections) and the file limit of one process (HAProxy holds two
+ * descriptors per rider, the bots one).
+ */
+function capacityWarnings(o) {
+  const riders = o.riders + 5 * o.pkRooms;
+  const warnings = [];
+  try {
+    const cfg = fs.readFileSync(path.join(ROOT, 'services', 'deploy', 'haproxy.cfg'), 'utf8');
+    const m = /^global[\s\S]*?^\s*maxconn\s+(\d+)/m.exec(cfg);
+    if (m && Number(m[1]) < riders) {
+      warnings.push(`HAProxy's maxconn ${m[1]} (services/deploy/haproxy.cfg) admits fewer connections than the `
+        + `${riders} riders: the others wait at the proxy and count as never placed`);
+    }
+  } catch { /* no config: nothing to say */ }
+  try {
+    const m = /^Max open files\s+\S+\s+(\d+)/m.exec(fs.readFileSync('/proc/self/limits', 'utf8'));
+    if (m && 2 * riders + 100 > Number(m[1])) {
+      warnings.push(`this machine lets one process open ${m[1]} files; HAProxy needs about ${2 * riders + 100} `
+        + `for ${riders} riders`);
+    }
+  } catch { /* not Linux */ }
+  return warnings;
+}
+
 /** The goals a run missed, each as a line saying what was wanted and what was measured. */
 function missedGoals(r) {
   const missed = [];
@@ -248,6 +274,8 @@ function missedGoals(r) {
 async function main() {
   const o = parseArgs(process.argv.slice(2));
   if (!fs.existsSync(BOTS)) throw new Error(`${BOTS} is missing: ./run build first`);
+  const warnings = capacityWarnings(o);
+  for (const w of warnings) process.stderr.write(`!!! ${w}\n`);
   const results = [];
   for (const n of o.nodes) {
     for (const s of o.scenarios) {
@@ -271,6 +299,7 @@ async function main() {
       Math.round(r.riders / Math.max(r.busy.nodes, 0.01)), r.busy.redis.toFixed(2), r.busy.haproxy.toFixed(2),
       r.busy.bots.toFixed(2), `${r.loopP99} / ${r.loopMax}`, `${r.loadBefore.toFixed(1)} / ${r.loadAfter.toFixed(1)}`]));
   }
+  for (const w of warnings) console.log(`!!! ${w}`);
   const missed = results.flatMap(missedGoals);
   if (missed.length) {
     console.log(`\n!!! ${missed.length} GOAL(S) MISSED !!!`);
@@ -288,4 +317,4 @@ if (require.main === module) {
   });
 }
 
-module.exports = { parseArgs, missedGoals, readBots };
+module.exports = { parseArgs, missedGoals, readBots, capacityWarnings };

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -44,6 +45,13 @@ int main(int argc, char** argv) {
     app.add_option("--recovery", o.recoveryBound, "seconds after --fault-at by which riders must be back (default 5)")
         ->check(CLI::Range(0.0, 600.0));
     CLI11_PARSE(app, argc, argv);
+    // The ranges above let "nan" through (it compares false with both ends).
+    for (double v : {o.seconds, o.reportPeriod, o.listPeriod, o.grace, o.chatEvery, o.ramp, o.faultAt, o.recoveryBound}) {
+        if (!std::isfinite(v)) {
+            std::fprintf(stderr, "ride-bots: every number must be finite\n");
+            return 2;
+        }
+    }
 
     std::string why;
     auto base = bots::loopbackBase(o.url, why);

@@ -150,11 +150,21 @@ void Shard::finish() {
     // Close all first, so the goodbyes overlap; whatever has not finished by the bound is dropped.
     for (auto& b : bots_)
         if (b.io) b.io->close();
-    timer_.expires_after(kCloseBound);
-    timer_.async_wait([this](boost::system::error_code) {
+    closeBy_ = now() + std::chrono::duration<double>(kCloseBound).count();
+    awaitGoodbyes();
+}
+
+void Shard::awaitGoodbyes() {
+    // A connection counts as busy until its goodbye is over.
+    if (activity_.busy() == 0 || now() >= closeBy_) {
         for (auto& b : bots_)
             if (b.io) b.io->abort();
         ioc_.stop();
+        return;
+    }
+    timer_.expires_after(std::chrono::milliseconds(20));
+    timer_.async_wait([this](boost::system::error_code ec) {
+        if (!ec) awaitGoodbyes();
     });
 }
 

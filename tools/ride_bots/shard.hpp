@@ -86,6 +86,7 @@ public:
 private:
     void step();
     void finish();
+    void awaitGoodbyes();
     double tick(Bot& b, double t);
 
     const Options& opt_;
@@ -105,6 +106,7 @@ private:
     std::atomic<int> placed_{0};
     double nextCount_ = 0;
     bool finishing_ = false;
+    double closeBy_ = 0;
 };
 
 } // namespace bots
