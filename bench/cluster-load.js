@@ -5,13 +5,14 @@
 //
 //   node bench/cluster-load.js [--riders 10000] [--pk-rooms 1000] [--seconds 60] [--nodes 3]
 //                              [--scenarios load,node-kill,redis-restart] [--fault-at 20] [--bot-threads N]
-//                              [--cpu-prof DIR]
+//                              [--cpu-prof DIR] [--bots PATH]
 //
 // Scenarios, each on a fresh cluster of every size in --nodes:
 //   load           the riders ride; relays p99 under 100 ms, nothing lost, every rider placed
 //   node-kill      node 1 is killed (SIGKILL) --fault-at seconds into the ride
 //   redis-restart  Redis is killed and started again on its port --fault-at seconds into the ride
 // After a fault every rider must be back within 5 s, nothing may be lost after that, and every rider placed.
+// --bots PATH: the load tool to run (default build/ride-bots).
 // --cpu-prof DIR: each node writes a V8 CPU profile of its run into DIR (open it in a browser's devtools).
 // Per run: the riders' figures (build/ride-bots), the CPU the nodes, Redis, HAProxy and the bots used while the
 // riders rode, as cores kept busy (the median of one-second samples) and riders per busy node core, and how late
@@ -25,7 +26,6 @@ const { startCluster } = require('../services/src/cluster');
 const { startRedis } = require('../services/src/cluster/redis');
 
 const ROOT = path.join(__dirname, '..');
-const BOTS = path.join(ROOT, 'build', 'ride-bots');
 const TICKS = 100; // clock ticks per second of /proc/<pid>/stat on Linux
 const RELAY_P99_GOAL_MS = 100;
 const RECOVERY_GOAL_S = 5;
@@ -54,7 +54,7 @@ const SCENARIOS = {
 function parseArgs(argv) {
   const o = {
     riders: 10000, pkRooms: 1000, seconds: 60, nodes: [3], scenarios: Object.keys(SCENARIOS), faultAt: 20,
-    botThreads: Math.max(2, Math.min(8, os.cpus().length >> 1)),
+    botThreads: Math.max(2, Math.min(8, os.cpus().length >> 1)), bots: path.join(ROOT, 'build', 'ride-bots'),
   };
   for (let i = 0; i < argv.length; i += 2) {
     const v = argv[i + 1];
@@ -66,6 +66,7 @@ function parseArgs(argv) {
     else if (argv[i] === '--fault-at') o.faultAt = Number(v);
     else if (argv[i] === '--bot-threads') o.botThreads = Number(v);
     else if (argv[i] === '--cpu-prof') o.cpuProf = path.resolve(v);
+    else if (argv[i] === '--bots') o.bots = path.resolve(v);
     else throw new Error(`unknown option ${argv[i]}`);
   }
   const faults = o.scenarios.some((s) => SCENARIOS[s] && SCENARIOS[s].fault);
@@ -90,8 +91,8 @@ function cpuSeconds(pid) {
 }
 
 /** The bots' process, told of each stdout line as it comes, and a promise of its end with its output. */
-function runBots(args, onLine) {
-  const child = spawn(BOTS, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+function runBots(bin, args, onLine) {
+  const child = spawn(bin, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const done = new Promise((resolve, reject) => {
     let out = '';
     let err = '';
@@ -193,7 +194,7 @@ async function measure(nodes, scenario, o) {
     if (o.pkRooms > 0) args.push('--pk', '--pk-rooms', String(o.pkRooms));
     if (fault) args.push('--fault-at', String(o.faultAt), '--recovery', String(RECOVERY_GOAL_S));
     // The fault is timed from the ride's start, which the bots announce once every rider has its place.
-    const bots = runBots(args, (line) => {
+    const bots = runBots(o.bots, args, (line) => {
       if (!fault || faultTimer || !line.startsWith('ride: ')) return;
       faultTimer = setTimeout(() => {
         process.stderr.write(`  ${SCENARIOS[scenario].what} now (${o.faultAt} s into the ride)\n`);
@@ -273,7 +274,7 @@ function missedGoals(r) {
 
 async function main() {
   const o = parseArgs(process.argv.slice(2));
-  if (!fs.existsSync(BOTS)) throw new Error(`${BOTS} is missing: ./run build first`);
+  if (!fs.existsSync(o.bots)) throw new Error(`${o.bots} is missing: ./run build first`);
   const warnings = capacityWarnings(o);
   for (const w of warnings) process.stderr.write(`!!! ${w}\n`);
   const results = [];
