@@ -33,10 +33,11 @@ RunResult runFleet(const Options& o, const std::string& baseUrl) {
     if (!base) throw std::invalid_argument("bad base address " + baseUrl + ": " + why);
     RunClock clock;
     ErrorLines errors;
+    Lobbies lobbies(o.pk ? o.pkLobby : 0);
     int n = shardCount(o);
     std::vector<std::unique_ptr<Shard>> shards;
     for (int i = 0; i < n; ++i)
-        shards.push_back(std::make_unique<Shard>(o, *base, clock, errors, o.seed + static_cast<unsigned>(i) * 7919u));
+        shards.push_back(std::make_unique<Shard>(o, *base, clock, lobbies, errors, o.seed + static_cast<unsigned>(i) * 7919u));
 
     // Riders connect in the order of their numbers over the ramp; each room or group goes to the shard with the
     // fewest riders so far.
@@ -66,19 +67,22 @@ RunResult runFleet(const Options& o, const std::string& baseUrl) {
     for (auto& s : shards) threads.emplace_back([&s] { s->run(); });
 
     // The ride's seconds count from the moment every rider has its place (head-to-head riders go through their
-    // start handshake first), or from a while after the ramp for riders that never get one.
+    // start handshake first) or was refused one, or from a while after the ramp for riders that never get one.
     RunResult r;
     r.shards = n;
     for (;;) {
         double t = clock.now();
-        int placed = 0;
-        for (const auto& s : shards) placed += s->placed();
-        if (placed == total || t >= t0 + ramp + kPlacementWait) {
+        int placed = 0, refused = 0;
+        for (const auto& s : shards) {
+            placed += s->placed();
+            refused += s->refused();
+        }
+        if (placed + refused == total || t >= t0 + ramp + kPlacementWait) {
             r.rideStart = t;
             clock.rideStart = t;
             clock.rideEnd = t + o.seconds;
-            std::printf("ride: %d of %d riders placed after %.1f s on %d threads; riding %.0f s\n", placed, total, t - t0,
-                        n, o.seconds);
+            std::printf("ride: %d of %d riders placed (%d refused) after %.1f s on %d threads; riding %.0f s\n", placed,
+                        total, refused, t - t0, n, o.seconds);
             std::fflush(stdout);
             break;
         }

@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     app.add_flag("--pk", o.pk, "also race in head-to-head rooms, five riders each");
     app.add_option("--pk-rooms", o.pkRooms, "head-to-head rooms to fill with --pk (default 4)")
         ->check(CLI::Range(1, bots::kMaxPkRooms));
+    app.add_option("--pk-lobby", o.pkLobby,
+                   "groups share the lobby's first N rooms, one group after another in each, for a server that seats "
+                   "the next rider of a full or racing room in a new instance of it (default: group g takes room g)")
+        ->check(CLI::Range(1, 100));
     app.add_option("--room-size", o.roomSize, "free-ride riders per room (default 50)")->check(CLI::Range(1, 200));
     app.add_option("--report-period", o.reportPeriod, "seconds between two position reports (default 1.2)")
         ->check(CLI::Range(0.1, 60.0));

@@ -11,6 +11,9 @@ struct Options {
     double seconds = 30;           // riding time after the last rider has connected
     bool pk = false;               // also fill head-to-head rooms
     int pkRooms = 4;               // head-to-head rooms to fill, 5 riders each
+    int pkLobby = 0;               // >0: the groups share the lobby's first pkLobby rooms, one group after another
+                                   // in each (a server whose lobby room is a queue of race instances); 0: group g
+                                   // takes the g-th room of the lobby
     int roomSize = 50;             // free-ride riders per room name
     double reportPeriod = 1.2;     // seconds between position reports of one rider
     double listPeriod = 1.2;       // the server's position-list period, for the lateness bound

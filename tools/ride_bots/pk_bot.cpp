@@ -87,14 +87,16 @@ void startPkRider(Shard& f, Bot& b) {
     b.io->on("pkRoomInfo", [&f, &b](const json& p) {
         if (!b.pkRoom.empty() || b.stage != PkStage::Waiting) return;
         json rooms = engine::net::dataList(p);
-        if (b.pkGroup >= static_cast<int>(rooms.size())) {
+        int entry = f.pkRoomEntry(b);
+        if (entry >= static_cast<int>(rooms.size())) {
             b.stage = PkStage::Refused;
+            f.pkTurnDone(b);
             f.error(b.nick + ": the lobby has " + std::to_string(rooms.size()) + " rooms, group " +
                     std::to_string(b.pkGroup) + " has none");
             return;
         }
-        b.pkRoom = engine::net::memberText(rooms[static_cast<std::size_t>(b.pkGroup)], "roomName");
-        if (b.seat == 0) askForSeat(b);
+        b.pkRoom = engine::net::memberText(rooms[static_cast<std::size_t>(entry)], "roomName");
+        if (b.seat == 0 && f.pkTurn(b)) askForSeat(b); // otherwise its tick asks once the turn is its group's
         else if (f.bot(f.group(b.group)[static_cast<std::size_t>(b.seat - 1)]).stage >= PkStage::Seated &&
                  f.bot(f.group(b.group)[static_cast<std::size_t>(b.seat - 1)]).stage <= PkStage::Racing)
             askForSeat(b);
@@ -103,10 +105,12 @@ void startPkRider(Shard& f, Bot& b) {
         if (b.stage != PkStage::Asking) return;
         if (!engine::net::memberBool(p, "canJoin")) {
             b.stage = PkStage::Refused;
+            f.pkTurnDone(b);
             f.error(b.nick + ": refused a seat in " + b.pkRoom);
             return;
         }
         b.stage = PkStage::Seated;
+        if (b.seat + 1 == static_cast<int>(f.group(b.group).size())) f.pkTurnDone(b);
         pkSeatTaken(f, b);
     });
     b.io->on("goToPk", [&b](const json&) {
@@ -157,6 +161,10 @@ double tickPkRider(Shard& f, Bot& b, double t) {
         }
     }
     if (b.nextSpeed <= t && b.stage == PkStage::Racing) sendSpeed(f, b, t);
+    if (b.seat == 0 && b.stage == PkStage::Waiting && !b.pkRoom.empty()) {
+        if (f.pkTurn(b)) askForSeat(b);
+        else return t + 0.01; // its group waits for the one before it in the same lobby room
+    }
     return std::min(b.nextPoll, b.nextSpeed);
 }
 

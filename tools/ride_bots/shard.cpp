@@ -21,9 +21,9 @@ void ErrorLines::say(double at, const std::string& text) {
     else ++quiet;
 }
 
-Shard::Shard(const Options& options, engine::net::SocketIoAddress base, RunClock& clock, ErrorLines& errors,
-             unsigned seed)
-    : opt_(options), base_(std::move(base)), clock_(clock), errors_(errors), rng_(seed) {}
+Shard::Shard(const Options& options, engine::net::SocketIoAddress base, RunClock& clock, Lobbies& lobbies,
+             ErrorLines& errors, unsigned seed)
+    : opt_(options), base_(std::move(base)), clock_(clock), lobbies_(lobbies), errors_(errors), rng_(seed) {}
 
 Shard::~Shard() {
     // Sockets go before the loop they were made on.
@@ -70,6 +70,20 @@ void Shard::learnId(Bot& b, const std::string& id) {
 bool Shard::lostConnectionSince(int rider, double since) const {
     const auto& d = bots_[static_cast<std::size_t>(rider)].drops;
     return std::any_of(d.begin(), d.end(), [&](double t) { return t >= since - opt_.grace; });
+}
+
+int Shard::pkRoomEntry(const Bot& b) const { return opt_.pkLobby > 0 ? b.pkGroup % opt_.pkLobby : b.pkGroup; }
+
+bool Shard::pkTurn(const Bot& b) const {
+    if (opt_.pkLobby <= 0) return true;
+    return lobbies_.turn[static_cast<std::size_t>(pkRoomEntry(b))].load() == b.pkGroup / opt_.pkLobby;
+}
+
+void Shard::pkTurnDone(const Bot& b) {
+    if (opt_.pkLobby <= 0) return;
+    int mine = b.pkGroup / opt_.pkLobby;
+    // Only the group whose turn it is moves it on, once.
+    lobbies_.turn[static_cast<std::size_t>(pkRoomEntry(b))].compare_exchange_strong(mine, mine + 1);
 }
 
 void Shard::placedAgain(const Bot& b, double at) {
@@ -136,6 +150,8 @@ void Shard::step() {
     if (t >= nextCount_) {
         nextCount_ = t + 0.1;
         placed_ = static_cast<int>(std::count_if(bots_.begin(), bots_.end(), [](const Bot& b) { return b.placed(); }));
+        refused_ = static_cast<int>(
+            std::count_if(bots_.begin(), bots_.end(), [](const Bot& b) { return b.stage == PkStage::Refused; }));
     }
     double next = std::clamp(wakes_.empty() ? t + kStepAtMost : wakes_.top().first, t, t + kStepAtMost);
     timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -14,6 +14,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -33,6 +34,13 @@ struct RunClock {
     double now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 };
 
+// Head-to-head groups that share lobby rooms (--pk-lobby): the groups of one lobby room take their seats one
+// group after another, so each fills an instance of its own, whichever shard they ride in.
+struct Lobbies {
+    explicit Lobbies(int rooms) : turn(static_cast<std::size_t>(std::max(rooms, 0))) {}
+    std::vector<std::atomic<int>> turn; // per lobby room: the turn of the group that may take its seats now
+};
+
 // Error lines of the whole run, on stderr: the first few as they come, then only counted, since a server that
 // goes away makes every rider say so.
 struct ErrorLines {
@@ -43,8 +51,8 @@ struct ErrorLines {
 
 class Shard {
 public:
-    Shard(const Options& options, engine::net::SocketIoAddress base, RunClock& clock, ErrorLines& errors,
-          unsigned seed);
+    Shard(const Options& options, engine::net::SocketIoAddress base, RunClock& clock, Lobbies& lobbies,
+          ErrorLines& errors, unsigned seed);
     ~Shard();
     Shard(const Shard&) = delete;
     Shard& operator=(const Shard&) = delete;
@@ -54,8 +62,9 @@ public:
     void addPkRider(int number, int group, int seat, double connectAt);
     // On the shard's own thread: until the ride and its drain are over and every socket is closed.
     void run();
-    // Riders that have their place now; any thread.
+    // Riders that have their place now, and riders the server refused one (they will not get it); any thread.
     int placed() const { return placed_.load(); }
+    int refused() const { return refused_.load(); }
     int riders() const { return static_cast<int>(bots_.size()); }
     // After run() returned.
     const Tally& tally() const { return measured; }
@@ -79,6 +88,11 @@ public:
     // The rider has its place again after a lost connection.
     void placedAgain(const Bot& b, double at);
     double exponential(double mean);
+    // Head to head: the entry of "pkRoomInfo" the rider's group takes, whether its group may take its seats
+    // now, and that its group is done (seated or refused), so the next group of its lobby room may go.
+    int pkRoomEntry(const Bot& b) const;
+    bool pkTurn(const Bot& b) const;
+    void pkTurnDone(const Bot& b);
 
     RelayLedger chats, speeds;
     Tally measured;
@@ -92,6 +106,7 @@ private:
     const Options& opt_;
     engine::net::SocketIoAddress base_;
     RunClock& clock_;
+    Lobbies& lobbies_;
     ErrorLines& errors_;
     std::mt19937 rng_;
     boost::asio::io_context ioc_{1};
@@ -103,7 +118,7 @@ private:
     std::unordered_map<std::string, int> byId_;
     using Wake = std::pair<double, int>;
     std::priority_queue<Wake, std::vector<Wake>, std::greater<>> wakes_;
-    std::atomic<int> placed_{0};
+    std::atomic<int> placed_{0}, refused_{0};
     double nextCount_ = 0;
     bool finishing_ = false;
     double closeBy_ = 0;
