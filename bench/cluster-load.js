@@ -5,13 +5,15 @@
 //
 //   node bench/cluster-load.js [--riders 10000] [--pk-rooms 1000] [--seconds 60] [--nodes 3]
 //                              [--scenarios load,node-kill,redis-restart] [--fault-at 20] [--bot-threads N]
-//                              [--cpu-prof DIR] [--bots PATH]
+//                              [--pk-lobby L] [--cpu-prof DIR] [--bots PATH]
 //
 // Scenarios, each on a fresh cluster of every size in --nodes:
 //   load           the riders ride; relays p99 under 100 ms, nothing lost, every rider placed
 //   node-kill      node 1 is killed (SIGKILL) --fault-at seconds into the ride
 //   redis-restart  Redis is killed and started again on its port --fault-at seconds into the ride
 // After a fault every rider must be back within 5 s, nothing may be lost after that, and every rider placed.
+// --pk-lobby L: the head-to-head groups share the lobby's first L rooms (ride-bots --pk-lobby), for nodes whose
+// lobby room is a queue of race instances; without it the nodes get a room per group (--pk-rooms).
 // --bots PATH: the load tool to run (default build/ride-bots).
 // --cpu-prof DIR: each node writes a V8 CPU profile of its run into DIR (open it in a browser's devtools).
 // Per run: the riders' figures (build/ride-bots), the CPU the nodes, Redis, HAProxy and the bots used while the
@@ -67,13 +69,15 @@ function parseArgs(argv) {
     else if (argv[i] === '--bot-threads') o.botThreads = Number(v);
     else if (argv[i] === '--cpu-prof') o.cpuProf = path.resolve(v);
     else if (argv[i] === '--bots') o.bots = path.resolve(v);
+    else if (argv[i] === '--pk-lobby') o.pkLobby = Number(v);
     else throw new Error(`unknown option ${argv[i]}`);
   }
   const faults = o.scenarios.some((s) => SCENARIOS[s] && SCENARIOS[s].fault);
   if (!(o.riders >= 0 && o.riders <= 20000 && o.pkRooms >= 0 && o.pkRooms <= 1000 && o.riders + 5 * o.pkRooms <= 20000
     && o.seconds >= 5 && o.seconds <= 600 && o.nodes.every((n) => Number.isInteger(n) && n >= 1 && n <= 16)
     && o.scenarios.every((s) => SCENARIOS[s]) && Number.isInteger(o.botThreads) && o.botThreads >= 1
-    && o.botThreads <= 64 && o.faultAt >= 1 && (!faults || o.faultAt + RECOVERY_GOAL_S + 5 <= o.seconds))) {
+    && o.botThreads <= 64 && (o.pkLobby === undefined || (Number.isInteger(o.pkLobby) && o.pkLobby >= 1 && o.pkLobby <= 100))
+    && o.faultAt >= 1 && (!faults || o.faultAt + RECOVERY_GOAL_S + 5 <= o.seconds))) {
     throw new Error('option out of range (a fault needs --seconds of at least --fault-at + 10)');
   }
   if (faults && o.nodes.includes(1) && o.scenarios.includes('node-kill')) throw new Error('node-kill needs 2 nodes or more');
@@ -171,8 +175,9 @@ async function measure(nodes, scenario, o) {
   const cluster = await startCluster({
     nodes,
     dataDir: dir,
+    // Without --pk-lobby each group has a room of its own; with it the nodes keep their lobby's rooms.
     nodeArgs: ['--max-connections-per-address', '50000', '--max-rooms-per-address', '5000',
-      '--pk-rooms', String(Math.max(4, o.pkRooms))],
+      ...(o.pkLobby ? [] : ['--pk-rooms', String(Math.max(4, o.pkRooms))])],
     nodeExecArgv: o.cpuProf ? ['--cpu-prof', `--cpu-prof-dir=${o.cpuProf}`] : [],
   });
   const run = {
@@ -192,6 +197,7 @@ async function measure(nodes, scenario, o) {
     const args = ['--url', `ws://127.0.0.1:${cluster.port}`, '--riders', String(o.riders), '--seconds',
       String(o.seconds), '--threads', String(o.botThreads)];
     if (o.pkRooms > 0) args.push('--pk', '--pk-rooms', String(o.pkRooms));
+    if (o.pkRooms > 0 && o.pkLobby) args.push('--pk-lobby', String(o.pkLobby));
     if (fault) args.push('--fault-at', String(o.faultAt), '--recovery', String(RECOVERY_GOAL_S));
     // The fault is timed from the ride's start, which the bots announce once every rider has its place.
     const bots = runBots(o.bots, args, (line) => {
