@@ -2,6 +2,7 @@
 // One simulated rider: what it does, what it last saw. Owned by its shard and touched only on that shard's
 // loop thread.
 #include "link.hpp"
+#include "report_times.hpp"
 
 #include <limits>
 #include <memory>
@@ -39,7 +40,7 @@ struct Bot {
     std::string room;
     double nextStartAsk = kNever, nextReport = kNever, nextChat = kNever;
     double listDue = kNever;         // the next position list must have come by then
-    std::vector<double> reportTimes; // send time of each report, by sequence number
+    ReportTimes reportTimes;         // send time of each recent report, by sequence number
     int chatSeq = 0;
     std::unordered_map<int, PeerView> peers; // by the reporting rider's index
     std::vector<int> roommates;             // riders in the latest position list, itself left out

@@ -39,8 +39,7 @@ void announce(Shard& f, Bot& b, double t) {
 }
 
 void report(Shard& f, Bot& b, double t) {
-    auto seq = static_cast<long long>(b.reportTimes.size());
-    b.reportTimes.push_back(t);
+    long long seq = b.reportTimes.add(t);
     ordered_json p;
     p["currentPoint"] = std::to_string(seq % 1000);
     p["speed"] = "21.5";
@@ -81,16 +80,6 @@ long long parseSeq(const json& entry) {
     return ec == std::errc() && ptr == text.data() + text.size() ? v : -1;
 }
 
-// Index of the newest report sent at or before `at`, or -1.
-long long newestBy(const std::vector<double>& times, double at) {
-    return static_cast<long long>(std::upper_bound(times.begin(), times.end(), at) - times.begin()) - 1;
-}
-
-// Index of the first report sent at or after `at`.
-long long firstFrom(const std::vector<double>& times, double at) {
-    return static_cast<long long>(std::lower_bound(times.begin(), times.end(), at) - times.begin());
-}
-
 void onList(Shard& f, Bot& r, const json& payload) {
     double t = f.now();
     ++f.measured.lists;
@@ -111,16 +100,16 @@ void onList(Shard& f, Bot& r, const json& payload) {
         Bot* s = f.byId(sid->get<std::string>());
         if (!s || s == &r) continue;
         long long seq = parseSeq(entry);
-        if (seq < 0 || seq >= static_cast<long long>(s->reportTimes.size())) continue;
+        if (!s->reportTimes.known(seq)) continue;
         present.push_back(s->index);
         PeerView& pv = r.peers[s->index];
         if (seq > pv.maxSeq) {
-            f.measured.positionAge.add(t - s->reportTimes[static_cast<std::size_t>(seq)]);
+            f.measured.positionAge.add(t - s->reportTimes.at(seq));
             pv.maxSeq = seq;
         }
         if (r.seatedAt == kNever || s->seatedAt == kNever) continue;
-        long long due = newestBy(s->reportTimes, cutoff);
-        long long from = firstFrom(s->reportTimes, std::max(r.seatedAt, s->seatedAt));
+        long long due = s->reportTimes.newestBy(cutoff);
+        long long from = s->reportTimes.firstFrom(std::max(r.seatedAt, s->seatedAt));
         long long judged = std::max({pv.checkedUpTo, pv.maxSeq, from - 1});
         if (due > judged) {
             f.measured.positionLate += static_cast<std::uint64_t>(due - judged);
@@ -134,7 +123,7 @@ void onList(Shard& f, Bot& r, const json& payload) {
             if (std::find(present.begin(), present.end(), i) != present.end()) continue;
             Bot& s = f.bot(i);
             if (!s.up || s.seatedAt > cutoff || f.lostConnectionSince(i, cutoff)) continue;
-            if (newestBy(s.reportTimes, cutoff) >= firstFrom(s.reportTimes, s.seatedAt)) {
+            if (s.reportTimes.newestBy(cutoff) >= s.reportTimes.firstFrom(s.seatedAt)) {
                 ++f.measured.positionMissing;
                 f.measured.loss(t);
             }
