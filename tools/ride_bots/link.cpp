@@ -66,11 +66,18 @@ void Link::abort() {
     conn_.reset();
 }
 
+bool Link::wants(std::string_view event) {
+    // Heterogeneous lookup would need a transparent hash; the names are short.
+    return handlers_.count(std::string(event)) > 0;
+}
+
 void Link::deliver(const std::string& name, const json& payload) {
     auto it = handlers_.find(name);
     if (it == handlers_.end()) return;
+    // A copy: the handler may remove itself while it runs.
+    Handler h = it->second;
     try {
-        it->second(payload);
+        h(payload);
     } catch (const std::exception& e) {
         // A payload of the wrong shape is the server's fault, worth a line; the rider goes on.
         say_("handler " + name, "\"" + name + "\" handler failed: " + e.what());

@@ -35,7 +35,9 @@ public:
 
     void open();
     // "connect" (null) and "disconnect" (the reason) as well as the server's events; one handler per name.
+    // Events without a handler are dropped unread.
     void on(std::string event, Handler handler);
+    void off(const std::string& event) { handlers_.erase(event); }
     // Dropped unless the namespace is joined, as the module's own client does.
     void emit(std::string_view event, const nlohmann::json& payload = nullptr);
     void emitOrdered(std::string_view event, const nlohmann::ordered_json& payload);
@@ -52,6 +54,7 @@ private:
                std::size_t bytes) override;
     void logLine(std::string_view kind, std::string text, bool error) override;
     void countDropped() override {}
+    bool wants(std::string_view event) override;
     void attempt();
     void deliver(const std::string& name, const nlohmann::json& payload);
 

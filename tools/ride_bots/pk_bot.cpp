@@ -96,6 +96,8 @@ void startPkRider(Shard& f, Bot& b) {
             return;
         }
         b.pkRoom = engine::net::memberText(rooms[static_cast<std::size_t>(entry)], "roomName");
+        // The lobby's list goes to every rider on every change; this one has what it needs from it.
+        b.io->off("pkRoomInfo");
         if (b.seat == 0 && f.pkTurn(b)) askForSeat(b); // otherwise its tick asks once the turn is its group's
         else if (f.bot(f.group(b.group)[static_cast<std::size_t>(b.seat - 1)]).stage >= PkStage::Seated &&
                  f.bot(f.group(b.group)[static_cast<std::size_t>(b.seat - 1)]).stage <= PkStage::Racing)
