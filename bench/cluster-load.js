@@ -202,8 +202,9 @@ async function measure(nodes, scenario, o) {
     // The fault is timed from the ride's start, which the bots announce once every rider has its place.
     const bots = runBots(o.bots, args, (line) => {
       if (!fault || faultTimer || !line.startsWith('ride: ')) return;
+      const rideAt = Date.now();
       faultTimer = setTimeout(() => {
-        process.stderr.write(`  ${SCENARIOS[scenario].what} now (${o.faultAt} s into the ride)\n`);
+        process.stderr.write(`  ${SCENARIOS[scenario].what} now (${((Date.now() - rideAt) / 1000).toFixed(1)} s into the ride)\n`);
         faultDone = fault(cluster, run).catch((err) => { throw new Error(`the fault failed: ${err.message}`); });
       }, o.faultAt * 1000);
     });

@@ -105,9 +105,10 @@ TEST(RideBots, PositionListsThatStopCountAsMissing) {
     int rc = ::pclose(p);
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << output;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(output, m, std::regex(R"(owed while placed \(missing ([0-9]+)\))"))) << output;
+    ASSERT_TRUE(std::regex_search(output, m, std::regex(R"(owed while placed \(missing ([0-9]+), to ([0-9]+) riders\))"))) << output;
     // 20 riders, a list every 0.3 s, 2 s without: dozens missing, whatever the machine's load.
     EXPECT_GE(std::stoi(m[1].str()), 20) << output;
+    EXPECT_EQ(m[2], "20") << "every rider was owed lists during the pause\n" << output;
     ASSERT_TRUE(std::regex_search(output, m, std::regex(R"(lost after the bound ([0-9]+)\n)"))) << output;
     EXPECT_EQ(m[1], "0") << output;
     EXPECT_EQ(output.find("losses by second of the ride (losses before it in 0): none"), std::string::npos) << output;

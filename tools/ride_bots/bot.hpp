@@ -40,6 +40,7 @@ struct Bot {
     std::string room;
     double nextStartAsk = kNever, nextReport = kNever, nextChat = kNever;
     double listDue = kNever;         // the next position list must have come by then
+    int listsMissed = 0;
     ReportTimes reportTimes;         // send time of each recent report, by sequence number
     int chatSeq = 0;
     std::unordered_map<int, PeerView> peers; // by the reporting rider's index

@@ -164,6 +164,7 @@ double tickFreeRider(Shard& f, Bot& b, double t) {
     for (; b.listDue <= t; b.listDue += f.options().listPeriod) {
         ++f.measured.listsExpected;
         ++f.measured.listsMissing;
+        ++b.listsMissed;
         f.measured.loss(b.listDue);
     }
     return std::min({b.nextStartAsk, b.nextReport, b.nextChat, b.listDue});

@@ -41,10 +41,10 @@ void printReport(std::FILE* out, const Options& o, const RunResult& r) {
     const Tally& t = r.tally;
     std::fprintf(out,
                  "free ride: %d riders, %llu chat lines (lost %llu), position lists %llu received, %llu owed while placed "
-                 "(missing %llu), "
+                 "(missing %llu, to %d riders), "
                  "report age p50 %.1f p99 %.1f max %.1f ms, late %llu, missing %llu\n",
                  t.freeRiders, static_cast<ull>(t.chats), static_cast<ull>(t.chatLost), static_cast<ull>(t.lists),
-                 static_cast<ull>(t.listsExpected), static_cast<ull>(t.listsMissing), t.positionAge.quantileMs(0.5),
+                 static_cast<ull>(t.listsExpected), static_cast<ull>(t.listsMissing), t.ridersMissingLists, t.positionAge.quantileMs(0.5),
                  t.positionAge.quantileMs(0.99), t.positionAge.maxMs(), static_cast<ull>(t.positionLate),
                  static_cast<ull>(t.positionMissing));
     if (o.pk)
@@ -63,9 +63,11 @@ void printReport(std::FILE* out, const Options& o, const RunResult& r) {
         // Losses up to the ride's end: the riders never came back, whatever the figure says.
         bool stillLosing = last >= r.rideStart + o.seconds - 1.0;
         std::fprintf(out,
-                     "recovery: fault at %.0f s of the ride; %zu riders came back, after p50 %.1f p99 %.1f max %.1f s; "
+                     "recovery: fault at %.0f s of the ride; connections lost from %.1f to %.1f s of the ride; %zu riders "
+                     "came back, after p50 %.1f p99 %.1f max %.1f s; "
                      "last loss %.1f s after the fault; back after %.1f s (bound %.1f%s); lost after the bound %llu\n",
-                     o.faultAt, t.backAfter.size(), quantile(t.backAfter, 0.5), quantile(t.backAfter, 0.99), back,
+                     o.faultAt, t.firstDrop < 0 ? 0.0 : t.firstDrop - r.rideStart,
+                     t.lastDrop < 0 ? 0.0 : t.lastDrop - r.rideStart, t.backAfter.size(), quantile(t.backAfter, 0.5), quantile(t.backAfter, 0.99), back,
                      last >= fault ? last - fault : 0.0, recovered, o.recoveryBound,
                      stillLosing ? ", still losing at the ride's end" : "",
                      static_cast<ull>(t.lostSince(fault + o.recoveryBound)));

@@ -104,6 +104,7 @@ void Shard::openLink(Bot& b, const char* nsp, std::function<void()> onUp, std::f
     b.io->on("disconnect", [this, &b, onDown = std::move(onDown)](const nlohmann::json&) {
         b.up = false;
         b.drops.push_back(now());
+        measured.dropped(b.drops.back());
         if (onDown) onDown();
     });
     b.io->open();
@@ -130,6 +131,7 @@ void Shard::run() {
     for (const auto& b : bots_) {
         measured.unseated += !b.placed();
         measured.unseatedNeverJoined += !b.placed() && b.connects == 0;
+        measured.ridersMissingLists += b.listsMissed > 0;
     }
 }
 

@@ -22,7 +22,16 @@ void Tally::loss(double at, std::uint64_t n) {
     lossBins[i] += n;
 }
 
+void Tally::dropped(double at) {
+    if (firstDrop < 0 || at < firstDrop) firstDrop = at;
+    lastDrop = std::max(lastDrop, at);
+}
+
 void Tally::merge(const Tally& o) {
+    if (o.firstDrop >= 0) {
+        dropped(o.firstDrop);
+        dropped(o.lastDrop);
+    }
     riders += o.riders;
     freeRiders += o.freeRiders;
     pkRooms += o.pkRooms;
@@ -36,6 +45,7 @@ void Tally::merge(const Tally& o) {
     lists += o.lists;
     listsExpected += o.listsExpected;
     listsMissing += o.listsMissing;
+    ridersMissingLists += o.ridersMissingLists;
     positionLate += o.positionLate;
     positionMissing += o.positionMissing;
     reconnects += o.reconnects;

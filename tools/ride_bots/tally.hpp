@@ -19,13 +19,16 @@ struct Tally {
     std::uint64_t lists = 0;           // position lists received
     std::uint64_t listsExpected = 0;   // lists a seated rider was owed, one per list period
     std::uint64_t listsMissing = 0;    // of those, never came within the grace
+    int ridersMissingLists = 0;        // riders that missed at least one
     std::uint64_t positionLate = 0, positionMissing = 0;
     std::uint64_t reconnects = 0, duplicates = 0;
     Histogram relayLatency, positionAge;
     std::vector<double> backAfter;     // seconds from a lost connection to the rider's place again
+    double firstDrop = -1, lastDrop = -1; // the first and last lost connection, seconds since the run began
     std::vector<std::uint64_t> lossBins; // losses by tenth of a second since the run began (kLossBin)
 
     void loss(double at, std::uint64_t n = 1);
+    void dropped(double at);
     void merge(const Tally& other);
     std::uint64_t lost() const { return chatLost + speedLost + positionLate + positionMissing + listsMissing; }
     // Losses at or after `from` (seconds since the run began).
