@@ -107,6 +107,10 @@ void startPkRider(Shard& f, Bot& b) {
         if (b.stage != PkStage::Asking) return;
         if (!engine::net::memberBool(p, "canJoin")) {
             b.stage = PkStage::Refused;
+            // The seats after it ask in turn after it, so they never will: their group is refused as a whole.
+            const auto& g = f.group(b.group);
+            for (auto i = static_cast<std::size_t>(b.seat) + 1; i < g.size(); ++i)
+                if (Bot& next = f.bot(g[i]); next.stage == PkStage::Waiting) next.stage = PkStage::Refused;
             f.pkTurnDone(b);
             f.error(b.nick + ": refused a seat in " + b.pkRoom);
             return;
