@@ -46,16 +46,22 @@ const char* kLitFragment = R"(
 in vec4 vColor;
 #ifdef WATER
 in vec3 vWorld; in float vFog;
-uniform vec3 uFog; uniform float uTime;
+uniform vec3 uFog; uniform float uTime; uniform vec3 uSun; uniform vec3 uEye;
 #endif
 out vec4 fragColor;
 void main() {
 #ifdef WATER
     vec3 c = vColor.rgb;
-    float w = sin(vWorld.x * 0.35 + uTime * 1.1) * sin(vWorld.z * 0.29 - uTime * 0.8)
-            + 0.5 * sin((vWorld.x + vWorld.z) * 0.9 + uTime * 1.7);
+    float a = vWorld.x * 0.35 + uTime * 1.1, b = vWorld.z * 0.29 - uTime * 0.8, d = (vWorld.x + vWorld.z) * 0.9 + uTime * 1.7;
+    float w = sin(a) * sin(b) + 0.5 * sin(d);
     c *= 0.92 + 0.06 * w;
-    c += vec3(0.12) * pow(max(w, 0.0), 6.0);
+    // The sun's reflection: the mirror of the view about the waves' normal against the sun,
+    // a narrow lobe, so the glint sits on the water below the sun, small and soft, and the
+    // waves break it up. Crests themselves are not lit.
+    vec3 n = normalize(vec3(-0.05 * (0.35 * cos(a) * sin(b) + 0.45 * cos(d)), 1.0,
+                            -0.05 * (0.29 * sin(a) * cos(b) + 0.45 * cos(d))));
+    vec3 r = reflect(normalize(vWorld - uEye), n);
+    c += vec3(1.0, 0.96, 0.88) * (0.55 * pow(max(dot(r, uSun), 0.0), 300.0));
     fragColor = vec4(mix(c, uFog, vFog), 1.0);
 #else
     // Opaque: the 3D pass blends nothing, and the picture a host composites has no holes.
@@ -345,14 +351,27 @@ void WorldPainter::useLit(Lit& p, const CameraView& cam, const engine::SceneLook
 // are only ever seen from above and the sky from inside, so they draw without culling.
 GLenum WorldPainter::frontFace(bool mirrored) { return mirrored ? GL_CCW : GL_CW; }
 
+// Whether `o` is `root` or lies below it.
+static bool within(const engine::Object* o, const engine::Object* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
 void WorldPainter::drawModels(const SceneItems& items, const CameraView& cam) {
+    // The rider a camera rides with: the camera's parent (a rider's "Camera" child).
+    const engine::Object* carrier = items.camera ? items.camera->parent() : nullptr;
     for (auto& m : items.models) {
         CachedModel& c = model(m);
         Mat4 world = m.obj->worldMatrix();
         if (m.view->scale != 1 || m.view->yawOffset != 0)
             world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
+        const float reach = c.reach * largestScale(world);
         // Riders behind the camera or off to the side cost software GL their every vertex.
-        if (!cam.maySee(world.translation(), c.reach * largestScale(world))) continue;
+        if (!cam.maySee(world.translation(), reach)) continue;
+        // A camera inside its own rider's reach looks out from the rider: its own hull, oars
+        // and body would only cross the near plane as wedges over the view.
+        if (carrier && isRider(c.kind) && within(m.obj, carrier) && engine::length(cam.eye - world.translation()) < reach) continue;
         if (isRider(c.kind)) {
             // Cycles are linear in speed, so the travel's cycles are its speed's per second.
             const double cycles = m.animator ? double(cyclesPerSecond(c.kind, 1)) * m.animator->travelled() : 0;

@@ -109,6 +109,8 @@ public:
     std::string text;
     std::string placeholder;
     int characterLimit = 0;   // 0: none
+    // The field has the keyboard (set by the input that gives it one): drawn with a caret.
+    bool hasKeyboard = false;
     std::string_view typeName() const override { return "InputField"; }
 };
 
