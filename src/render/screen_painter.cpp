@@ -53,7 +53,7 @@ void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, 
             if (pn->modal) {
                 // What must be answered first dims everything behind it, the covered edges too.
                 const engine::ScreenSize& s = p_.screen();
-                p_.rect({0, 0, s.width, s.height}, Color{0, 0, 0, 0.6f});
+                p_.rect({0, 0, s.width, s.height}, Color{0, 0, 0, 0.72f});
                 modalShown_ = true;
             }
             if (auto* fit = o.get<engine::FitToText>()) {
@@ -91,7 +91,7 @@ void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, 
             p_.roundedRect(r, std::min(12.f, r.h * 0.3f), c);
         }
     }
-    const bool list = o.get<engine::ListLayout>() != nullptr;
+    const auto* list = o.get<engine::ListLayout>();
     // A band of the safe area its children keep to: cut to it (and to any band around it).
     const auto* band = o.get<engine::ClipChildren>();
     const bool wasClipping = p_.clipping();
@@ -107,11 +107,14 @@ void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, 
         }
         p_.setClip(c);
     }
-    for (std::size_t i = 0; i < o.childCount(); ++i) {
-        const engine::Object& ch = *o.child(i);
-        if (ch.get<engine::Canvas>()) continue;   // a canvas of its own is drawn in its turn
-        if (list && engine::layoutRect(ch).y < r.y - 0.5f) break;   // the rest of the list does not fit
-        paintTree(items, ch, pressed);
+    // A list in an order of its own shows the children it names, in that order.
+    const std::size_t n = list && list->ordered ? list->order.size() : o.childCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        const engine::Object* ch = list && list->ordered ? o.world().byId(list->order[i]) : o.child(i);
+        if (!ch || ch->parent() != &o) continue;
+        if (ch->get<engine::Canvas>()) continue;   // a canvas of its own is drawn in its turn
+        if (list && engine::layoutRect(*ch).y < r.y - 0.5f) break;   // the rest of the list does not fit
+        paintTree(items, *ch, pressed);
     }
     if (band) {
         if (wasClipping) p_.setClip(outer);
@@ -147,7 +150,9 @@ void ScreenPainter::fittedBar(const engine::Object& o, const Rect& r, float padd
     const float x = text->align == engine::TextAlign::Left    ? lr.x
                   : text->align == engine::TextAlign::Right ? lr.x + lr.w - w
                                                             : lr.x + (lr.w - w) / 2;
-    const Rect bar{x - padding, r.y, w + 2 * padding, r.h};
+    // As high as a line of the text with room above and below, so neighbouring lanes part.
+    const float h = std::min(r.h, text->fontSize * 1.6f);
+    const Rect bar{x - padding, r.y + (r.h - h) / 2, w + 2 * padding, h};
     p_.roundedRect(bar, std::min(14.f, bar.h * 0.25f), c);
 }
 
