@@ -55,7 +55,8 @@ void BarrageItem::takeLane(float drawn, float x, float& laneY, float& startX) co
     const engine::ScreenSize& screen = world().service<engine::ScreenSize>();
     const float safeH = screen.height - screen.safe.bottom - screen.safe.top;
     const float low = -safeH / 2 + bandBottom, high = safeH / 2 - bandTop;
-    const int lanes = std::clamp(int((high - low) / kLaneHeight), 1, 16);
+    const float room = (high - low) / kLaneHeight;
+    const int lanes = std::isfinite(room) ? int(std::clamp(room, 1.f, 16.f)) : 1;
     auto centre = [&](int k) { return low + kLaneHeight * (float(k) + 0.5f); };
     // Where each lane's lines end on the right, from the other lines flying now.
     std::array<float, 16> tail;
@@ -68,8 +69,9 @@ void BarrageItem::takeLane(float drawn, float x, float& laneY, float& startX) co
         const auto* ow = o->get<engine::Widget>();
         if (!other || !ow || !other->currentText) continue;   // not started: no place yet
         const engine::Vec3 p = o->localPosition();
-        const int k = int(std::floor((p.y - low) / kLaneHeight));
-        if (k < 0 || k >= lanes) continue;
+        const float lane = std::floor((p.y - low) / kLaneHeight);
+        if (!(lane >= 0 && lane < float(lanes)) || !std::isfinite(p.x + ow->width)) continue;
+        const int k = int(lane);
         tail[std::size_t(k)] = std::max(tail[std::size_t(k)], p.x + ow->width);
     }
     const int wanted = std::clamp(int((drawn + 200) / 420 * float(lanes)), 0, lanes - 1);
