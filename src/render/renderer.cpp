@@ -61,6 +61,7 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
     const bool changed = painter_.endRecording();
     painter_.begin(m.scale(), m.screen());
     screen_.paintInWorld(items_, cam);
+    screen_.paintBands(items_, pressed);
     painter_.end();
     layWidgets(changed, dw, dh);
     painter_.begin(m.scale(), m.screen());

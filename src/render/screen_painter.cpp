@@ -24,6 +24,7 @@ void ScreenPainter::paintScreen(const SceneItems& items, const engine::Widget* p
                                 float time) {
     liveMaps_.clear();
     covers_.clear();
+    bands_.clear();
     modalShown_ = false;
     time_ = time;
     for (const engine::Object* c : items.canvases) paintTree(items, *c, pressed);
@@ -41,8 +42,20 @@ void ScreenPainter::paintLive(const SceneItems& items) {
     for (const auto& [map, area] : liveMaps_) paintMinimapMarkers(p_, items, *map, area);
 }
 
+void ScreenPainter::paintBands(const SceneItems& items, const engine::Widget* pressed) {
+    for (const engine::Object* band : bands_) {
+        inBand_ = true;
+        paintTree(items, *band, pressed);
+        inBand_ = false;
+    }
+}
+
 void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed) {
     if (!o.activeSelf() || o.destroyed()) return;
+    if (!inBand_ && o.get<engine::ClipChildren>()) {
+        bands_.push_back(&o);   // drawn on its own, every frame (paintBands)
+        return;
+    }
     const Rect r = engine::layoutRect(o);
     for (auto& comp : o.components()) {
         if (!comp->enabled) continue;

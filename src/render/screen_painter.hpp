@@ -25,6 +25,9 @@ public:
                      float time = 0);
     // What moves on the widgets (the minimaps' markers), over the widgets that paintScreen drew.
     void paintLive(const SceneItems& items);
+    // What moves under the widgets in a band of its own (the chat lines), after paintInWorld:
+    // drawn every frame apart from the widgets' picture, so lines flying leave it unchanged.
+    void paintBands(const SceneItems& items, const engine::Widget* pressed);
 
 private:
     void paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed);
@@ -39,7 +42,9 @@ private:
     std::vector<std::pair<float, const engine::Object*>> tags_;
     std::vector<std::pair<const engine::Object*, Rect>> liveMaps_;   // minimaps of the last paintScreen
     std::vector<Rect> covers_;   // of the last paintScreen
+    std::vector<const engine::Object*> bands_;   // objects with ClipChildren met by the last paintScreen
     bool modalShown_ = false;    // a modal panel dims the whole screen: no tag shows
+    bool inBand_ = false;        // painting a band's contents (paintBands)
     float time_ = 0;
 };
 

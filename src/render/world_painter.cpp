@@ -9,6 +9,7 @@
 #include "scenes/scenery_models.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 namespace render {
@@ -120,6 +121,12 @@ bool WorldPainter::Lit::build(const Gl& gl, bool water, std::string& error) {
     return true;
 }
 
+WorldPainter::~WorldPainter() {
+    if (batchVbo_) gl_.DeleteBuffers(1, &batchVbo_);
+    if (batchVao_) gl_.DeleteVertexArrays(1, &batchVao_);
+    if (skyVao_) gl_.DeleteVertexArrays(1, &skyVao_);
+}
+
 bool WorldPainter::init(std::string& error) {
     if (!land_.build(gl_, false, error) || !water_.build(gl_, true, error)) return false;
     if (!sky_.build(gl_, kSkyVertex, kSkyFragment, {}, error)) return false;
@@ -127,7 +134,49 @@ bool WorldPainter::init(std::string& error) {
     sTan_ = sky_.uniform("uTan"); sTop_ = sky_.uniform("uTop"); sHorizon_ = sky_.uniform("uHorizon");
     sCells_ = sky_.uniform("uCells");
     gl_.GenVertexArrays(1, &skyVao_);
+    gl_.GenVertexArrays(1, &batchVao_);
+    gl_.GenBuffers(1, &batchVbo_);
+    gl_.BindVertexArray(batchVao_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+    using V = engine::MeshVertex;
+    gl_.EnableVertexAttribArray(0);
+    gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, p)));
+    gl_.EnableVertexAttribArray(1);
+    gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, n)));
+    gl_.EnableVertexAttribArray(2);
+    gl_.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, c)));
+    gl_.BindVertexArray(0);
     return true;
+}
+
+// The placement is a turn, a uniform scale and a move (a rider's): the normal turns with the
+// placement; a mirroring one turns each triangle's winding round so its front stays its front.
+void WorldPainter::addToBatch(const Mesh& m, const Mat4& place) {
+    const bool mirrored = engine::linearDeterminant(place) < 0;
+    const float* a = place.m;
+    auto turn = [a](Vec3 v) { return Vec3{a[0] * v.x + a[4] * v.y + a[8] * v.z, a[1] * v.x + a[5] * v.y + a[9] * v.z,
+                                         a[2] * v.x + a[6] * v.y + a[10] * v.z}; };
+    const std::size_t at = batch_.size();
+    for (const engine::MeshVertex& v : m.vertices) batch_.push_back({place.transformPoint(v.p), engine::normalize(turn(v.n)), v.c});
+    if (mirrored)
+        for (std::size_t i = at; i + 2 < batch_.size(); i += 3) std::swap(batch_[i + 1], batch_[i + 2]);
+}
+
+void WorldPainter::drawBatch() {
+    if (batch_.empty()) return;
+    setModel(Mat4{});
+    setTint({1, 1, 1, 1});
+    gl_.BindVertexArray(batchVao_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+    const std::size_t bytes = batch_.size() * sizeof(engine::MeshVertex);
+    if (bytes > batchCapacity_) {
+        batchCapacity_ = std::max(bytes, batchCapacity_ * 2);
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batchCapacity_), nullptr, GL_STREAM_DRAW);
+    }
+    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), batch_.data());
+    gl_.DrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
+    ++drawCalls_;
+    batch_.clear();
 }
 
 CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
@@ -259,10 +308,13 @@ WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     if (c.parts.empty() || c.kind != kind || !(c.color == body) || !(c.accent == accent)) {
         c.parts.clear();
         c.kind = kind; c.color = body; c.accent = accent;
+        c.farParts.clear();
         if (isRider(kind)) {
             RiderModel r = buildRider(kind, body, accent);
             c.reach = riderReach(r);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
+            for (auto& part : buildRider(kind, body, accent, true).parts) c.farParts.push_back(std::make_unique<GpuMesh>(gl_, part));
+            c.silhouette = buildRiderSilhouette(kind, body, accent);
         } else {
             Mesh mesh = scenes::buildScenery(kind, body, accent);
             c.reach = reachOf(boundsOf(mesh), Mat4{});
@@ -351,6 +403,11 @@ void WorldPainter::useLit(Lit& p, const CameraView& cam, const engine::SceneLook
 // are only ever seen from above and the sky from inside, so they draw without culling.
 GLenum WorldPainter::frontFace(bool mirrored) { return mirrored ? GL_CCW : GL_CW; }
 
+// Riders' levels of detail, in metres from the eye: every face within the first, fewer faces
+// beyond it, a silhouette of a few boxes standing still beyond the second (a few pixels high:
+// all of them in one draw), nothing beyond the third (under a pixel).
+constexpr float kFullDetailWithin = 14, kStillBeyond = 50, kHiddenBeyond = 600;
+
 // Whether `o` is `root` or lies below it.
 static bool within(const engine::Object* o, const engine::Object* root) {
     for (; o; o = o->parent())
@@ -373,12 +430,22 @@ void WorldPainter::drawModels(const SceneItems& items, const CameraView& cam) {
         // and body would only cross the near plane as wedges over the view.
         if (carrier && isRider(c.kind) && within(m.obj, carrier) && engine::length(cam.eye - world.translation()) < reach) continue;
         if (isRider(c.kind)) {
+            // Levels of detail by distance: the 3D pass draws at part of the window's
+            // resolution, so a rider a few tens of metres off shows no more than its fewer
+            // faces, and one far off no more than its body standing still.
+            const float distance = engine::length(cam.eye - world.translation());
+            if (distance > kHiddenBeyond) continue;
+            const auto& parts = distance < kFullDetailWithin ? c.parts : c.farParts;
+            if (distance > kStillBeyond) {
+                addToBatch(c.silhouette, world);
+                continue;
+            }
             // Cycles are linear in speed, so the travel's cycles are its speed's per second.
             const double cycles = m.animator ? double(cyclesPerSecond(c.kind, 1)) * m.animator->travelled() : 0;
             poseRider(c.kind, float(cycles - std::floor(cycles)), pose_);
-            for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
+            for (std::size_t i = 0; i < parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);
-                c.parts[i]->draw();
+                parts[i]->draw();
                 ++drawCalls_;
             }
         } else {
@@ -429,6 +496,7 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
     useLit(land_, cam, look, t);
     gl_.Enable(GL_CULL_FACE);
     drawModels(items, cam);
+    drawBatch();
     for (auto& m : items.meshes)
         if (m.renderer->enabled) drawMesh(m, cam);
     drawStartLines(items);
