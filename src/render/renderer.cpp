@@ -55,10 +55,15 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Enable(GL_BLEND);
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // The widgets are recorded first: what they cover hides the name tags under them.
+    painter_.beginRecording(m.scale(), m.screen());
+    screen_.paintScreen(items_, pressed, logLines, float(w.time()));
+    const bool changed = painter_.endRecording();
     painter_.begin(m.scale(), m.screen());
     screen_.paintInWorld(items_, cam);
+    screen_.paintBands(items_, pressed);
     painter_.end();
-    paintWidgets(dw, dh, pressed, logLines, m);
+    layWidgets(changed, dw, dh);
     painter_.begin(m.scale(), m.screen());
     screen_.paintLive(items_);
     painter_.end();
@@ -68,11 +73,7 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
 // pixel of them: while they stay as they were, a picture of them is laid over the window
 // instead, tile by tile where they are. A frame that changes them draws them directly; the
 // picture is made on the next frame that finds them unchanged.
-void Renderer::paintWidgets(int dw, int dh, const engine::Widget* pressed, const std::deque<std::string>& logLines,
-                            const ScreenMapping& m) {
-    painter_.beginRecording(m.scale(), m.screen());
-    screen_.paintScreen(items_, pressed, logLines);
-    const bool changed = painter_.endRecording();
+void Renderer::layWidgets(bool changed, int dw, int dh) {
     if (changed || dw != widgetsW_ || dh != widgetsH_) {
         widgetsShot_ = false;
         widgetsW_ = dw;
