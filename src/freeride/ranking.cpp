@@ -10,6 +10,9 @@
 #include "race/rider_tag.hpp"
 #include "session/process_records.hpp"
 
+#include <algorithm>
+#include <limits>
+
 namespace freeride {
 
 using session::RaceConfig;
@@ -49,14 +52,23 @@ void FreeMotionInit::RankInfoUpdate() {
     if (rows) rows->arrange();   // the rows shown by the numbers just given
 }
 
+// In the order the rows are shown: by the numbers the last step gave them (the exchange pass
+// after the numbering may already have moved the entries), unnumbered ones last. So a place
+// read from `selfRank` is the own name's place in this list.
 std::string FreeMotionInit::rankNames() const {
     std::string out;
     if (!RankContent) return out;
+    std::vector<std::pair<long long, std::string_view>> rows;
     for (std::size_t i = 0; i < RankContent->childCount(); ++i) {
         auto* e = RankContent->child(i)->get<PlayerRaceResult>();
         if (!e || RankContent->child(i)->destroyed()) continue;
+        const auto shown = e->index ? engine::text::parseInt(e->index->text) : std::nullopt;
+        rows.emplace_back(shown.value_or(std::numeric_limits<long long>::max()), e->nickName ? std::string_view(e->nickName->text) : "");
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [place, name] : rows) {
         if (!out.empty()) out += ",";
-        out += e->nickName ? e->nickName->text : "";
+        out += name;
     }
     return out;
 }

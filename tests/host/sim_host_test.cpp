@@ -198,7 +198,10 @@ TEST(SimHost, AFreeRideRidesUntilTheProfileIsOverThenLeavesAndUploads) {
     EXPECT_EQ(r.row("ended"), "backToApp");
     EXPECT_EQ(r.row("scene"), "bikeRoom (code 6)");
     EXPECT_EQ(r.row("upload"), "1 record sent, no failure logged") << r.out;
-    EXPECT_NE(r.row("ranking").find("Demo Rider"), std::string::npos) << r.out;
+    // The summary's place is the own name's place in its list.
+    const std::string rank = r.row("rank");
+    ASSERT_NE(rank.find(" of "), std::string::npos) << r.out;
+    EXPECT_NE((", " + r.row("ranking")).find(", " + rank.substr(0, rank.find(" of ")) + ". Demo Rider"), std::string::npos) << r.out;
     EXPECT_TRUE(inOrder(r.out, {"gameBegin", "FreeMotionUICtrl showExitGame", "FreeMotionUICtrl goBackToLobby", "module: backToApp"}));
     EXPECT_EQ(r.out.find("module error"), std::string::npos) << r.out;
 }
