@@ -49,6 +49,8 @@ constexpr double kBoSays[] = {4, 12, 18, 25};
 // other screen must show.
 int speedAt(int base, double t) { return base + 2 * int(t / 4); }
 
+void PrintTo(const FreeRideCase& c, std::ostream* os) { *os << c.name; }
+
 class FreeRideLinks : public ::testing::TestWithParam<FreeRideCase> {};
 
 TEST_P(FreeRideLinks, EachScreenKeepsTheOtherRiderCloseBehindAndEveryChatLineOnce) {
@@ -175,11 +177,13 @@ TEST_P(FreeRideLinks, EachScreenKeepsTheOtherRiderCloseBehindAndEveryChatLineOnc
 
     // Every chat line came once, in the order it was said.
     for (auto [lines, sender, viewer] : {std::tuple{annLines(), &ann, &bo}, std::tuple{boLines(), &bo, &ann}}) {
-        double last = -1;
+        // Lines that came at one look (after an outage) are in the order the screen lists them.
+        std::pair<double, std::size_t> last{-1, 0};
         for (const Arrival& a : arrivals(lines, sender->nick, *viewer)) {
             EXPECT_EQ(a.times, 1) << viewer->nick << " showed \"" << a.line << "\" " << a.times << " times\n" << out;
-            EXPECT_GT(a.first, last) << "\"" << a.line << "\" came out of order on " << viewer->nick << "'s screen\n" << out;
-            last = std::max(last, a.first);
+            const std::pair<double, std::size_t> at{a.first, a.place};
+            EXPECT_GT(at, last) << "\"" << a.line << "\" came out of order on " << viewer->nick << "'s screen\n" << out;
+            last = std::max(last, at);
         }
     }
 

@@ -90,7 +90,9 @@ struct Rider {
           const std::string& flags)
         : account(acc), nick(name) {
         netlab::InNamespace in(net.ns(host));
-        ride = std::make_unique<test::RideSession>("--headless --print-log " + flags);
+        // A data folder of its own: an outbox another run left would be uploaded with this ride.
+        const auto data = test::scratchDir("net-rider-" + acc + "-" + name);
+        ride = std::make_unique<test::RideSession>("--headless --print-log --data-dir " + data.string() + " " + flags);
     }
 
     std::string get(const std::string& what) { return ride->get(what, 20s); }
@@ -163,7 +165,8 @@ struct Rider {
     }
 
     // What the module printed but the answers to the test's questions, from the start.
-    std::string dump(std::size_t maxLines = 300) const {
+    std::string dump(std::size_t maxLines = 300) {
+        ride->get("ConfigP socketId", 2s);   // reads what it printed meanwhile
         std::string s = "--- " + nick + " (ids";
         for (auto& id : ids) s += " " + id;
         s += ")\n";
@@ -246,6 +249,7 @@ inline std::vector<std::string> ownAmongRemote(const Rider& viewer) {
 struct Arrival {
     std::string line;
     double first = -1;
+    std::size_t place = 0;   // its place among the items of that look: lines that came together
     int times = 0;
 };
 inline std::vector<Arrival> arrivals(const std::vector<std::string>& lines, const std::string& senderName, const Rider& viewer) {
@@ -257,7 +261,10 @@ inline std::vector<Arrival> arrivals(const std::vector<std::string>& lines, cons
         for (const Look& l : viewer.looks) {
             const int now = int(std::count(l.chat.begin(), l.chat.end(), item));
             if (now > before) {
-                if (a.first < 0) a.first = l.t;
+                if (a.first < 0) {
+                    a.first = l.t;
+                    a.place = std::size_t(std::find(l.chat.begin(), l.chat.end(), item) - l.chat.begin());
+                }
                 a.times += now - before;
             }
             before = now;
