@@ -218,20 +218,30 @@ inline double firstSeen(const Rider& rider, const Rider& viewer) {
 }
 
 // Looks between `from` and `to` at which `viewer` did not list `rider` once (under any of its
-// ids): missing (0 copies) or doubled (2 or more), as "<time>: <what it listed>".
-inline std::vector<std::string> notOnce(const Rider& rider, const Rider& viewer, double from, double to) {
-    std::vector<std::string> out;
+// ids): missing (0 copies) or doubled (2 or more).
+struct NotOnce {
+    double t;
+    int copies;
+    std::string listed;   // what the look listed, "<id>=<speed>" each
+};
+inline std::vector<NotOnce> notOnce(const Rider& rider, const Rider& viewer, double from, double to) {
+    std::vector<NotOnce> out;
     for (const Look& l : viewer.looks) {
         if (l.t < from || l.t > to) continue;
-        int copies = 0;
-        std::string listed;
+        NotOnce n{l.t, 0, {}};
         for (auto& [id, speed] : l.remote) {
-            copies += rider.isId(id);
-            listed += " " + id + "=" + speed;
+            n.copies += rider.isId(id);
+            n.listed += " " + id + "=" + speed;
         }
-        if (copies != 1) out.push_back(std::to_string(l.t) + ":" + (listed.empty() ? " nobody" : listed));
+        if (n.copies != 1) out.push_back(n);
     }
     return out;
+}
+inline std::string listing(const std::vector<NotOnce>& v) {
+    std::string s;
+    for (std::size_t i = 0; i < v.size() && i < 12; ++i)
+        s += "  " + std::to_string(v[i].t) + ":" + (v[i].listed.empty() ? " nobody" : v[i].listed) + "\n";
+    return s + (v.size() > 12 ? "  ... " + std::to_string(v.size()) + " in all\n" : "");
 }
 
 // Looks at which `viewer` listed one of its own ids among the remote riders.

@@ -110,8 +110,8 @@ TEST(PkRaceLinks, TwoModulesOverDelayJitterAndLossHoldEachOtherAndAgreeOnTheResu
     ASSERT_GE(annSeen, 0) << out;
     ASSERT_GE(bobSeen, 0) << out;
     const auto annOfBob = notOnce(bob, ann, annSeen, since(zero)), bobOfAnn = notOnce(ann, bob, bobSeen, since(zero));
-    EXPECT_TRUE(annOfBob.empty()) << "Ann's race did not hold Bob once, first at " << annOfBob.front() << "\n" << out;
-    EXPECT_TRUE(bobOfAnn.empty()) << "Bob's race did not hold Ann once, first at " << bobOfAnn.front() << "\n" << out;
+    EXPECT_TRUE(annOfBob.empty()) << "Ann's race did not hold Bob once:\n" << listing(annOfBob) << out;
+    EXPECT_TRUE(bobOfAnn.empty()) << "Bob's race did not hold Ann once:\n" << listing(bobOfAnn) << out;
     EXPECT_TRUE(ownAmongRemote(ann).empty() && ownAmongRemote(bob).empty()) << out;
 
     // Readings crossed within the bound while both rode.

@@ -109,6 +109,18 @@ public:
     }
     void heal(const std::string& host) { nft("delete table bridge cut_" + host + "\n"); }
 
+    // Every TCP connection of the host is reset, both ends, until keepConnections(): a
+    // roaming phone or a rebooted router, where the link stays and its connections do not.
+    void resetConnections(const std::string& host) {
+        nft("add table inet resets\n"
+            "add chain inet resets outgoing { type filter hook output priority 0; }\n"
+            "add chain inet resets incoming { type filter hook input priority 0; }\n"
+            "add rule inet resets outgoing oifname \"eth0\" meta l4proto tcp reject with tcp reset\n"
+            "add rule inet resets incoming iifname \"eth0\" meta l4proto tcp reject with tcp reset\n",
+            ns(host));
+    }
+    void keepConnections(const std::string& host) { nft("delete table inet resets\n", ns(host)); }
+
     // The log of every command and daemon, for a failure message.
     std::string log() const {
         std::ifstream f(dir_ / "net.log");
@@ -131,11 +143,12 @@ private:
         if (std::system(("(" + cmd + ") >>" + logFile + " 2>&1").c_str()) != 0)
             throw std::runtime_error("network set-up failed: " + cmd + "\n" + log());
     }
-    void nft(const std::string& script) const {
+    // Rules of the switch unless another namespace is named.
+    void nft(const std::string& script, const std::string& where = {}) const {
         static int n = 0;
         const auto file = dir_ / ("rules" + std::to_string(++n) + ".nft");
         std::ofstream(file) << script;
-        sh("ip netns exec " + sw() + " nft -f " + file.string());
+        sh("ip netns exec " + (where.empty() ? sw() : where) + " nft -f " + file.string());
     }
 
     void build() {
