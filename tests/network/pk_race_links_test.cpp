@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -46,14 +48,9 @@ bool waitFor(Rider& r, const std::string& what, const std::function<bool(const s
     return false;
 }
 
-TEST(PkRaceLinks, TwoModulesOverDelayJitterAndLossHoldEachOtherAndAgreeOnTheResults) {
-    if (auto why = netlab::unavailable()) GTEST_SKIP() << "network tests skipped: " << *why;
-    const netlab::Link link{150, 50, 2};
-    netlab::TestNet net(test::scratchDir("net-pk").string(), {{"srv", {}}, {"a", link}, {"b", link}});
-    Backend backend(net, "srv", "net-backend-pk");
-    Rider ann(net, "a", "801", "Ann", "--seed 7" + backend.flags());
-    Rider bob(net, "b", "802", "Bob", "--seed 8" + backend.flags());
-    // Ann taps room 1 first and owns it; Bob follows a second later.
+// Both riders through the lobby into room 1 and on until their race has begun: Ann taps first
+// and owns the room, Bob a second later. Fails the test (and says why) when they did not get there.
+void enterRace(const Backend& backend, const netlab::TestNet& net, Rider& ann, Rider& bob) {
     for (Rider* r : {&ann, &bob}) {
         r->ride->send("call AppToOrvo obtainUserInfo " + r->account + "," + r->nick + "," + backend.base() + "/avatars/3.jpg");
         r->ride->send("wait host loadSceneType 10");
@@ -73,7 +70,18 @@ TEST(PkRaceLinks, TwoModulesOverDelayJitterAndLossHoldEachOtherAndAgreeOnTheResu
     ASSERT_TRUE(waitFor(ann, "pkInit canBeginGame", begun, 90) && waitFor(bob, "pkInit canBeginGame", begun, 30))
         << ann.dump() << bob.dump();
     for (Rider* r : {&ann, &bob}) r->noteId(r->get("ConfigP socketId"));
-    ASSERT_EQ(ann.get("pkInit houseOwner"), ann.ids.at(0));
+    ASSERT_EQ(ann.get("pkInit houseOwner"), ann.ids.at(0)) << ann.dump() << bob.dump();
+}
+
+TEST(PkRaceLinks, TwoModulesOverDelayJitterAndLossHoldEachOtherAndAgreeOnTheResults) {
+    if (auto why = netlab::unavailable()) GTEST_SKIP() << "network tests skipped: " << *why;
+    const netlab::Link link{150, 50, 2};
+    netlab::TestNet net(test::scratchDir("net-pk").string(), {{"srv", {}}, {"a", link}, {"b", link}});
+    Backend backend(net, "srv", "net-backend-pk");
+    Rider ann(net, "a", "801", "Ann", "--seed 7" + backend.flags());
+    Rider bob(net, "b", "802", "Bob", "--seed 8" + backend.flags());
+    enterRace(backend, net, ann, bob);
+    if (HasFatalFailure()) return;
 
     const auto zero = Clock::now();
     double nextFeed = 0, nextCheck = 0, firstArrival = -1;
@@ -153,6 +161,64 @@ TEST(PkRaceLinks, TwoModulesOverDelayJitterAndLossHoldEachOtherAndAgreeOnTheResu
     EXPECT_EQ(backend.records("802").size(), 1u) << out;
     ann.ride->finish(30s);
     bob.ride->finish(30s);
+}
+
+// Fault "own identity across reconnects", in the race: the owner's connections are reset 6 s
+// into the race. The server counts the drop as a leave (Bob rides on without her), but Ann's
+// own module must still know its rider: the same id, never among the others, its pace riders
+// still driven by it, and no "finished" tip of another rider when she finishes herself. On
+// main the new connection's id replaces the own one: disabled until mended.
+TEST(PkRaceLinks, DISABLED_OwnIdentityHoldsWhenTheOwnersConnectionsAreResetMidRace) {
+    if (auto why = netlab::unavailable()) GTEST_SKIP() << "network tests skipped: " << *why;
+    const netlab::Link link{150, 50, 0};
+    netlab::TestNet net(test::scratchDir("net-pk-reset").string(), {{"srv", {}}, {"a", link}, {"b", link}});
+    Backend backend(net, "srv", "net-backend-pk-reset");
+    Rider ann(net, "a", "811", "Ann", "--seed 7" + backend.flags());
+    Rider bob(net, "b", "812", "Bob", "--seed 8" + backend.flags());
+    enterRace(backend, net, ann, bob);
+    if (HasFatalFailure()) return;
+    const std::string own = ann.ids.at(0);
+
+    const auto zero = Clock::now();
+    double nextFeed = 0, nextCheck = 0;
+    int resets = 0;   // 1 while Ann's connections are reset, 2 after
+    bool annArrived = false;
+    std::vector<std::string> ownIds, paceAfter, tips;
+    while (!annArrived && since(zero) < 60) {
+        const double t = since(zero);
+        if (resets == 0 && t >= 6) net.resetConnections("a"), resets = 1;
+        if (resets == 1 && t >= 7) net.keepConnections("a"), resets = 2;
+        if (t >= nextFeed) {
+            ann.feed(t, 140);   // she finishes first, at about 19 s
+            bob.feed(t, 100);
+            nextFeed += 0.5;
+        }
+        ann.look(since(zero), "pkInit remoteSpeeds", "");
+        if (t >= nextCheck) {
+            ownIds.push_back(ann.get("ConfigP socketId"));
+            if (t > 10) paceAfter.push_back(ann.get("pkInit paceSpeeds"));
+            for (auto& [id, secs] : arrivalsOf(ann.get("pkInit arrived"))) annArrived |= id == own;
+            nextCheck += 1;
+        }
+        std::this_thread::sleep_for(60ms);
+    }
+    tips.push_back(ann.get("pkUI TipsContent"));
+    const std::string out = ann.dump() + bob.dump();
+    ASSERT_TRUE(annArrived) << "Ann's own rider never finished on her screen\n" << out;
+    std::set<std::string> held(ownIds.begin(), ownIds.end());
+    held.insert(own);
+    EXPECT_EQ(held.size(), 1u) << "Ann's module took another id for its own: " << ownIds.back() << " for " << own << "\n" << out;
+    std::string amongOthers;
+    for (const Look& l : ann.looks)
+        for (auto& [id, speed] : l.remote)
+            if (held.contains(id) && amongOthers.empty()) amongOthers = id + " from " + std::to_string(l.t) + " s";
+    EXPECT_EQ(amongOthers, "") << "Ann's own rider among the others\n" << out;
+    std::set<std::string> distinct(paceAfter.begin(), paceAfter.end());
+    EXPECT_GE(distinct.size(), 3u) << "Ann's module stopped driving its pace riders\n" << out;
+    EXPECT_EQ(tips.back().find("Ann完成比赛"), std::string::npos) << tips.back() << "\n" << out;
+    for (Rider* r : {&ann, &bob}) r->ride->send("call pkUI backToLobby");
+    EXPECT_TRUE(ann.uploaded(30)) << out;
+    EXPECT_EQ(backend.records("811").size(), 1u) << out;
 }
 
 } // namespace
