@@ -29,6 +29,7 @@ struct FreeRideCase {
     std::vector<Outage> outagesOfAnn;
     double rideSeconds;
     bool checksOwnIdentity = true;   // the own rider never among the remote riders
+    bool checksDistance = false;     // the leader's distance on the other's ranking
 };
 
 // A reading reaches the other screen within: the sender's next position report (1.2 s), the
@@ -67,6 +68,7 @@ TEST_P(FreeRideLinks, EachScreenKeepsTheOtherRiderCloseBehindAndEveryChatLineOnc
     Backend backend(net, "srv", std::string("net-backend-") + c.name);
     Rider ann(net, "a", "701", "Ann", "--seed 11" + backend.flags());
     Rider bo(net, "b", "702", "Bo", "--seed 12" + backend.flags());
+    bo.distanceKm = 200;   // far ahead of everyone, pace riders too: the first of every ranking
     for (Rider* r : {&ann, &bo}) {
         r->notePlaceholder();
         r->ride->send("call AppToOrvo obtainUserInfo " + r->account + "," + r->nick + "," + backend.base() + "/avatars/3.jpg");
@@ -77,7 +79,7 @@ TEST_P(FreeRideLinks, EachScreenKeepsTheOtherRiderCloseBehindAndEveryChatLineOnc
     const auto zero = Clock::now();
     std::size_t annSaid = 0, boSaid = 0, outage = 0;
     bool cut = false;
-    double nextFeed = 0, nextId = 1;
+    double nextFeed = 0, nextId = 1, nextLeader = 0;
     auto tick = [&](bool boRides) {
         const double t = since(zero);
         if (outage < c.outagesOfAnn.size()) {
@@ -98,6 +100,7 @@ TEST_P(FreeRideLinks, EachScreenKeepsTheOtherRiderCloseBehindAndEveryChatLineOnc
             nextId += 1;
         }
         ann.look(since(zero), "FreeMotionInit remoteSpeeds", "BarrageInputCtrl shown");
+        if (c.checksDistance && t >= nextLeader) ann.lookAtLeader(), nextLeader += 0.5;   // Bo, as he leads
         if (boRides) bo.look(since(zero), "FreeMotionInit remoteSpeeds", "BarrageInputCtrl shown");
         std::this_thread::sleep_for(60ms);
     };
@@ -187,6 +190,35 @@ TEST_P(FreeRideLinks, EachScreenKeepsTheOtherRiderCloseBehindAndEveryChatLineOnc
         }
     }
 
+    // The distance Ann's ranking shows for Bo, who leads it, comes with his position reports:
+    // it is behind by no more than his speed is, through outages too, and never beyond what
+    // his machine reported.
+    if (c.checksDistance) {
+        double worst = 0, worstAt = -1, worstOutage = 0;
+        std::size_t led = 0;
+        for (const Behind& b : distanceBehind(bo, ann)) {
+            if (b.t > bo.left) continue;
+            ++led;
+            if (const Outage* o = inOutage(b.t)) {
+                worstOutage = std::max(worstOutage, b.seconds);
+                EXPECT_LE(b.seconds, (o->to - o->from) + recoveryBound(*o)) << "Bo's distance " << b.seconds << " s behind at " << b.t << "\n" << out;
+            } else if (b.seconds > worst) {
+                worst = b.seconds, worstAt = b.t;
+            }
+        }
+        std::string ranked;   // what Ann's ranking led with, every 5 s
+        std::size_t read = 0;
+        for (const Look& l : ann.looks)
+            if (l.leaderKm >= 0 && read++ % 10 == 0 && ranked.size() < 600)
+                ranked += " " + std::to_string(l.t) + ":" + l.leader + "=" + std::to_string(l.leaderKm);
+        EXPECT_GE(led, 5u) << "Bo hardly ever led Ann's ranking:" << ranked << "\n" << out;
+        EXPECT_LE(worst, kBehindBound) << "Ann showed Bo's distance " << worst << " s behind at " << worstAt << "\n" << out;
+        std::string beyond;
+        for (auto& b : distanceBeyond(bo, ann)) beyond += beyond.size() < 400 ? "  " + b + "\n" : "";
+        EXPECT_EQ(beyond, "") << "Ann's ranking showed Bo further than he rode:\n" << beyond << out;
+        std::printf("figure %s: Ann shows Bo's distance at most %.2f s behind (%.2f s through outages)\n", c.name, worst, worstOutage);
+    }
+
     // Every chat line came once, in the order it was said. A line said while Ann was away
     // after a reset reaches her nowhere (the room has no history), but never twice.
     for (auto [lines, says, sender, viewer] : {std::tuple{annLines(), kAnnSays, &ann, &bo}, std::tuple{boLines(), kBoSays, &bo, &ann}}) {
@@ -230,6 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(DISABLED_AfterReconnect, FreeRideLinks,
                          ::testing::Values(FreeRideCase{"OwnIdentityAcrossAConnectionReset", 0, {{17, 18, true}}, 30},
                                            FreeRideCase{"OwnLineRightAfterAConnectionReset", 0, {{13, 14, true}}, 30}),
+                         [](const ::testing::TestParamInfo<FreeRideCase>& i) { return std::string(i.param.name); });
+
+// Fault "units of a rider announced before its first reading": Bo's announce carries the
+// imperial default before his first reading, his entry on Ann's metric ranking keeps it, and
+// his 200 km show as 322. Disabled until mended; then its distance figure is the one to keep.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Units, FreeRideLinks,
+                         ::testing::Values(FreeRideCase{"DistanceOfARiderAnnouncedBeforeItsFirstReading", 2, {}, 40, true, true}),
                          [](const ::testing::TestParamInfo<FreeRideCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -67,12 +67,19 @@ struct Feed {
     double t;
     int speed;   // km/h
 };
+// The distance a reading carried, as sent (km, hundredths).
+struct Mileage {
+    double t;
+    double km;
+};
 
 // What one module's screen showed at one moment.
 struct Look {
     double t;
     std::map<std::string, std::string> remote;   // remote rider id -> path speed shown
     std::vector<std::string> chat;               // barrage items on screen
+    std::string leader;                          // the ranking's first entry, when read
+    double leaderKm = -1;                        // and the distance it shows
 };
 
 // One module on a host of the network.
@@ -80,6 +87,7 @@ struct Rider {
     std::string account, nick;
     std::unique_ptr<test::RideSession> ride;
     std::vector<Feed> feeds;
+    std::vector<Mileage> mileage;
     std::vector<Look> looks;
     std::vector<std::string> ids;   // its own connection ids as it named them, in order
     double distanceKm = 1.0;        // a ride already under way: its exit is kept
@@ -120,13 +128,16 @@ struct Rider {
         if (lastFeed >= 0) distanceKm += speed * (t - lastFeed) / 3600.0;
         lastFeed = t;
         char line[128];
-        std::snprintf(line, sizeof line, "call AppToOrvo obtainBleData %d,5,%.2f,60,0,0,0,0,0,0", speed, distanceKm);
+        char km[32];
+        std::snprintf(km, sizeof km, "%.2f", distanceKm);
+        std::snprintf(line, sizeof line, "call AppToOrvo obtainBleData %d,5,%s,60,0,0,0,0,0,0", speed, km);
         ride->send(line);
+        if (mileage.empty() || mileage.back().km != std::atof(km)) mileage.push_back({t, std::atof(km)});
         if (feeds.empty() || feeds.back().speed != speed) feeds.push_back({t, speed});
     }
 
     void look(double t, const std::string& speedsField, const std::string& chatField) {
-        Look l{t, {}, {}};
+        Look l{t, {}, {}, {}, -1};
         const std::string speeds = get(speedsField);
         if (speeds.starts_with("<")) return;   // no answer: a look that saw nothing, not an empty screen
         for (std::size_t from = 0; from < speeds.size();) {
@@ -147,6 +158,20 @@ struct Rider {
             }
         }
         looks.push_back(std::move(l));
+    }
+
+    // Adds the ranking's first entry to the last look: its id and distance, read between two
+    // reads of its id so that a ranking step in between cannot pair one rider's id with
+    // another's distance.
+    void lookAtLeader() {
+        if (looks.empty()) return;
+        const std::string id = get("RankItem(Clone) socketId"), km = get("RankItem(Clone) distance");
+        if (id.starts_with("<") || get("RankItem(Clone) socketId") != id) return;
+        char* end = nullptr;
+        const double v = std::strtod(km.c_str(), &end);
+        if (end == km.c_str()) return;
+        looks.back().leader = id;
+        looks.back().leaderKm = v;
     }
 
     void say(const std::string& line) {
@@ -205,6 +230,38 @@ inline std::vector<Behind> behind(const Rider& rider, const Rider& viewer) {
         std::size_t latest = 0;
         while (latest + 1 < rider.feeds.size() && rider.feeds[latest + 1].t <= l.t) ++latest;
         out.push_back({l.t, *shown >= latest ? 0.0 : l.t - rider.feeds[*shown + 1].t});
+    }
+    return out;
+}
+
+// The same for the distance `viewer`'s ranking showed for `rider` while it led: behind by the
+// time since the rider's machine first reported more than the distance shown.
+inline std::vector<Behind> distanceBehind(const Rider& rider, const Rider& viewer) {
+    std::vector<Behind> out;
+    for (const Look& l : viewer.looks) {
+        if (l.leaderKm < 0 || !rider.isId(l.leader)) continue;
+        double since = -1;
+        for (const Mileage& m : rider.mileage)
+            if (m.t <= l.t && m.km > l.leaderKm + 0.0005) {
+                since = m.t;
+                break;
+            }
+        out.push_back({l.t, since < 0 ? 0.0 : l.t - since});
+    }
+    return out;
+}
+
+// Looks at which `viewer`'s ranking showed `rider` further than its machine had reported by
+// then (a hundredth of slack for the rounding), as "<time>: <shown> of <reported> km".
+inline std::vector<std::string> distanceBeyond(const Rider& rider, const Rider& viewer) {
+    std::vector<std::string> out;
+    for (const Look& l : viewer.looks) {
+        if (l.leaderKm < 0 || !rider.isId(l.leader)) continue;
+        double reported = -1;
+        for (const Mileage& m : rider.mileage)
+            if (m.t <= l.t) reported = m.km;
+        if (l.leaderKm > reported + 0.01)
+            out.push_back(std::to_string(l.t) + ": " + std::to_string(l.leaderKm) + " of " + std::to_string(reported) + " km");
     }
     return out;
 }
