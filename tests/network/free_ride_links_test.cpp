@@ -84,8 +84,16 @@ TEST_P(FreeRideLinks, EachScreenKeepsTheOtherRiderCloseBehindAndEveryChatLineOnc
         const double t = since(zero);
         if (outage < c.outagesOfAnn.size()) {
             const Outage& o = c.outagesOfAnn[outage];
-            if (!cut && t >= o.from) o.resets ? net.resetConnections("a") : net.cut("a"), cut = true;
-            if (cut && t >= o.to) o.resets ? net.keepConnections("a") : net.heal("a"), cut = false, ++outage;
+            if (!cut && t >= o.from) {
+                if (o.resets) net.resetConnections("a");
+                else net.cut("a");
+                cut = true;
+            } else if (cut && t >= o.to) {
+                if (o.resets) net.keepConnections("a");
+                else net.heal("a");
+                cut = false;
+                ++outage;
+            }
         }
         if (t >= nextFeed) {
             ann.feed(t, speedAt(20, t));
