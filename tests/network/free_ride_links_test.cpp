@@ -1,9 +1,10 @@
 // Two real `ride` modules share a free ride through the real backend, each on its own host
 // behind a link of 150 ms +- 50 ms each way, on the wall clock: with 2 % loss, with one
-// module cut off for 10 s mid-ride, and with its link dropping for 3 s every 20 s. Each
-// screen keeps the other rider the whole ride until it really leaves, shows its readings no
-// later than the report periods and the link explain, shows every chat line once and in
-// order, and both rides are stored once.
+// module cut off for 10 s mid-ride, with its link dropping for 3 s every 20 s, and with its
+// connections reset mid-ride. Each screen keeps the other rider the whole ride until it
+// really leaves (or, after a reset, until it is back under its new id), never its own rider
+// among the others, shows the other's readings and distance no later than the report periods
+// and the link explain, shows every chat line once and in order, and both rides are stored once.
 #include "network/net_ride.hpp"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,14 @@ struct FreeRideCase {
     int lossPercent;
     std::vector<Outage> outagesOfAnn;
     double rideSeconds;
-    bool checksOwnIdentity = true;   // the own rider never among the remote riders
-    bool checksDistance = false;     // the leader's distance on the other's ranking
+    bool checksDistance = false;   // the leader's distance on the other's ranking
 };
 
 // A reading reaches the other screen within: the sender's next position report (1.2 s), the
 // server's next position list (1.2 s), the way there and on (2 x 200 ms at most), the entry's
-// place in the list (0.2 s), one retransmission of a lost segment (about 1 s at this round
-// trip), and a look every 0.1 s or so.
-constexpr double kBehindBound = 1.2 + 1.2 + 0.4 + 0.2 + 1.0 + 0.3;
+// turn as the module spreads a list over the second after it came (1 s), one retransmission
+// of a lost segment (about 1 s at this round trip), and a look every 0.1 s or so.
+constexpr double kBehindBound = 1.2 + 1.2 + 0.4 + 1.0 + 1.0 + 0.3;
 // After an outage the connection's retransmission timer, doubled at every try while the link
 // was quiet, fires at most about the outage's length after the link is back.
 double recoveryBound(const Outage& o) { return (o.to - o.from) + kBehindBound; }
@@ -141,7 +141,6 @@ TEST_P(FreeRideLinks, EachScreenKeepsTheOtherRiderCloseBehindAndEveryChatLineOnc
     EXPECT_TRUE(annOfBo.empty()) << "Ann's screen did not hold Bo once:\n" << listing(annOfBo) << out;
     EXPECT_TRUE(boOfAnn.empty()) << "Bo's screen did not hold Ann once:\n" << listing(boOfAnn) << out;
     for (Rider* r : {&ann, &bo}) {
-        if (!c.checksOwnIdentity) break;
         std::string own;
         for (auto& l : ownAmongRemote(*r)) own += "  " + l + "\n";
         EXPECT_TRUE(own.empty()) << r->nick << "'s own rider among the remote riders:\n" << own << out;
@@ -253,30 +252,18 @@ TEST_P(FreeRideLinks, EachScreenKeepsTheOtherRiderCloseBehindAndEveryChatLineOnc
 
 INSTANTIATE_TEST_SUITE_P(
     RealLinks, FreeRideLinks,
-    ::testing::Values(FreeRideCase{"DelayJitterAndLoss", 2, {}, 30},
+    ::testing::Values(FreeRideCase{"DelayJitterAndLoss", 2, {}, 36, true},
                       FreeRideCase{"TenSecondPartitionOfOneModule", 0, {{10, 20}}, 34},
                       FreeRideCase{"LinkDropsEvery20sFor3s", 0, {{8, 11}, {28, 31}}, 40},
-                      // Fault "own identity across reconnects": checked in the disabled case below.
-                      FreeRideCase{"ConnectionsResetMidRide", 0, {{17, 18, true}}, 30, false}),
+                      FreeRideCase{"ConnectionsResetMidRide", 0, {{17, 18, true}}, 30}),
     [](const ::testing::TestParamInfo<FreeRideCase>& i) { return std::string(i.param.name); });
 
-// Faults of the module after a reconnect, disabled until mended (both fail on the wall clock
-// often but not always, as the position list and the new id race each other):
-// - own identity across reconnects: the own report comes back in the position list under
-//   the new id before the room names it, and the own rider shows among the remote riders;
-// - a line said 2 s after the reset goes out on the new connection before the module has
-//   announced itself: the server takes it from no member of the room and drops it, while the
-//   own screen shows it sent.
+// A line Ann says 2 s after her connections were reset goes out on the new connection before
+// her module has announced itself: the server takes it from no member of the room and drops
+// it, while her own screen shows it sent. Disabled until the module holds such lines until it
+// is back in its room (or announces itself before anything else).
 INSTANTIATE_TEST_SUITE_P(DISABLED_AfterReconnect, FreeRideLinks,
-                         ::testing::Values(FreeRideCase{"OwnIdentityAcrossAConnectionReset", 0, {{17, 18, true}}, 30},
-                                           FreeRideCase{"OwnLineRightAfterAConnectionReset", 0, {{13, 14, true}}, 30}),
-                         [](const ::testing::TestParamInfo<FreeRideCase>& i) { return std::string(i.param.name); });
-
-// Fault "units of a rider announced before its first reading": Bo's announce carries the
-// imperial default before his first reading, his entry on Ann's metric ranking keeps it, and
-// his 200 km show as 322. Disabled until mended; then its distance figure is the one to keep.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Units, FreeRideLinks,
-                         ::testing::Values(FreeRideCase{"DistanceOfARiderAnnouncedBeforeItsFirstReading", 2, {}, 40, true, true}),
+                         ::testing::Values(FreeRideCase{"OwnLineRightAfterAConnectionReset", 0, {{13, 14, true}}, 30}),
                          [](const ::testing::TestParamInfo<FreeRideCase>& i) { return std::string(i.param.name); });
 
 } // namespace

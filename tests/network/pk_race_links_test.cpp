@@ -163,12 +163,11 @@ TEST(PkRaceLinks, TwoModulesOverDelayJitterAndLossHoldEachOtherAndAgreeOnTheResu
     bob.ride->finish(30s);
 }
 
-// Fault "own identity across reconnects", in the race: the owner's connections are reset 6 s
-// into the race. The server counts the drop as a leave (Bob rides on without her), but Ann's
-// own module must still know its rider: the same id, never among the others, its pace riders
-// still driven by it, and no "finished" tip of another rider when she finishes herself. On
-// main the new connection's id replaces the own one: disabled until mended.
-TEST(PkRaceLinks, DISABLED_OwnIdentityHoldsWhenTheOwnersConnectionsAreResetMidRace) {
+// The owner's connections are reset 6 s into the race. The server counts the drop as a leave
+// (Bob rides on without her), but Ann's own module still knows its rider: the same id, never
+// among the others, its pace riders still driven by it, and no "finished" tip of another
+// rider when she finishes herself.
+TEST(PkRaceLinks, OwnIdentityHoldsWhenTheOwnersConnectionsAreResetMidRace) {
     if (auto why = netlab::unavailable()) GTEST_SKIP() << "network tests skipped: " << *why;
     const netlab::Link link{150, 50, 0};
     netlab::TestNet net(test::scratchDir("net-pk-reset").string(), {{"srv", {}}, {"a", link}, {"b", link}});
