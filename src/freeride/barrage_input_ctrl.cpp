@@ -4,6 +4,7 @@
 #include "engine/world/world.hpp"
 #include "freeride/barrage_item.hpp"
 #include "freeride/blocked_words.hpp"
+#include "freeride/free_motion_init.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "session/process_records.hpp"
@@ -29,16 +30,35 @@ void BarrageInputCtrl::OnSumbit() {
     if (!inputField || inputField->text.empty()) return;
     if (holdsBlockedWord(inputField->text)) return;
     CreateItem(inputField->text);
-    if (auto* link = room::RaceSocketCtrl::Instance) {
-        nlohmann::ordered_json p;
-        p["socketId"] = RaceConfig::socketId;
-        p["nickName"] = ConfigP::nickName;
-        p["room"] = RaceConfig::roomName;
-        p["message"] = inputField->text;
-        link->emit("raceChat", p);
-        ++sent;
+    if (auto* init = FreeMotionInit::Instance; init && !init->roomKnowsMe()) {
+        if (held_.size() >= kMaxHeldLines) {
+            held_.pop_front();
+            world().log().log("chat: the room is not back yet; the oldest line held for it is dropped");
+        }
+        held_.push_back(inputField->text);
+    } else {
+        send(inputField->text);
     }
     inputField->text.clear();
+}
+
+void BarrageInputCtrl::send(const std::string& text) {
+    auto* link = room::RaceSocketCtrl::Instance;
+    if (!link) return;
+    nlohmann::ordered_json p;
+    p["socketId"] = RaceConfig::socketId;
+    p["nickName"] = ConfigP::nickName;
+    p["room"] = RaceConfig::roomName;
+    p["message"] = text;
+    link->emit("raceChat", p);
+    ++sent;
+}
+
+void BarrageInputCtrl::sendHeldLines() {
+    while (!held_.empty()) {
+        send(held_.front());
+        held_.pop_front();
+    }
 }
 
 void BarrageInputCtrl::CreateItem(const std::string& text) {

@@ -40,8 +40,15 @@ public:
     // short lines fill it: more only pile into an unreadable smear, and a room server flooding
     // chat would make an object of each line until the frames slow to a stop.
     static constexpr std::size_t kMaxItems = 40;
+    // Lines said while the room does not know this connection (right after a reconnect) wait for
+    // it to, at most this many: the room drops a line from a connection it has not seen announce.
+    static constexpr std::size_t kMaxHeldLines = 8;
+    // The room knows this connection again: the lines held go out, in order, under its new id.
+    void sendHeldLines();
 
 private:
+    void send(const std::string& text);
+    std::deque<std::string> held_;
     void createItemText(std::string_view text) { CreateItem(std::string(text)); }
     std::deque<engine::ObjectId> flying_;   // the items made here, oldest first (some may be gone)
 };

@@ -7,6 +7,7 @@
 #include "engine/util/text.hpp"
 #include "engine/view/view_hints.hpp"
 #include "engine/world/world.hpp"
+#include "freeride/barrage_input_ctrl.hpp"
 #include "freeride/free_motion_player_ctrl.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
 #include "freeride/outfit.hpp"
@@ -70,6 +71,7 @@ void FreeMotionInit::gameModelStart() {
     ownIds_.push_back(RaceConfig::socketId);
     roomKnowsMe_ = true;
     createOwnRider();
+    if (auto* chat = BarrageInputCtrl::Instance) chat->sendHeldLines();   // said while the room was not answering
     if (auto* ui = FreeMotionUICtrl::Instance) {
         ui->beginTimeing();
         // A ride ridden before the room answered started with its first reading.
@@ -103,6 +105,7 @@ void FreeMotionInit::takeNewId() {
         ownSocketId_ = id;
     }
     announce();
+    if (auto* chat = BarrageInputCtrl::Instance) chat->sendHeldLines();   // after the announce: the room knows the sender
 }
 
 bool FreeMotionInit::isOwnId(std::string_view id) const {

@@ -88,6 +88,7 @@ public:
     void forget(const FreeMotionPlayerCtrl& rider);
     void forget(const PlayerRaceResult& entry);
     bool isOwnId(std::string_view id) const override;
+    bool roomKnowsMe() const { return roomKnowsMe_; }
     bool refusesNew(std::string_view id) override;
     void roomLost() override;
     PlayerRaceResult* ownEntry() const { return ownEntry_; }

@@ -258,11 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FreeRideCase{"ConnectionsResetMidRide", 0, {{17, 18, true}}, 30}),
     [](const ::testing::TestParamInfo<FreeRideCase>& i) { return std::string(i.param.name); });
 
-// A line Ann says 2 s after her connections were reset goes out on the new connection before
-// her module has announced itself: the server takes it from no member of the room and drops
-// it, while her own screen shows it sent. Disabled until the module holds such lines until it
-// is back in its room (or announces itself before anything else).
-INSTANTIATE_TEST_SUITE_P(DISABLED_AfterReconnect, FreeRideLinks,
+// A line Ann says 2 s after her connections were reset, before the room has named her new
+// connection: the room drops a line from a connection that has not announced itself, so the
+// module holds it until it is back in its room, and it arrives once, in order.
+INSTANTIATE_TEST_SUITE_P(AfterReconnect, FreeRideLinks,
                          ::testing::Values(FreeRideCase{"OwnLineRightAfterAConnectionReset", 0, {{13, 14, true}}, 30}),
                          [](const ::testing::TestParamInfo<FreeRideCase>& i) { return std::string(i.param.name); });
 
