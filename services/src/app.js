@@ -7,6 +7,8 @@ const { openRecordStore } = require('./record-store');
 const { createHealth } = require('./health');
 const { connectRedis } = require('./redis-link');
 const { createWebHandler } = require('./web');
+const { createNodeRoutes } = require('./node-routes');
+const { createLogger } = require('./logger');
 const { attachPk } = require('./pk');
 const { attachFreeRide, NAMESPACES, DEFAULT_SHARD_SIZE, DEFAULT_MAX_ROOMS_PER_ADDRESS } = require('./freeride');
 const { createConnectionLimit } = require('./connection-limit');
@@ -19,7 +21,8 @@ const DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 512;
 const DEFAULT_RACE_IDLE_MS = 60 * 1000;
 
 /**
- * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log, publicUrl (the
+ * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log (a logger of
+ * logger.js; else one on stderr at `logLevel`, default "info"), publicUrl (the
  * address clients reach this service under, for the pictures it hands out; default the listening address), and
  * the bounds: maxConnectionsPerAddress, maxRoomsPerAddress (free-ride shards per address and namespace),
  * shardSize (riders per free-ride shard), raceIdleMs (a racing head-to-head room without speed reports for
@@ -43,7 +46,8 @@ async function startServer({
   shardSize = DEFAULT_SHARD_SIZE,
   raceIdleMs = DEFAULT_RACE_IDLE_MS,
   trustedProxies = [],
-  log = (msg) => process.stderr.write(`${new Date().toISOString()} ${msg}\n`),
+  logLevel = 'info',
+  log = createLogger({ level: logLevel, base: { node: nodeId } }),
 } = {}) {
   if (!dataDir && !database) throw new Error('dataDir is required');
   if (!(transformIntervalMs > 0)) throw new Error('transformIntervalMs must be positive');
@@ -68,7 +72,8 @@ async function startServer({
   if (shared) checks.redis = () => shared.ping();
   // The health answer counts the connections of the namespaces, which are attached to the server made here.
   let health = null;
-  const server = http.createServer(createWebHandler({ storage, log, health: () => health() }));
+  const web = createWebHandler({ storage, log, health: () => health() });
+  const server = http.createServer(createNodeRoutes({ health: () => health(), next: web, log }));
   server.headersTimeout = 20000;
   server.requestTimeout = 30000;
   const io = new Server(server, {
@@ -88,7 +93,7 @@ async function startServer({
   const addressOf = (socket) => limit.keyOf(socket.request);
   let boundPort = port;
   const publicBase = () => configuredPublicUrl || defaultPublicUrl(host, boundPort);
-  const pk = attachPk(io, { log, publicBase, raceIdleMs, pkRooms, shared, closing: closingNow });
+  const pk = attachPk(io, { log, publicBase, raceIdleMs, pkRooms, shared, closing: closingNow, addressOf });
   const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, {
     log, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf, shared, closing: closingNow,
   }));
@@ -112,15 +117,24 @@ async function startServer({
     throw err;
   }
   boundPort = server.address().port;
-  server.on('error', (err) => log(`server error: ${err && err.stack ? err.stack : err}`));
+  server.on('error', (err) => log.error({ err }, 'server error'));
+  log.info({ port: boundPort, host, redis: !!shared, database: database ? 'postgres' : 'sqlite' }, 'listening');
 
   let closing = null;
   function close() {
     if (closing) return closing;
     closing = (async () => {
       stopping = true;
-      for (const f of freeRides) {
-        try { f.announceClose(); } catch (err) { log(`raceWillClose failed: ${err}`); }
+      // One node of a cluster stopping leaves the rooms to the others; the whole cluster stopping closes them.
+      const roomsClose = !shared || await shared.clusterClosing().catch((err) => {
+        log.error({ err }, 'cannot tell whether the cluster stops; the rooms go on');
+        return false;
+      });
+      log.info({ roomsClose }, 'stopping');
+      if (roomsClose) {
+        for (const f of freeRides) {
+          try { f.announceClose(); } catch (err) { log.error({ err }, 'raceWillClose failed'); }
+        }
       }
       // Let the notices reach the wire before the connections go.
       await new Promise((r) => setTimeout(r, 100));

@@ -39,7 +39,8 @@ function attachFreeRide(io, path, {
   function note(socket, shard) {
     if (!registry) return;
     const value = shard ? JSON.stringify({ name: shard.name, index: shard.index, key: shard.key }) : null;
-    registry.note(socket.id, 'fr', value).catch((err) => log(`${path} bookkeeping failed: ${err.message}`));
+    registry.note(socket.id, 'fr', value)
+      .catch((err) => log.error({ err, nsp: path, sid: socket.id }, 'shard bookkeeping failed'));
   }
 
   async function leaveRoom(socket) {
@@ -50,6 +51,8 @@ function attachFreeRide(io, path, {
     socket.data.nick = null;
     socket.leave(shard.key);
     note(socket, null);
+    const seconds = Math.round((Date.now() - socket.data.rideSince) / 1000);
+    log.info({ nsp: path, sid: socket.id, room: shard.name, shard: shard.index, seconds }, 'ride ended');
     await rooms.leave(shard, socket.id, socket.data.address);
     nsp.to(shard.key).emit('whoLeaveRace', { socketId: socket.id });
   }
@@ -67,7 +70,8 @@ function attachFreeRide(io, path, {
       socket.emit('roomRefused', { room: name, reason: joined.refused });
       if (!socket.data.refusalLogged) {
         socket.data.refusalLogged = true;
-        log(`${path}: ${socket.data.address} refused room ${name}: ${joined.refused}`);
+        log.warn({ nsp: path, sid: socket.id, address: socket.data.address, room: name, reason: joined.refused },
+          'room refused (logged once per connection)');
       }
       return null;
     }
@@ -75,6 +79,8 @@ function attachFreeRide(io, path, {
     socket.data.frRoom = name;
     socket.join(joined.shard.key);
     note(socket, joined.shard);
+    socket.data.rideSince = Date.now();
+    log.info({ nsp: path, sid: socket.id, room: name, shard: joined.shard.index }, 'ride started');
     return joined.shard;
   }
 
@@ -102,7 +108,7 @@ function attachFreeRide(io, path, {
       .then((lists) => {
         for (const [key, raceDataList] of lists) target.to(key).emit('obtainPlayerTransform', { raceDataList });
       })
-      .catch((err) => log(`transform broadcast failed: ${err && err.stack ? err.stack : err}`))
+      .catch((err) => log.error({ err, nsp: path }, 'position lists failed'))
       .finally(() => { inFlight[mine] = false; });
   }, transformIntervalMs / slices);
 
@@ -121,18 +127,21 @@ function attachFreeRide(io, path, {
     socket.data.frShard = null;
     socket.data.address = addressOf(socket);
     socket.data.chat = new RateLimiter(3, 0.5);
-    const recovered = attachRoomConnection(socket, { registry, closing, leave: () => leaveRoom(socket), log, what: path });
+    const recovered = attachRoomConnection(socket, {
+      registry, closing, leave: () => leaveRoom(socket), log, address: socket.data.address,
+    });
     if (recovered && recovered.fr) {
       // Back through this node after its own stopped: the same id, the same shard.
       const shard = JSON.parse(recovered.fr);
+      socket.data.rideSince = Date.now();
       socket.data.frShard = shard;
       socket.data.frRoom = shard.name;
       socket.join(shard.key);
       rooms.adopt(shard, socket.data.address);
     }
 
-    on(socket, 'requstStart', (payload) => {
-      if (!check(payload, { nickName: 'nickName' })) return;
+    // Every one is answered, whatever name it carries: the module waits for this answer to start its ride.
+    on(socket, 'requstStart', () => {
       socket.emit('mySocketId', { socketId: socket.id });
     }, log);
 
@@ -192,9 +201,9 @@ function attachFreeRide(io, path, {
   return {
     namespace: nsp,
     rooms: rooms.sharded,
-    /** Tell everyone connected that the rooms close (not when one node of a cluster stops: the rooms go on). */
+    /** Tell this node's riders that the rooms close (not when one node of a cluster stops: the rooms go on). */
     announceClose() {
-      if (!shared) nsp.emit('raceWillClose', {});
+      nsp.local.emit('raceWillClose', {});
     },
     close() {
       clearInterval(timer);

@@ -49,9 +49,13 @@ function reset(room) {
 
 /**
  * Options: log, publicBase() (the address pictures are served under), raceIdleMs, pkRooms (how many rooms),
- * shared (the cluster's Redis link; rooms in this process without it), closing() (true while the node stops).
+ * shared (the cluster's Redis link; rooms in this process without it), closing() (true while the node stops),
+ * addressOf(socket) (the client's address, for the log).
  */
-function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared = null, closing = () => false }) {
+function attachPk(io, {
+  log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared = null, closing = () => false,
+  addressOf = (socket) => socket.handshake.address,
+}) {
   const nsp = io.of(NAMESPACE);
   const names = roomNames(pkRooms);
   // An idle race is found within a quarter of the idle time (at most a second) after it went idle.
@@ -86,7 +90,7 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
       infoDue = new Promise((resolve) => {
         setTimeout(() => {
           infoDue = null;
-          sendRoomInfo().catch((err) => log(`pkRoomInfo failed: ${err.message}`)).finally(resolve);
+          sendRoomInfo().catch((err) => log.error({ err, nsp: NAMESPACE }, 'pkRoomInfo failed')).finally(resolve);
         }, ROOM_INFO_COALESCE_MS);
       });
     }
@@ -104,7 +108,8 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
   }
 
   function note(socket, name) {
-    if (registry) registry.note(socket.id, 'pk', name).catch((err) => log(`pk bookkeeping failed: ${err.message}`));
+    if (!registry) return;
+    registry.note(socket.id, 'pk', name).catch((err) => log.error({ err, nsp: NAMESPACE, sid: socket.id }, 'seat bookkeeping failed'));
   }
 
   /** Take rider `sid` out of room `name`: "playerLeaveRoom" to the others, the room freed with its last real rider. */
@@ -114,9 +119,12 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
       const before = room.participants.length;
       room.participants = room.participants.filter((p) => p.socketId !== sid);
       if (room.participants.length === before) return { changed: false };
-      if (!room.participants.some((p) => !p.isNpc)) reset(room);
-      return { changed: true };
+      const race = room.racing ? room.race : null;
+      if (room.participants.some((p) => !p.isNpc)) return { changed: true };
+      reset(room);
+      return { changed: true, raceEnded: race };
     });
+    if (out && out.raceEnded) log.info({ nsp: NAMESPACE, room: name, race: out.raceEnded }, 'race ended: its last rider left');
     if (out && out.changed) nsp.to(roomKey(name)).emit('playerLeaveRoom', { socketId: sid });
     return out;
   }
@@ -152,7 +160,8 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
       });
       await store.forgetRace(name, race);
       if (!out.changed) continue;
-      log(`${name} freed: racing without speed reports for ${Math.round((now - at) / 1000)} s`);
+      log.info({ nsp: NAMESPACE, room: name, race, riders: out.members.length, idleSeconds: Math.round((now - at) / 1000) },
+        'race ended: freed without speed reports');
       for (const id of out.members) {
         const member = nsp.sockets.get(id);
         if (member && member.data.pkRoom === name) member.data.pkRoom = null;
@@ -168,7 +177,7 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
     sweeping = true;
     Promise.resolve()
       .then(freeIdleRaces)
-      .catch((err) => log(`race watch failed: ${err && err.stack ? err.stack : err}`))
+      .catch((err) => log.error({ err, nsp: NAMESPACE }, 'race watch failed'))
       .finally(() => { sweeping = false; });
   }, sweepMs);
 
@@ -205,7 +214,9 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
 
   nsp.on('connection', (socket) => {
     socket.data.pkRoom = null;
-    const recovered = attachRoomConnection(socket, { registry, closing, leave: () => leaveRoom(socket), log, what: 'pk' });
+    const recovered = attachRoomConnection(socket, {
+      registry, closing, leave: () => leaveRoom(socket), log, address: addressOf(socket),
+    });
     // Everything below waits for the connection to be set up, a recovered one with its seat.
     inTurn(socket, 'connection', async () => {
       if (recovered && recovered.pk) {
@@ -235,8 +246,12 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
     on(socket, 'isCanjoinRoom', async (payload) => {
       const p = check(payload, { roomName: 'roomName', avatar: 'avatar', accountId: 'accountId', nickName: 'nickName' });
       if (!p) return;
-      if (!names.includes(p.roomName)) {
+      const refuse = (reason) => {
+        log.info({ nsp: NAMESPACE, sid: socket.id, room: p.roomName, reason }, 'admission refused');
         socket.emit('pkCanJoin', { canJoin: 'false' });
+      };
+      if (!names.includes(p.roomName)) {
+        refuse('no such room');
         return;
       }
       const already = await memberRoom(socket, p.roomName);
@@ -256,12 +271,13 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         ready: false,
       };
       const out = await store.mutate(p.roomName, (room) => {
-        if (room.racing || room.participants.length >= MAX_PARTICIPANTS) return { changed: false };
+        if (room.racing) return { changed: false, reason: 'racing' };
+        if (room.participants.length >= MAX_PARTICIPANTS) return { changed: false, reason: 'full' };
         room.participants.push(me);
         return { changed: true, list: room.participants.map(lobbyForm) };
       });
       if (!out.changed) {
-        socket.emit('pkCanJoin', { canJoin: 'false' });
+        refuse(out.reason);
         return;
       }
       if (socket.data.pkRoom) {
@@ -301,9 +317,11 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         if (!full && !ownerWithCompany) return { changed: false };
         room.racing = true;
         room.race = (room.race || 0) + 1;
-        return { changed: true, race: room.race };
+        return { changed: true, race: room.race, riders: realCount(room), paceRiders: room.participants.length - realCount(room) };
       });
       if (!out.changed) return;
+      log.info({ nsp: NAMESPACE, room: p.roomName, race: out.race, riders: out.riders, paceRiders: out.paceRiders },
+        'race started');
       await store.watchRace(p.roomName, out.race, Date.now());
       nsp.to(roomKey(p.roomName)).emit('goToPk', { roomName: p.roomName });
       await broadcastRoomInfo();
@@ -342,7 +360,7 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
     });
 
     // The room owner (first real participant) starts the race: "gameBegin" to every member, once per race.
-    inRoom('PKBegin', raceSchema, async (p) => {
+    inRoom('PKBegin', raceSchema, async (p, room) => {
       const out = await store.mutate(p.roomName, (room) => {
         if (!room.racing || room.begun) return { changed: false };
         const o = owner(room);
@@ -350,7 +368,9 @@ function attachPk(io, { log, publicBase, raceIdleMs = 60 * 1000, pkRooms, shared
         room.begun = true;
         return { changed: true };
       });
-      if (out.changed) nsp.to(roomKey(p.roomName)).emit('gameBegin', { roomName: p.roomName });
+      if (!out.changed) return;
+      log.info({ nsp: NAMESPACE, room: p.roomName, race: room.race }, 'race begun');
+      nsp.to(roomKey(p.roomName)).emit('gameBegin', { roomName: p.roomName });
     });
 
     // Speed report of the sender's own rider, or, from the room's owner only, of a pace rider of the room:

@@ -314,12 +314,28 @@ test('a racing room in which nobody reports a speed is freed; reports keep it ra
   // Then silence: freed, and the idle members are no longer in it.
   const freed = await nextWhere(watcher, 'pkRoomInfo', (p) => roomState(p, 'room1').isAllowIn === 'true', 2000);
   assert.equal(roomState(freed, 'room1').playerCount, '0');
-  assert.ok(srv.logs.some((l) => /room1 freed/.test(l)));
+  assert.ok(srv.logs.some((l) => l.msg === 'race ended: freed without speed reports' && l.room === 'room1'));
   const quiet = collect(a, 'pkRoomUsersInfo');
   a.emit('roomUsers', { socketId: a.id, roomName: 'room1' });
   assert.deepEqual(await quiet, []);
   assert.deepEqual(await join(watcher, 'Wes'), [{ nickName: 'Wes', socketId: watcher.id, accountId: 'acc-Wes', avatar: 'http://img/Wes.jpg' }]);
 }, { raceIdleMs: 300 }));
+
+test('a joiner\'s name is cleaned and cut, never a reason to refuse it', () => withServer(async (srv) => {
+  const [a] = await seated(srv, ['Ann']);
+  for (const [sent, shown] of [['Eve\u0000', 'Eve'], ['\t', 'Rider'], ['x'.repeat(65), 'x'.repeat(64)]]) {
+    const s = await lobby(srv);
+    const joined = next(a, 'playerJoinRoom');
+    const can = next(s, 'pkCanJoin');
+    const listed = next(s, 'currentRoomPlayerInfo');
+    s.emit('isCanjoinRoom', { ...who('Eve'), nickName: sent });
+    assert.equal((await can).canJoin, 'true');
+    const list = parseList(await listed);
+    assert.equal(list[list.length - 1].nickName, shown);
+    assert.equal((await joined).nickName, shown);
+    s.disconnect();
+  }
+}));
 
 test('"requstStart" is never answered on the head-to-head endpoint', () => withServer(async (srv) => {
   const a = await lobby(srv);
@@ -343,8 +359,8 @@ test('malformed input on every event gets no answer and changes nothing', () => 
   const race = { socketId: 'x', roomName: 'room1' };
   // Well-shaped payloads with one bad member, per event.
   const specific = {
-    isCanjoinRoom: [{ ...full, nickName: 'x'.repeat(65) }, { ...full, nickName: 'Eve\u0000' }, { ...full, accountId: '' },
-      { ...full, avatar: 'a'.repeat(513) }, { roomName: 'room1', nickName: 'Eve', accountId: 'b' }, { ...full, nickName: null }],
+    isCanjoinRoom: [{ ...full, accountId: '' }, { ...full, avatar: 'a'.repeat(513) },
+      { roomName: 'room1', nickName: 'Eve', accountId: 'b' }, (({ nickName, ...rest }) => rest)(full)],
     roomUsers: [{ ...race, socketId: 'x'.repeat(65) }, { ...race, socketId: {} }],
     obtainPKRoomPlayersInfo: [{ ...race, socketId: ['x'] }],
     imReady: [{ ...race, socketId: null }],

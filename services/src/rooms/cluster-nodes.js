@@ -15,6 +15,8 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
   const nodesKey = `${prefix}:nodes`;
   const aliveKey = (inc) => `${prefix}:node:${inc}:alive`;
   const socksKey = (inc) => `${prefix}:node:${inc}:socks`;
+  // How many riders of a node came back through others: they leave its set as they do, so it cannot tell.
+  const backKey = (inc) => `${prefix}:node:${inc}:back`;
   const sockKey = (sid) => `${prefix}:sock:${sid}`;
   const sessKey = (pid) => `${prefix}:sess:${pid}`;
   const dropHandlers = new Map(); // namespace -> async (sid, record)
@@ -35,7 +37,7 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
 
   async function takeOver(dead) {
     const sids = await redis.smembers(socksKey(dead));
-    let let_go = 0;
+    let letGo = 0;
     for (const sid of sids) {
       const rec = await redis.hgetall(sockKey(sid));
       if (rec.node !== dead) continue; // came back through another node
@@ -44,14 +46,16 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
         try {
           await drop(sid, rec);
         } catch (err) {
-          log(`letting go ${sid} of ${dead} failed: ${err && err.stack ? err.stack : err}`);
+          log.error({ err, sid, stoppedNode: dead }, 'letting a rider go failed');
         }
       }
       await redis.del(sockKey(sid));
-      let_go += 1;
+      letGo += 1;
     }
-    await redis.del(socksKey(dead));
-    log(`node ${dead} stopped beating: let go ${let_go} of its riders, ${sids.length - let_go} came back elsewhere`);
+    const [[, back]] = await redis.multi().get(backKey(dead)).del(backKey(dead), socksKey(dead)).exec();
+    const cameBack = Number(back) || 0;
+    log.info({ stoppedNode: dead, letGo: letGo, cameBack },
+      `node ${dead} stopped beating: let go ${letGo} of its riders, ${cameBack} came back elsewhere`);
   }
 
   async function sweep() {
@@ -76,10 +80,10 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
 
   function tick() {
     track(beat().then(sweep)).then(() => {
-      if (lastError) log(`cluster heartbeat works again`);
+      if (lastError) log.info('cluster heartbeat works again');
       lastError = null;
     }, (err) => {
-      if (err.message !== lastError) log(`cluster heartbeat failed: ${err.message}`);
+      if (err.message !== lastError) log.error({ err }, 'cluster heartbeat failed');
       lastError = err.message;
     });
   }
@@ -123,6 +127,8 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
       await redis.pipeline()
         .hset(sockKey(sid), 'node', incarnation)
         .srem(socksKey(rec.node), sid)
+        .incr(backKey(rec.node))
+        .expire(backKey(rec.node), SESSION_TTL_S)
         .sadd(socksKey(incarnation), sid)
         .exec();
       return { sid, ...rec };
