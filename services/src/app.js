@@ -19,6 +19,10 @@ const DEFAULT_TRANSFORM_INTERVAL_MS = 1200;
 // High enough for a test run's many ride processes and bots on one loopback address.
 const DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 512;
 const DEFAULT_RACE_IDLE_MS = 60 * 1000;
+// The module adds a pace rider about every 6 s and starts from five: a waiting room is full and started well
+// within this.
+const DEFAULT_WAITING_MS = 120 * 1000;
+const DEFAULT_MAX_RACES = 10000;
 
 /**
  * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log (a logger of
@@ -26,7 +30,8 @@ const DEFAULT_RACE_IDLE_MS = 60 * 1000;
  * address clients reach this service under, for the pictures it hands out; default the listening address), and
  * the bounds: maxConnectionsPerAddress, maxRoomsPerAddress (free-ride shards per address and namespace),
  * shardSize (riders per free-ride shard), raceIdleMs (a racing head-to-head room without speed reports for
- * that long is freed), trustedProxies (addresses whose X-Forwarded-For names the client).
+ * that long is freed), waitingMs (a waiting room not started within this is freed), maxRaces (head-to-head
+ * instances open at once, beyond the filling one of each lobby room), trustedProxies (addresses whose X-Forwarded-For names the client).
  * Resolves to { port, host, url, close() }; close() tells free-ride clients "raceWillClose", closes every
  * connection and the database.
  */
@@ -45,6 +50,8 @@ async function startServer({
   maxRoomsPerAddress = DEFAULT_MAX_ROOMS_PER_ADDRESS,
   shardSize = DEFAULT_SHARD_SIZE,
   raceIdleMs = DEFAULT_RACE_IDLE_MS,
+  waitingMs = DEFAULT_WAITING_MS,
+  maxRaces = DEFAULT_MAX_RACES,
   trustedProxies = [],
   logLevel = 'info',
   log = createLogger({ level: logLevel, base: { node: nodeId } }),
@@ -52,7 +59,9 @@ async function startServer({
   if (!dataDir && !database) throw new Error('dataDir is required');
   if (!(transformIntervalMs > 0)) throw new Error('transformIntervalMs must be positive');
   const configuredPublicUrl = publicUrl === undefined ? null : normalizePublicUrl(publicUrl);
-  for (const [name, v] of Object.entries({ maxConnectionsPerAddress, maxRoomsPerAddress, shardSize, raceIdleMs })) {
+  for (const [name, v] of Object.entries({
+    maxConnectionsPerAddress, maxRoomsPerAddress, shardSize, raceIdleMs, waitingMs, maxRaces,
+  })) {
     if (!(Number.isSafeInteger(v) && v > 0)) throw new Error(`${name} must be a positive whole number`);
   }
   const limit = createConnectionLimit({
@@ -93,7 +102,9 @@ async function startServer({
   const addressOf = (socket) => limit.keyOf(socket.request);
   let boundPort = port;
   const publicBase = () => configuredPublicUrl || defaultPublicUrl(host, boundPort);
-  const pk = attachPk(io, { log, publicBase, raceIdleMs, pkRooms, shared, closing: closingNow, addressOf });
+  const pk = attachPk(io, {
+    log, publicBase, raceIdleMs, waitingMs, maxInstances: maxRaces, pkRooms, shared, closing: closingNow, addressOf,
+  });
   const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, {
     log, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf, shared, closing: closingNow,
   }));

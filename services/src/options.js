@@ -8,7 +8,8 @@ const { LEVELS } = require('./logger');
 
 const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transform-interval SECONDS] [--public-url URL]
                  [--max-connections-per-address N] [--max-rooms-per-address N] [--shard-size N]
-                 [--race-idle-timeout SECONDS] [--trusted-proxy ADDR]...
+                 [--race-idle-timeout SECONDS] [--waiting-room-timeout SECONDS] [--max-races N]
+                 [--trusted-proxy ADDR]...
                  [--database URL] [--redis URL] [--node-id NAME] [--pk-rooms N] [--recovery-grace SECONDS]
                  [--log-level LEVEL]
   --port N                    port to listen on (default 8080; 0 picks a free port)
@@ -24,6 +25,8 @@ const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transfo
   --shard-size N              riders per shard of a free-ride room (default 50)
   --race-idle-timeout SECS    a racing head-to-head room without speed reports for this long is freed
                               (default 60)
+  --waiting-room-timeout SECS a head-to-head waiting room not started within this is freed (default 120)
+  --max-races N               head-to-head race instances open at once, all rooms together (default 10000)
   --trusted-proxy ADDR        a proxy whose X-Forwarded-For names the client (repeatable; default none)
   --database URL              keep the records in PostgreSQL (postgres://USER@HOST:PORT/DB) instead of the
                               SQLite file in --data (or the environment's RIDE_DATABASE_URL)
@@ -140,6 +143,16 @@ function parseOptions(argv, env = process.env) {
         opts.raceIdleMs = Math.round(s * 1000);
         break;
       }
+      case '--waiting-room-timeout': {
+        const v = next();
+        const s = Number(v);
+        if (!/^\d*\.?\d+$/.test(v) || !(s >= 1 && s <= 86400)) throw new Error(`bad ${arg}: ${v}`);
+        opts.waitingMs = Math.round(s * 1000);
+        break;
+      }
+      case '--max-races':
+        opts.maxRaces = wholeNumber(arg, next(), 1, 1e6);
+        break;
       case '--trusted-proxy': {
         const v = next();
         if (!net.isIP(v)) throw new Error(`bad ${arg}: ${v}`);

@@ -181,15 +181,16 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
       c.emit('isCanjoinRoom', seatAsk(`r${i}`));
       assert.deepEqual(await next(c, 'pkCanJoin'), { canJoin: 'true' });
     }
-    // Two riders, one on each node, ask for the last seat at once: exactly one gets it.
+    // Two riders, one on each node, ask for the last seat at once: exactly one gets it, the other opens the room's
+    // next instance.
     const last = [await onNode(0, '/sprite/PKRoom'), await onNode(1, '/sprite/PKRoom')];
-    const answers = last.map((c) => next(c, 'pkCanJoin', 3000));
+    const answers = last.map((c) => next(c, 'currentRoomPlayerInfo', 3000));
     last.forEach((c, i) => c.emit('isCanjoinRoom', seatAsk(`last${i}`)));
-    const got = (await Promise.all(answers)).map((a) => a.canJoin);
-    assert.deepEqual([...got].sort(), ['false', 'true']);
-    const fifth = last[got.indexOf('true')];
+    const sizes = (await Promise.all(answers)).map((a) => parseList(a).length);
+    assert.deepEqual([...sizes].sort(), [1, 5]);
+    const fifth = last[sizes.indexOf(5)];
     riders.push(fifth);
-    last[got.indexOf('false')].disconnect();
+    last[sizes.indexOf(1)].disconnect();
     // Everyone moves to the race and sees the same list in the same order, whatever node it is on.
     const goes = riders.map((c) => next(c, 'goToPk', 3000));
     fifth.emit('goPkScene', { roomName: 'room1' });

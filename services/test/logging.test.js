@@ -19,7 +19,7 @@ async function client(url, nsp) {
   return c;
 }
 
-/** A short session: a free ride with chat, a head-to-head room filled and one rider refused; then all leave. */
+/** A short session: a free ride with chat, a head-to-head room filled, a rider refused; then all leave. */
 async function session(url) {
   const a = await client(url, '/sprite/roadRaceRoom');
   const b = await client(url, '/sprite/roadRaceRoom');
@@ -36,7 +36,8 @@ async function session(url) {
   for (let i = 0; i < 6; i++) {
     const c = await client(url, '/sprite/PKRoom');
     const can = next(c, 'pkCanJoin');
-    c.emit('isCanjoinRoom', seat(`P${i}`));
+    // The sixth asks for a room there is none of.
+    c.emit('isCanjoinRoom', seat(`P${i}`, i === 5 ? 'room9' : 'room1'));
     pk.push([c, (await can).canJoin]);
   }
   for (const c of [a, b, ...pk.map(([c]) => c)]) c.disconnect();
@@ -63,7 +64,7 @@ test('a node logs connections, rides and refusals as JSON lines, never chat text
         [['/sprite/roadRaceRoom', 'bikeRoom1'], ['/sprite/roadRaceRoom', 'bikeRoom1']]);
       assert.equal(about('ride ended').length, 2);
       assert.ok(about('ride ended').every((l) => Number.isInteger(l.seconds)));
-      assert.deepEqual(about('admission refused').map((l) => [l.room, l.reason]), [['room1', 'full']]);
+      assert.deepEqual(about('admission refused').map((l) => [l.room, l.reason]), [['room9', 'no such room']]);
       assert.ok(!srv.stderr().includes('my secret chat line'), 'the chat line stays out of the log');
     } finally {
       await srv.stop();
