@@ -9,6 +9,7 @@ const { connectRedis } = require('./redis-link');
 const { createWebHandler } = require('./web');
 const { createNodeRoutes } = require('./node-routes');
 const { createLogger } = require('./logger');
+const { throttleErrors } = require('./log-throttle');
 const { attachPk } = require('./pk');
 const { attachFreeRide, NAMESPACES, DEFAULT_SHARD_SIZE, DEFAULT_MAX_ROOMS_PER_ADDRESS } = require('./freeride');
 const { createConnectionLimit } = require('./connection-limit');
@@ -102,11 +103,13 @@ async function startServer({
   const addressOf = (socket) => limit.keyOf(socket.request);
   let boundPort = port;
   const publicBase = () => configuredPublicUrl || defaultPublicUrl(host, boundPort);
+  // Every rider's events fail alike while a store is away: one line per kind and window, not one per event.
+  const roomLog = throttleErrors(log);
   const pk = attachPk(io, {
-    log, publicBase, raceIdleMs, waitingMs, maxInstances: maxRaces, pkRooms, shared, closing: closingNow, addressOf,
+    log: roomLog, publicBase, raceIdleMs, waitingMs, maxInstances: maxRaces, pkRooms, shared, closing: closingNow, addressOf,
   });
   const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, {
-    log, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf, shared, closing: closingNow,
+    log: roomLog, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf, shared, closing: closingNow,
   }));
   const connections = () => Object.fromEntries([pk, ...freeRides].map((a) => [a.namespace.name, a.namespace.sockets.size]));
   health = createHealth({ node: nodeId, checks, connections });

@@ -114,6 +114,10 @@ function attachFreeRide(io, path, {
 
   // A rider held by a node that stopped and never came back: it leaves its shard.
   if (registry) {
+    // The store lost its state: this node's riders go back into their shards, with their latest reports.
+    registry.onRestore(() => rooms.restore([...nsp.sockets.values()].filter((s) => s.data.frShard).map((s) => ({
+      shard: s.data.frShard, id: s.id, report: s.data.frReport, nick: s.data.nick,
+    }))));
     registry.onDrop(path, async (sid, rec) => {
       if (!rec.fr) return;
       const shard = JSON.parse(rec.fr);
@@ -172,7 +176,7 @@ function attachFreeRide(io, path, {
       const shard = await ensureMember(socket, p.room);
       if (!shard) return;
       socket.data.nick = p.nickName;
-      await rooms.report(shard, socket.id, {
+      socket.data.frReport = {
         currentPoint: p.currentPoint,
         speed: p.speed,
         playerPath: p.playerPath,
@@ -183,7 +187,8 @@ function attachFreeRide(io, path, {
         gameModel: p.gameModel,
         watchType: p.watchType,
         socketId: socket.id,
-      });
+      };
+      await rooms.report(shard, socket.id, socket.data.frReport);
     }, log);
 
     on(socket, 'raceChat', async (payload) => {

@@ -37,8 +37,9 @@ async function startCluster({
 
   try {
     const frontPort = port || (await freePort());
-    const redis = await startRedis({ dir: path.join(root, 'redis'), port: await freePort(), logDir });
-    started.push({ name: 'redis', stop: redis.stop });
+    const redisAt = { dir: path.join(root, 'redis'), port: await freePort(), logDir };
+    let redis = await startRedis(redisAt);
+    started.push({ name: 'redis', stop: () => redis.stop() });
     const pg = await startPostgres({ dir: path.join(root, 'postgres'), port: await freePort(), logDir });
     started.push({ name: 'postgres', stop: pg.stop });
 
@@ -79,6 +80,11 @@ async function startCluster({
       nodes,
       children: { redis: redis.child, postgres: pg.child, haproxy: proxy.child },
       stop: stopAll,
+      /** Stop Redis (its state is gone: it keeps nothing on disk), and start it again on the same port. */
+      stopRedis: () => redis.stop(),
+      async startRedis() {
+        redis = await startRedis(redisAt);
+      },
     };
   } catch (err) {
     await stopAll();

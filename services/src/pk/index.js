@@ -43,6 +43,7 @@ function attachPk(io, {
 
   // A rider held by a node that stopped and never came back: it drops, as far as its room can tell.
   if (registry) {
+    registry.onRestore(() => seats.restore());
     registry.onDrop(NAMESPACE, async (sid, rec) => {
       if (!rec.pk) return;
       await seats.removeParticipant(rec.pk, sid);
@@ -57,8 +58,10 @@ function attachPk(io, {
     });
     // Everything below waits for the connection to be set up, a recovered one with its seat.
     inTurn(socket, 'connection', async () => {
-      if (recovered && recovered.pk && isParticipant(await store.get(recovered.pk), socket.id)) {
+      const room = recovered && recovered.pk ? await store.get(recovered.pk) : null;
+      if (isParticipant(room, socket.id)) {
         socket.data.pkRoom = recovered.pk;
+        socket.data.pkSeen = room;
         socket.join(roomKey(recovered.pk));
       }
       socket.emit('socketId', { socketId: socket.id });

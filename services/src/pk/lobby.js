@@ -72,8 +72,9 @@ function attachLobbyEvents(socket, { store, seats, lobby, log, publicBase, inRoo
       if (room.racing) return { changed: false, moveOn: true, reason: 'racing' };
       if (room.participants.length >= MAX_PARTICIPANTS) return { changed: false, moveOn: true, reason: 'full' };
       first = room.participants.length === 0;
-      room.participants.push(me);
-      return { changed: true, list: room.participants.map(lobbyForm) };
+      room.seats = (room.seats || 0) + 1;
+      room.participants.push({ ...me, seat: room.seats });
+      return { changed: true, list: room.participants.map(lobbyForm), room: JSON.parse(JSON.stringify(room)) };
     });
     if (!out.changed) {
       log.info({ nsp: NAMESPACE, sid: socket.id, room: p.roomName, reason: out.reason }, 'admission refused');
@@ -82,7 +83,7 @@ function attachLobbyEvents(socket, { store, seats, lobby, log, publicBase, inRoo
     }
     if (first) await store.watchWaiting(out.id, Date.now());
     if (socket.data.pkRoom) await seats.leave(socket);
-    seats.sit(socket, out.id);
+    seats.sit(socket, out.id, out.room);
     socket.emit('pkCanJoin', { canJoin: 'true' });
     socket.emit('currentRoomPlayerInfo', { data: JSON.stringify(out.list) });
     socket.to(roomKey(out.id)).emit('playerJoinRoom', lobbyForm(me));

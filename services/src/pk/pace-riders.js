@@ -28,6 +28,8 @@ function addPaceRider(room, publicBase) {
     isNpc: true,
     ready: true,
   };
+  room.seats = (room.seats || 0) + 1;
+  npc.seat = room.seats;
   room.participants.push(npc);
   return npc;
 }

@@ -15,12 +15,14 @@ function createSeats({ nsp, store, registry, log, lobby }) {
     const id = socket.data.pkRoom;
     if (!id) return;
     socket.data.pkRoom = null;
+    socket.data.pkSeen = null;
     socket.leave(roomKey(id));
   }
 
-  /** Seat the connection in instance `id` (the store has it as a participant already). */
-  function sit(socket, id) {
+  /** Seat the connection in instance `id`, as the store has it (`room`: with the connection a participant). */
+  function sit(socket, id, room) {
     socket.data.pkRoom = id;
+    socket.data.pkSeen = room;
     socket.join(roomKey(id));
     note(socket, id);
   }
@@ -30,7 +32,13 @@ function createSeats({ nsp, store, registry, log, lobby }) {
     const id = socket.data.pkRoom;
     if (!id || nameOf(id) !== name) return null;
     const room = await store.get(id);
-    if (isParticipant(room, socket.id)) return room;
+    // Gone from the store without being closed: it lost its state, and this seat is written back shortly.
+    if (room && room.absent) return null;
+    // What this node last saw of its riders' instances: enough to write them back if the store loses them.
+    if (isParticipant(room, socket.id)) {
+      socket.data.pkSeen = room;
+      return room;
+    }
     forget(socket);
     return null;
   }
@@ -73,7 +81,33 @@ function createSeats({ nsp, store, registry, log, lobby }) {
     nsp.in(roomKey(id)).socketsLeave(roomKey(id));
   }
 
-  return { sit, memberRoom, removeParticipant, leave, letGo, forget };
+  /**
+   * Write back the instances this node's riders sit in after the store lost its state; resolves to how many.
+   * Each node writes its own riders, with the pace riders and the race state as it last saw them.
+   */
+  async function restore() {
+    const byInstance = new Map(); // id -> { seen, mine }
+    for (const socket of nsp.sockets.values()) {
+      const { pkRoom: id, pkSeen: seen } = socket.data;
+      if (!id || !seen) continue;
+      const entry = byInstance.get(id) || { seen, mine: [] };
+      // The most advanced view of the instance wins: more seats handed out, or racing.
+      if ((seen.seats || 0) > (entry.seen.seats || 0) || (seen.racing && !entry.seen.racing)) entry.seen = seen;
+      entry.mine.push(socket.id);
+      byInstance.set(id, entry);
+    }
+    const now = Date.now();
+    for (const [id, { seen, mine }] of byInstance) {
+      const room = await store.restore(id, seen, mine);
+      if (!room) continue;
+      if (room.racing) await store.watchRace(id, room.race, now);
+      else await store.watchWaiting(id, now);
+    }
+    if (byInstance.size) lobby.changed();
+    return byInstance.size;
+  }
+
+  return { sit, memberRoom, removeParticipant, leave, letGo, forget, restore };
 }
 
 module.exports = { createSeats };

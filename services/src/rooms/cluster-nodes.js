@@ -3,6 +3,12 @@
 // stops beating (killed, cut off) is taken over after a grace time: the riders it held that have not come back
 // through another node are let go as if they had dropped, with the notices that go with it. A rider that comes
 // back within the grace time keeps its connection id and its places (see the adapter below).
+//
+// Redis may lose everything (restarted, flushed): each node keeps a mark there that nothing else writes, and a beat
+// that finds it gone puts back what this node knows, its connections' records here and, through the handlers of
+// each namespace, their shards and seats. A node whose lease ran out while it was stopped (frozen) and that the
+// others took over finds itself gone from the set of nodes: its riders were let go, so it lets its connections go
+// too, and they reconnect elsewhere instead of staying invisible.
 const crypto = require('node:crypto');
 const { RedisAdapter } = require('@socket.io/redis-adapter');
 
@@ -19,7 +25,14 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
   const backKey = (inc) => `${prefix}:node:${inc}:back`;
   const sockKey = (sid) => `${prefix}:sock:${sid}`;
   const sessKey = (pid) => `${prefix}:sess:${pid}`;
+  const markKey = (inc) => `${prefix}:node:${inc}:mark`;
   const dropHandlers = new Map(); // namespace -> async (sid, record)
+  const restoreHandlers = []; // async () => count, after the store lost its state
+  const takenOverHandlers = []; // () => void, when the others took this node over
+  // What this node wrote about its connections, to write again when the store lost it: sid -> record.
+  const mirror = new Map();
+  let started = false;
+  let restoring = null;
   const deadSince = new Map();
   const inflight = new Set();
   let timer = null;
@@ -32,7 +45,43 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
   };
 
   async function beat() {
-    await redis.pipeline().set(aliveKey(incarnation), '1', 'PX', 3 * HEARTBEAT_MS).sadd(nodesKey, incarnation).exec();
+    const res = await redis.multi()
+      .set(markKey(incarnation), '1', 'NX')
+      .sismember(nodesKey, incarnation)
+      .set(aliveKey(incarnation), '1', 'PX', 3 * HEARTBEAT_MS)
+      .sadd(nodesKey, incarnation)
+      .exec();
+    const [[, markWasGone], [, wasMember]] = res;
+    if (!started) return;
+    if (markWasGone === 'OK') {
+      if (!restoring) restoring = restore().finally(() => { restoring = null; });
+      await restoring;
+    } else if (!wasMember) {
+      // Taken over while this node did not beat: its riders are gone from the rooms.
+      log.warn('this node was taken over by the others while it did not beat: letting its connections go');
+      for (const fn of takenOverHandlers) fn();
+    }
+  }
+
+  /** Write again what the store lost: every connection's record, then each namespace's rooms. */
+  async function restore() {
+    const since = Date.now();
+    const p = redis.pipeline();
+    for (const [sid, rec] of mirror) {
+      p.hset(sockKey(sid), { node: incarnation, nsp: rec.nsp, ...rec.fields }).sadd(socksKey(incarnation), sid);
+      if (rec.pid) p.set(sessKey(rec.pid), sid, 'EX', SESSION_TTL_S);
+    }
+    await p.exec();
+    const counts = [];
+    for (const fn of restoreHandlers) {
+      try {
+        counts.push(await fn());
+      } catch (err) {
+        log.error({ err }, 'restoring rooms failed');
+      }
+    }
+    log.warn({ connections: mirror.size, rooms: counts, ms: Date.now() - since },
+      'the shared store had lost its state: this node wrote back its connections and their rooms');
   }
 
   async function takeOver(dead) {
@@ -94,14 +143,24 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
     graceMs,
     async start() {
       await beat();
+      started = true;
       timer = setInterval(tick, HEARTBEAT_MS);
       timer.unref();
     },
     onDrop(nsp, fn) {
       dropHandlers.set(nsp, fn);
     },
+    /** `fn()` writes a namespace's rooms again after the store lost them; resolves to what it wrote. */
+    onRestore(fn) {
+      restoreHandlers.push(fn);
+    },
+    /** `fn()` lets this node's connections go: the others took it over. */
+    onTakenOver(fn) {
+      takenOverHandlers.push(fn);
+    },
     /** A new connection of this node; its session id lets it come back elsewhere. */
     register(socket) {
+      mirror.set(socket.id, { nsp: socket.nsp.name, pid: socket.pid, fields: {} });
       const p = redis.pipeline()
         .hset(sockKey(socket.id), 'node', incarnation, 'nsp', socket.nsp.name)
         .sadd(socksKey(incarnation), socket.id);
@@ -110,9 +169,13 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
     },
     /** Where the connection's rider sits: field "pk" (room name) or "fr" (shard as JSON); null clears it. */
     note(sid, field, value) {
+      const rec = mirror.get(sid);
+      if (rec && value === null) delete rec.fields[field];
+      else if (rec) rec.fields[field] = value;
       return track(value === null ? redis.hdel(sockKey(sid), field) : redis.hset(sockKey(sid), field, value));
     },
     unregister(sid) {
+      mirror.delete(sid);
       return track(redis.pipeline().del(sockKey(sid)).srem(socksKey(incarnation), sid).exec());
     },
     /**
@@ -131,6 +194,8 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
         .expire(backKey(rec.node), SESSION_TTL_S)
         .sadd(socksKey(incarnation), sid)
         .exec();
+      const { node, nsp: ns, ...fields } = rec;
+      mirror.set(sid, { nsp: ns, pid, fields });
       return { sid, ...rec };
     },
     /** Wait (at most `ms`) for the bookkeeping still under way, then stop beating. */

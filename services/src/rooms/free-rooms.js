@@ -46,6 +46,16 @@ function createMemoryFreeRooms({ shardSize, maxRoomsPerAddress }) {
   };
 }
 
+// Members written back after the store lost them, each in its shard as before (even past its size: they were
+// in it together), after the members still there.
+const RESTORE = `
+for i = 1, #KEYS do
+  if not redis.call('ZSCORE', KEYS[i], ARGV[i]) then
+    redis.call('ZADD', KEYS[i], redis.call('INCR', ARGV[#KEYS + 1]), ARGV[i])
+  end
+end
+return #KEYS`;
+
 const JOIN = `
 local size = tonumber(ARGV[2])
 for i = 0, 100000 do
@@ -59,6 +69,7 @@ return -1`;
 
 function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, nsp }) {
   if (!redis.rideFrJoin) redis.defineCommand('rideFrJoin', { numberOfKeys: 0, lua: JOIN });
+  if (!redis.rideFrRestore) redis.defineCommand('rideFrRestore', { lua: RESTORE });
   const base = (name) => `${prefix}:fr:${nsp}:${name}#`;
   const membersKey = (shard) => `${base(shard.name)}${shard.index}`;
   const reportsKey = (shard) => `${membersKey(shard)}:r`;
@@ -113,6 +124,24 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
       const [n, r] = await redis.pipeline().hget(nicksKey(shard), id).hget(reportsKey(shard), id).exec();
       if (n[1]) return n[1];
       return r[1] ? JSON.parse(r[1]).nickName : null;
+    },
+    /**
+     * Write back this node's members after the store lost them: [{ shard, id, report, nick }]. Resolves to how
+     * many were written.
+     */
+    async restore(members) {
+      for (let i = 0; i < members.length; i += 500) {
+        const chunk = members.slice(i, i + 500);
+        const keys = chunk.map((m) => membersKey(m.shard));
+        await redis.rideFrRestore(keys.length, ...keys, ...chunk.map((m) => m.id), seqKey);
+        const p = redis.pipeline();
+        for (const m of chunk) {
+          if (m.report) p.hset(reportsKey(m.shard), m.id, JSON.stringify(m.report));
+          if (m.nick) p.hset(nicksKey(m.shard), m.id, m.nick);
+        }
+        await p.exec();
+      }
+      return members.length;
     },
     /** [shard key, reports in join order] of the shards this node has members in (of those whose key `wanted`). */
     async lists(wanted = () => true) {

@@ -137,6 +137,18 @@ else
 end
 return 1`;
 
+// Instance numbers of one life of the store start from the time in microseconds, so that an instance written back
+// from an earlier life is never given out again.
+const NEW_ID = `
+if redis.call('EXISTS', KEYS[1]) == 0 then redis.call('SET', KEYS[1], ARGV[1]) end
+return redis.call('INCR', KEYS[1])`;
+
+// The instance counter never goes back below an instance written back after the store lost its state.
+const AT_LEAST = `
+local cur = tonumber(redis.call('GET', KEYS[1]) or '0')
+if cur < tonumber(ARGV[1]) then redis.call('SET', KEYS[1], ARGV[1]) end
+return 1`;
+
 // Move the filling pointer of a name on from the instance that refused, unless another node did already.
 const OPEN = `
 local cur = redis.call('GET', KEYS[1])
@@ -159,6 +171,8 @@ function createRedisPkRooms(names, { redis, prefix, reportEveryMs = 1000, maxIns
   const waitKey = `${prefix}:pkwait`;
   if (!redis.ridePkCas) redis.defineCommand('ridePkCas', { numberOfKeys: 3, lua: CAS });
   if (!redis.ridePkOpen) redis.defineCommand('ridePkOpen', { numberOfKeys: 2, lua: OPEN });
+  if (!redis.ridePkNewId) redis.defineCommand('ridePkNewId', { numberOfKeys: 1, lua: NEW_ID });
+  if (!redis.ridePkAtLeast) redis.defineCommand('ridePkAtLeast', { numberOfKeys: 1, lua: AT_LEAST });
   const known = new Set(names);
   const validId = (id) => typeof id === 'string' && known.has(nameOf(id));
   const parse = (id, text) => {
@@ -167,14 +181,16 @@ function createRedisPkRooms(names, { redis, prefix, reportEveryMs = 1000, maxIns
     return room.closed ? null : room;
   };
   const written = new Map(); // race key -> when this node last wrote its time
-  const newId = async (name) => `${name}${SEP}${await redis.incr(seqKey)}`;
+  const newId = async (name) => `${name}${SEP}${await redis.ridePkNewId(seqKey, String(Date.now() * 1000))}`;
 
   const store = {
     names,
     shared: true,
+    /** The instance; null when closed; one marked `absent` when the store has no trace of it (it lost it). */
     async get(id) {
       if (!validId(id)) return null;
-      return parse(id, await redis.hget(key(id), 'data'));
+      const text = await redis.hget(key(id), 'data');
+      return text ? parse(id, text) : { ...newRoom(id), absent: true };
     },
     async filling(name) {
       const id = await redis.get(fillKey(name));
@@ -200,6 +216,32 @@ function createRedisPkRooms(names, { redis, prefix, reportEveryMs = 1000, maxIns
         await new Promise((r) => setTimeout(r, Math.random() * 5 * (attempt + 1)));
       }
       throw new Error(`${id}: gave up after ${MAX_TRIES} conflicting updates`);
+    },
+    /**
+     * Write back an instance after the store lost its state, from what one node saw of it: `seen` (the instance
+     * as that node last read it) and `mine` (the socket ids of its real participants that this node holds; the
+     * others are written back by their own nodes). Participants keep their order (their seat numbers), so the
+     * owner stays the owner. Resolves to the instance as stored, or null when it was closed meanwhile.
+     */
+    async restore(id, seen, mine) {
+      if (!validId(id)) return null;
+      const held = new Set(mine);
+      const out = await store.mutate(id, (room) => {
+        if (!room) return { changed: false };
+        const have = new Set(room.participants.map((p) => p.socketId));
+        const back = seen.participants.filter((p) => (p.isNpc || held.has(p.socketId)) && !have.has(p.socketId));
+        room.participants = [...room.participants, ...back].sort((a, b) => (a.seat || 0) - (b.seat || 0));
+        room.seats = Math.max(room.seats || 0, seen.seats || 0);
+        room.race = Math.max(room.race || 0, seen.race || 0);
+        room.racing = room.racing || seen.racing;
+        room.begun = room.begun || seen.begun;
+        return { changed: true, room };
+      });
+      if (!out.changed) return null;
+      const { room } = out;
+      await redis.ridePkAtLeast(seqKey, id.slice(id.lastIndexOf(SEP) + 1));
+      if (!room.racing && room.participants.length < 5) await redis.set(fillKey(room.name), id, 'NX');
+      return room;
     },
     async lobby() {
       const ids = await redis.mget(names.map(fillKey));

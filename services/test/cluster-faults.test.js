@@ -1,0 +1,130 @@
+'use strict';
+// A real cluster on loopback whose parts fail under it: the shared store restarting (its state gone), a node
+// frozen past its lease. Riders must keep their ids and places, and nobody may stay invisible to anyone.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { io } = require('socket.io-client');
+const { startCluster } = require('../src/cluster');
+const helpers = require('./helpers');
+
+const { sleep, parseList } = helpers;
+const next = (socket, event, ms = 5000) => helpers.next(socket, event, ms);
+const nextWhere = (socket, event, pred, ms = 5000) => helpers.nextWhere(socket, event, pred, ms);
+
+function scratch(name) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `ride-faults-${name}-`));
+  // PostgreSQL runs as its own user when the tests run as root: it must reach the folder.
+  fs.chmodSync(dir, 0o755);
+  return dir;
+}
+
+const rider = (room, name) => ({
+  currentPoint: '3', playerPath: '1', nickName: name, avator: 'http://127.0.0.1/a.jpg', room, watchType: '0',
+  gameModel: '0',
+});
+const seatAsk = (name, roomName = 'room1') => ({ roomName, avatar: 'http://127.0.0.1/a.jpg', accountId: `acct-${name}`, nickName: name });
+
+/** A cluster of two nodes for the test `t`, with clients that connect to one node each and are closed after. */
+async function twoNodes(t, name, nodeArgs) {
+  const dataDir = scratch(name);
+  const cluster = await startCluster({ nodes: 2, dataDir, nodeArgs });
+  const clients = [];
+  t.after(async () => {
+    clients.forEach((c) => c.disconnect());
+    await cluster.stop();
+    fs.rmSync(dataDir, { recursive: true, force: true });
+  });
+  const onNode = async (i, nsp, opts = {}) => {
+    const c = io(`http://127.0.0.1:${cluster.nodes[i].port}${nsp}`, { transports: ['websocket'], forceNew: true, reconnection: false, ...opts });
+    clients.push(c);
+    c.drops = 0;
+    c.on('disconnect', () => { c.drops += 1; });
+    await next(c, 'connect');
+    return c;
+  };
+  return { cluster, onNode };
+}
+
+/** Every `ms`, each free rider reports its position (the module reports every 1.2 s). */
+function reporting(t, riders, room, ms = 200) {
+  const timer = setInterval(() => {
+    riders.forEach((c, i) => c.connected && c.emit('sendPlayerTransform', { ...rider(room, `F${i}`), speed: '20', distance: String(i) }));
+  }, ms);
+  t.after(() => clearInterval(timer));
+}
+
+const listed = (c, ids, ms) => nextWhere(c, 'obtainPlayerTransform',
+  (p) => p.raceDataList.map((e) => e.socketId).sort().join() === [...ids].sort().join(), ms);
+
+test('Redis restarted with its state gone: every node writes back its riders; ids, shards and races go on', { timeout: 90000 }, async (t) => {
+  const { cluster, onNode } = await twoNodes(t, 'redis', ['--transform-interval', '0.2', '--recovery-grace', '3',
+    '--race-idle-timeout', '30']);
+  // Free riders on both nodes in one shard.
+  const free = [await onNode(0, '/sprite/roadRaceRoom'), await onNode(1, '/sprite/roadRaceRoom')];
+  for (const [i, c] of free.entries()) c.emit('otherInRoomModel_0', rider('shared', `F${i}`));
+  reporting(t, free, 'shared');
+  const freeIds = free.map((c) => c.id);
+  for (const c of free) await listed(c, freeIds);
+
+  // A race of two real riders on different nodes and a pace rider, begun; a waiting room with one rider.
+  const [owner, other] = [await onNode(0, '/sprite/PKRoom'), await onNode(1, '/sprite/PKRoom')];
+  for (const [c, who] of [[owner, 'Own'], [other, 'Oth']]) {
+    c.emit('isCanjoinRoom', seatAsk(who));
+    assert.deepEqual(await next(c, 'pkCanJoin'), { canJoin: 'true' });
+  }
+  const npc = next(owner, 'joinNpc');
+  owner.emit('giveOnePerson', { roomName: 'room1' });
+  const pace = await npc;
+  const goes = [owner, other].map((c) => next(c, 'goToPk'));
+  owner.emit('goPkScene', { roomName: 'room1' });
+  await Promise.all(goes);
+  const begins = [owner, other].map((c) => next(c, 'gameBegin'));
+  owner.emit('PKBegin', { roomName: 'room1' });
+  await Promise.all(begins);
+  const raceIds = [owner.id, other.id, pace.socketId];
+  const waiter = await onNode(1, '/sprite/PKRoom');
+  waiter.emit('isCanjoinRoom', seatAsk('Wai', 'room2'));
+  assert.deepEqual(await next(waiter, 'pkCanJoin'), { canJoin: 'true' });
+
+  await cluster.stopRedis();
+  await sleep(2000);
+  await cluster.startRedis();
+  const back = Date.now();
+
+  // Within a few seconds both free riders see each other again, and so does one who joins now.
+  for (const c of free) await listed(c, freeIds, 8000);
+  const late = await onNode(0, '/sprite/roadRaceRoom');
+  late.emit('otherInRoomModel_0', rider('shared', 'Late'));
+  reporting(t, [late], 'shared');
+  for (const c of [...free, late]) await listed(c, [...freeIds, late.id], 5000);
+  assert.ok(Date.now() - back < 10000, `${Date.now() - back} ms after the restart`);
+
+  // The race goes on: the same participants in the same order (the same owner), speeds relayed both ways.
+  for (const c of [owner, other]) {
+    const users = next(c, 'pkRoomUsersInfo');
+    c.emit('roomUsers', { roomName: 'room1' });
+    assert.deepEqual(parseList(await users).map((x) => x.socketId), raceIds);
+  }
+  const own = nextWhere(owner, 'changeNpcSpeed', (p) => p.socketId === other.id && p.speed === '31');
+  other.emit('npcSpeed', { socketId: other.id, speed: '31', roomName: 'room1', isNpc: 'false' });
+  await own;
+  const paced = nextWhere(other, 'changeNpcSpeed', (p) => p.socketId === pace.socketId);
+  owner.emit('npcSpeed', { socketId: pace.socketId, speed: '33', roomName: 'room1', isNpc: 'True' });
+  await paced;
+  // The lobby: the racing instance admits nobody; the waiting room is still the one its room fills.
+  const newcomer = await onNode(0, '/sprite/PKRoom');
+  const alone = next(newcomer, 'currentRoomPlayerInfo');
+  newcomer.emit('isCanjoinRoom', seatAsk('New'));
+  assert.deepEqual(parseList(await alone).map((x) => x.socketId), [newcomer.id]);
+  const joiner = await onNode(0, '/sprite/PKRoom');
+  const withWaiter = next(joiner, 'currentRoomPlayerInfo');
+  joiner.emit('isCanjoinRoom', seatAsk('Joi', 'room2'));
+  assert.deepEqual(parseList(await withWaiter).map((x) => x.socketId), [waiter.id, joiner.id]);
+
+  // Nobody was dropped or renumbered.
+  for (const c of [...free, owner, other, waiter]) assert.equal(c.drops, 0);
+  assert.deepEqual(free.map((c) => c.id), freeIds);
+});
