@@ -10,6 +10,7 @@ const { createWebHandler } = require('./web');
 const { createNodeRoutes } = require('./node-routes');
 const { createLogger } = require('./logger');
 const { throttleErrors } = require('./log-throttle');
+const { boundUnsentOutput } = require('./output-bound');
 const { attachPk } = require('./pk');
 const { attachFreeRide, NAMESPACES, DEFAULT_SHARD_SIZE, DEFAULT_MAX_ROOMS_PER_ADDRESS } = require('./freeride');
 const { createConnectionLimit } = require('./connection-limit');
@@ -24,6 +25,8 @@ const DEFAULT_RACE_IDLE_MS = 60 * 1000;
 // within this.
 const DEFAULT_WAITING_MS = 120 * 1000;
 const DEFAULT_MAX_RACES = 10000;
+// A rider receives a position list of ~20 KB a second at most: this is over a minute of them.
+const DEFAULT_MAX_UNSENT_BYTES = 2 * 1024 * 1024;
 
 /**
  * Start the service. Options: port (0 picks a free one), host, dataDir, transformIntervalMs, log (a logger of
@@ -32,7 +35,8 @@ const DEFAULT_MAX_RACES = 10000;
  * the bounds: maxConnectionsPerAddress, maxRoomsPerAddress (free-ride shards per address and namespace),
  * shardSize (riders per free-ride shard), raceIdleMs (a racing head-to-head room without speed reports for
  * that long is freed), waitingMs (a waiting room not started within this is freed), maxRaces (head-to-head
- * instances open at once, beyond the filling one of each lobby room), trustedProxies (addresses whose X-Forwarded-For names the client).
+ * instances open at once, beyond the filling one of each lobby room), maxUnsentBytes (a connection with more
+ * output waiting for its client is cut), trustedProxies (addresses whose X-Forwarded-For names the client).
  * Resolves to { port, host, url, close() }; close() tells free-ride clients "raceWillClose", closes every
  * connection and the database.
  */
@@ -53,6 +57,7 @@ async function startServer({
   raceIdleMs = DEFAULT_RACE_IDLE_MS,
   waitingMs = DEFAULT_WAITING_MS,
   maxRaces = DEFAULT_MAX_RACES,
+  maxUnsentBytes = DEFAULT_MAX_UNSENT_BYTES,
   trustedProxies = [],
   logLevel = 'info',
   log = createLogger({ level: logLevel, base: { node: nodeId } }),
@@ -61,7 +66,7 @@ async function startServer({
   if (!(transformIntervalMs > 0)) throw new Error('transformIntervalMs must be positive');
   const configuredPublicUrl = publicUrl === undefined ? null : normalizePublicUrl(publicUrl);
   for (const [name, v] of Object.entries({
-    maxConnectionsPerAddress, maxRoomsPerAddress, shardSize, raceIdleMs, waitingMs, maxRaces,
+    maxConnectionsPerAddress, maxRoomsPerAddress, shardSize, raceIdleMs, waitingMs, maxRaces, maxUnsentBytes,
   })) {
     if (!(Number.isSafeInteger(v) && v > 0)) throw new Error(`${name} must be a positive whole number`);
   }
@@ -100,6 +105,7 @@ async function startServer({
   let stopping = false;
   const closingNow = () => stopping;
   io.engine.on('connection', (engineSocket) => limit.track(engineSocket));
+  const unsent = boundUnsentOutput({ engine: io.engine, maxBytes: maxUnsentBytes, log });
   const addressOf = (socket) => limit.keyOf(socket.request);
   let boundPort = port;
   const publicBase = () => configuredPublicUrl || defaultPublicUrl(host, boundPort);
@@ -124,6 +130,7 @@ async function startServer({
     });
   } catch (err) {
     health.close();
+    unsent.close();
     freeRides.forEach((f) => f.close());
     io.close();
     await storage.close();
@@ -154,6 +161,7 @@ async function startServer({
       await new Promise((r) => setTimeout(r, 100));
       freeRides.forEach((f) => f.close());
       pk.close();
+      unsent.close();
       const closed = new Promise((r) => io.close(() => r()));
       server.closeAllConnections();
       await closed;

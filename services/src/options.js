@@ -8,7 +8,7 @@ const { LEVELS } = require('./logger');
 
 const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transform-interval SECONDS] [--public-url URL]
                  [--max-connections-per-address N] [--max-rooms-per-address N] [--shard-size N]
-                 [--race-idle-timeout SECONDS] [--waiting-room-timeout SECONDS] [--max-races N]
+                 [--race-idle-timeout SECONDS] [--waiting-room-timeout SECONDS] [--max-races N] [--max-unsent-kb N]
                  [--trusted-proxy ADDR]...
                  [--database URL] [--redis URL] [--node-id NAME] [--pk-rooms N] [--recovery-grace SECONDS]
                  [--log-level LEVEL]
@@ -27,6 +27,7 @@ const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transfo
                               (default 60)
   --waiting-room-timeout SECS a head-to-head waiting room not started within this is freed (default 120)
   --max-races N               head-to-head race instances open at once, all rooms together (default 10000)
+  --max-unsent-kb N           a connection with more output (KiB) waiting for its client is cut (default 2048)
   --trusted-proxy ADDR        a proxy whose X-Forwarded-For names the client (repeatable; default none)
   --database URL              keep the records in PostgreSQL (postgres://USER@HOST:PORT/DB) instead of the
                               SQLite file in --data (or the environment's RIDE_DATABASE_URL)
@@ -150,6 +151,9 @@ function parseOptions(argv, env = process.env) {
         opts.waitingMs = Math.round(s * 1000);
         break;
       }
+      case '--max-unsent-kb':
+        opts.maxUnsentBytes = wholeNumber(arg, next(), 16, 1e6) * 1024;
+        break;
       case '--max-races':
         opts.maxRaces = wholeNumber(arg, next(), 1, 1e6);
         break;
