@@ -11,6 +11,7 @@ const { createNodeRoutes } = require('./node-routes');
 const { createLogger } = require('./logger');
 const { throttleErrors } = require('./log-throttle');
 const { boundUnsentOutput } = require('./output-bound');
+const { watchRecords } = require('./records-availability');
 const { attachPk } = require('./pk');
 const { attachFreeRide, NAMESPACES, DEFAULT_SHARD_SIZE, DEFAULT_MAX_ROOMS_PER_ADDRESS } = require('./freeride');
 const { createConnectionLimit } = require('./connection-limit');
@@ -87,8 +88,12 @@ async function startServer({
   if (shared) checks.redis = () => shared.ping();
   // The health answer counts the connections of the namespaces, which are attached to the server made here.
   let health = null;
-  const web = createWebHandler({ storage, log, health: () => health() });
-  const server = http.createServer(createNodeRoutes({ health: () => health(), next: web, log }));
+  // A database server may go away for a while (an embedded file cannot): then its records answer 503.
+  const watched = database ? watchRecords(storage, { log }) : null;
+  const web = createWebHandler({ storage: watched ? watched.records : storage, log, health: () => health() });
+  const server = http.createServer(createNodeRoutes({
+    health: () => health(), next: web, log, recordsAway: watched ? watched.away : () => false,
+  }));
   server.headersTimeout = 20000;
   server.requestTimeout = 30000;
   const io = new Server(server, {
@@ -118,7 +123,7 @@ async function startServer({
     log: roomLog, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf, shared, closing: closingNow,
   }));
   const connections = () => Object.fromEntries([pk, ...freeRides].map((a) => [a.namespace.name, a.namespace.sockets.size]));
-  health = createHealth({ node: nodeId, checks, connections });
+  health = createHealth({ node: nodeId, checks, connections, serving: () => !stopping });
 
   try {
     await new Promise((resolve, reject) => {
@@ -162,6 +167,7 @@ async function startServer({
       freeRides.forEach((f) => f.close());
       pk.close();
       unsent.close();
+      if (watched) watched.close();
       const closed = new Promise((r) => io.close(() => r()));
       server.closeAllConnections();
       await closed;

@@ -128,3 +128,56 @@ test('Redis restarted with its state gone: every node writes back its riders; id
   for (const c of [...free, owner, other, waiter]) assert.equal(c.drops, 0);
   assert.deepEqual(free.map((c) => c.id), freeIds);
 });
+
+const FORM = new URLSearchParams({
+  accountId: 'outage-rider', startTime: '2026-03-04 05:06:07', sumMileage: '3.25', sumDuration: '600',
+  sumCalorie: '41.00', deviceType: '1', turns: '12', paceList: '20.5,21.0', rpmList: '70,72',
+}).toString();
+const upload = (url) => fetch(`${url}/velto/api/saveUserSportData`, {
+  method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body: FORM,
+});
+
+test('the database stopped: rooms and avatars go on through the proxy, records answer 503, health says why', { timeout: 90000 }, async (t) => {
+  const { cluster, onNode } = await twoNodes(t, 'db', ['--transform-interval', '0.2']);
+  assert.equal((await upload(cluster.url)).status, 200);
+  await cluster.stopDatabase();
+  // Long enough for the proxy to have taken out a node whose check fails (three checks a second apart).
+  await sleep(4000);
+  for (const n of cluster.nodes) {
+    const res = await fetch(`http://127.0.0.1:${n.port}/health`);
+    const body = await res.json();
+    assert.equal(res.status, 200);
+    assert.equal(body.ok, false);
+    assert.equal(body.serving, true);
+    assert.match(body.checks.records, /^down: /);
+    assert.equal(body.checks.redis, 'up');
+  }
+  // Through the proxy: pictures, a free ride and a head-to-head seat, as ever.
+  const avatar = await fetch(`${cluster.url}/avatars/3.jpg`);
+  assert.equal(avatar.status, 200);
+  const c = io(`${cluster.url}/sprite/roadRaceRoom`, { transports: ['websocket'], forceNew: true, reconnection: false });
+  t.after(() => c.disconnect());
+  await next(c, 'connect');
+  c.emit('requstStart', { nickName: 'Out' });
+  await next(c, 'mySocketId');
+  const p = io(`${cluster.url}/sprite/PKRoom`, { transports: ['websocket'], forceNew: true, reconnection: false });
+  t.after(() => p.disconnect());
+  await next(p, 'connect');
+  p.emit('isCanjoinRoom', seatAsk('Out'));
+  assert.deepEqual(await next(p, 'pkCanJoin'), { canJoin: 'true' });
+  // The records, only they, are unavailable, and say when to come back.
+  for (const res of [await fetch(`${cluster.url}/velto/api/records`), await upload(cluster.url)]) {
+    assert.equal(res.status, 503);
+    assert.ok(Number(res.headers.get('retry-after')) >= 1);
+  }
+  await cluster.startDatabase();
+  const deadline = Date.now() + 15000;
+  let status = 0;
+  while (status !== 200 && Date.now() < deadline) {
+    status = (await fetch(`${cluster.url}/velto/api/records?accountId=outage-rider`)).status;
+    if (status !== 200) await sleep(200);
+  }
+  assert.equal(status, 200);
+  assert.equal((await upload(cluster.url)).status, 200);
+  assert.equal((await (await fetch(`http://127.0.0.1:${cluster.nodes[0].port}/health`)).json()).ok, true);
+});

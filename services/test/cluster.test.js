@@ -78,7 +78,7 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
       const { eventLoopDelayMs, ...rest } = body;
       assert.ok(eventLoopDelayMs.p50 <= eventLoopDelayMs.p99 && eventLoopDelayMs.p99 <= eventLoopDelayMs.max, JSON.stringify(body));
       assert.deepEqual(rest, {
-        ok: true, node: n.name, checks: { records: 'up', redis: 'up' },
+        ok: true, serving: true, node: n.name, checks: { records: 'up', redis: 'up' },
         connections: { '/sprite/PKRoom': 0, '/sprite/roadRaceRoom': 0, '/sprite/boatRaceRoom': 0 },
       });
     }

@@ -40,8 +40,9 @@ async function startCluster({
     const redisAt = { dir: path.join(root, 'redis'), port: await freePort(), logDir };
     let redis = await startRedis(redisAt);
     started.push({ name: 'redis', stop: () => redis.stop() });
-    const pg = await startPostgres({ dir: path.join(root, 'postgres'), port: await freePort(), logDir });
-    started.push({ name: 'postgres', stop: pg.stop });
+    const pgAt = { dir: path.join(root, 'postgres'), port: await freePort(), logDir };
+    let pg = await startPostgres(pgAt);
+    started.push({ name: 'postgres', stop: () => pg.stop() });
 
     const nodes = await Promise.all([...Array(count).keys()].map(async (i) => {
       const index = i + 1;
@@ -84,6 +85,11 @@ async function startCluster({
       stopRedis: () => redis.stop(),
       async startRedis() {
         redis = await startRedis(redisAt);
+      },
+      /** Stop PostgreSQL (its data stays), and start it again on the same port. */
+      stopDatabase: () => pg.stop(),
+      async startDatabase() {
+        pg = await startPostgres(pgAt);
       },
     };
   } catch (err) {
