@@ -122,6 +122,16 @@ async function startServer({
   const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, {
     log: roomLog, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf, shared, closing: closingNow,
   }));
+  // The others took this node over while it did not beat (frozen past its lease): its riders were let go or came
+  // back elsewhere, so its connections go too, and their clients reconnect to a node the others can see.
+  if (shared) {
+    shared.registry.onTakenOver(() => {
+      for (const a of [pk, ...freeRides]) {
+        for (const socket of a.namespace.sockets.values()) socket.data.takenOver = true;
+        a.namespace.local.disconnectSockets(true);
+      }
+    });
+  }
   const connections = () => Object.fromEntries([pk, ...freeRides].map((a) => [a.namespace.name, a.namespace.sockets.size]));
   health = createHealth({ node: nodeId, checks, connections, serving: () => !stopping });
 

@@ -43,13 +43,19 @@ function attachFreeRide(io, path, {
       .catch((err) => log.error({ err, nsp: path, sid: socket.id }, 'shard bookkeeping failed'));
   }
 
-  async function leaveRoom(socket) {
+  /** The rider leaves its shard; with `shared` false only this node forgets it (another node has it now). */
+  async function leaveRoom(socket, { shared = true } = {}) {
     const shard = socket.data.frShard;
     if (!shard) return;
     socket.data.frShard = null;
     socket.data.frRoom = null;
     socket.data.nick = null;
+    socket.data.frReport = null;
     socket.leave(shard.key);
+    if (!shared) {
+      rooms.release(shard, socket.data.address);
+      return;
+    }
     note(socket, null);
     const seconds = Math.round((Date.now() - socket.data.rideSince) / 1000);
     log.info({ nsp: path, sid: socket.id, room: shard.name, shard: shard.index, seconds }, 'ride ended');
@@ -132,7 +138,7 @@ function attachFreeRide(io, path, {
     socket.data.address = addressOf(socket);
     socket.data.chat = new RateLimiter(3, 0.5);
     const recovered = attachRoomConnection(socket, {
-      registry, closing, leave: () => leaveRoom(socket), log, address: socket.data.address,
+      registry, closing, leave: (how) => leaveRoom(socket, how), log, address: socket.data.address,
     });
     if (recovered && recovered.fr) {
       // Back through this node after its own stopped: the same id, the same shard.

@@ -5,8 +5,10 @@
 const { inTurn, attachBudget } = require('./guard');
 
 /**
- * Set up `socket`: `leave()` runs when it drops (after its earlier events), then its record goes. A node that
- * stops on purpose keeps its riders' places: they come back through another node. `address` is the client's
+ * Set up `socket`: `leave({ shared })` runs when it drops (after its earlier events), then its record goes;
+ * `shared` is false when another node took the rider over, so that only what this node keeps of it goes. A node
+ * that stops on purpose keeps its riders' places: they come back through another node. A connection this node
+ * lets go because the others took it over (socket.data.takenOver) leaves nothing shared either. `address` is the client's
  * address as the per-address bounds count it. Returns the record of a connection recovered from a node that
  * stopped (its places), or null.
  */
@@ -27,8 +29,12 @@ function attachRoomConnection(socket, { registry, closing, leave, log, address }
     }, 'disconnected');
     if (registry && closing()) return;
     inTurn(socket, 'disconnect', async () => {
-      await leave();
-      if (registry) await registry.unregister(socket.id);
+      // A rider another node has taken over (it came back there, or was let go while this node did not beat) is
+      // no longer this node's to take out of its rooms: only this node's own record of it goes.
+      const mine = !registry || (!socket.data.takenOver && await registry.holds(socket.id));
+      await leave({ shared: mine });
+      if (registry && mine) await registry.unregister(socket.id);
+      else if (registry) registry.forget(socket.id);
     }, log);
   });
   return recovered;

@@ -181,3 +181,44 @@ test('the database stopped: rooms and avatars go on through the proxy, records a
   assert.equal((await upload(cluster.url)).status, 200);
   assert.equal((await (await fetch(`http://127.0.0.1:${cluster.nodes[0].port}/health`)).json()).ok, true);
 });
+
+test('a node frozen past its lease: its riders are moved to the other node, and nobody stays invisible', { timeout: 90000 }, async (t) => {
+  const { cluster, onNode } = await twoNodes(t, 'frozen', ['--transform-interval', '0.2', '--recovery-grace', '2']);
+  const frozen = cluster.nodes[0];
+  t.after(() => {
+    try { process.kill(frozen.pid, 'SIGCONT'); } catch { /* gone */ }
+  });
+  // Free riders through the proxy, spread over both nodes, that reconnect by themselves as the module's do.
+  const viaProxy = [];
+  for (let i = 0; i < 4; i++) {
+    const c = io(`${cluster.url}/sprite/roadRaceRoom`, { transports: ['websocket'], forceNew: true, reconnectionDelay: 200 });
+    t.after(() => c.disconnect());
+    c.drops = 0;
+    c.on('disconnect', () => { c.drops += 1; });
+    await next(c, 'connect');
+    viaProxy.push(c);
+  }
+  // One rider straight on the node to be frozen: no proxy can cut it.
+  const direct = await onNode(0, '/sprite/roadRaceRoom');
+  const everyone = [...viaProxy, direct];
+  reporting(t, everyone, 'frozen');
+  for (const c of everyone) await listed(c, everyone.map((x) => x.id));
+
+  process.kill(frozen.pid, 'SIGSTOP');
+  // The proxy takes the node out and cuts its sessions: its riders reconnect through the other node.
+  const deadline = Date.now() + 15000;
+  const moved = () => viaProxy.filter((c) => c.drops > 0);
+  while ((moved().length < 1 || moved().some((c) => !c.connected)) && Date.now() < deadline) await sleep(100);
+  assert.ok(moved().length >= 1, 'riders of the frozen node were cut');
+  assert.ok(moved().every((c) => c.connected), 'and came back');
+  await sleep(3000);
+  process.kill(frozen.pid, 'SIGCONT');
+
+  // Awake, the node finds it was taken over and lets its remaining connection go.
+  if (direct.connected) await next(direct, 'disconnect', 8000);
+  // Everyone through the proxy sees everyone, with the ids they have now.
+  const ids = viaProxy.map((c) => c.id);
+  for (const c of viaProxy) await listed(c, ids, 8000);
+  const lines = fs.readFileSync(path.join(cluster.logDir, 'node1.log'), 'utf8');
+  assert.match(lines, /this node was taken over by the others/);
+});

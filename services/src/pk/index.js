@@ -54,7 +54,7 @@ function attachPk(io, {
   nsp.on('connection', (socket) => {
     socket.data.pkRoom = null;
     const recovered = attachRoomConnection(socket, {
-      registry, closing, leave: () => seats.leave(socket), log, address: addressOf(socket),
+      registry, closing, leave: (how) => seats.leave(socket, how), log, address: addressOf(socket),
     });
     // Everything below waits for the connection to be set up, a recovered one with its seat.
     inTurn(socket, 'connection', async () => {

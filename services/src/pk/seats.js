@@ -61,11 +61,15 @@ function createSeats({ nsp, store, registry, log, lobby }) {
     nsp.to(roomKey(id)).emit('playerLeaveRoom', { socketId: sid });
   }
 
-  /** The connection leaves its instance (it asked, moved elsewhere or dropped). */
-  async function leave(socket) {
+  /**
+   * The connection leaves its instance (it asked, moved elsewhere or dropped); with `shared` false only this node
+   * forgets it (another node has the rider now).
+   */
+  async function leave(socket, { shared = true } = {}) {
     const id = socket.data.pkRoom;
     if (!id) return;
     forget(socket);
+    if (!shared) return;
     note(socket, null);
     await removeParticipant(id, socket.id);
     lobby.changed();

@@ -174,6 +174,19 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
       else if (rec) rec.fields[field] = value;
       return track(value === null ? redis.hdel(sockKey(sid), field) : redis.hset(sockKey(sid), field, value));
     },
+    /** Whether this node still holds connection `sid` (no other node took its rider over). */
+    async holds(sid) {
+      return (await redis.hget(sockKey(sid), 'node')) === incarnation;
+    },
+    /** Whether the node that holds connection `sid` beats (false when none does). */
+    async holderBeats(sid) {
+      const node = await redis.hget(sockKey(sid), 'node');
+      return !!node && (await redis.exists(aliveKey(node))) === 1;
+    },
+    /** Drop this node's own memory of connection `sid`, leaving the store as it is (another node has it now). */
+    forget(sid) {
+      mirror.delete(sid);
+    },
     unregister(sid) {
       mirror.delete(sid);
       return track(redis.pipeline().del(sockKey(sid)).srem(socksKey(incarnation), sid).exec());
@@ -238,9 +251,16 @@ class RecoveringAdapter extends RedisAdapter {
     if (typeof pid !== 'string' || pid.length > 64 || typeof offset !== 'string') return null;
     const sid = await this.pubClient.get(`${this.registry.prefix}:sess:${pid}`);
     if (!sid) return null;
-    // A node that still holds the id answers for it; a killed node's subscription is gone at once.
-    const live = await this.fetchSockets({ rooms: new Set([sid]), except: new Set(), flags: {} });
-    if (live.length) return null;
+    // A node that still holds the id answers for it; a killed node's subscription is gone at once. A frozen node
+    // does not answer at all: once it has stopped beating, its riders are free to come back here.
+    let live = null;
+    try {
+      live = await this.fetchSockets({ rooms: new Set([sid]), except: new Set(), flags: {} });
+    } catch {
+      live = null;
+    }
+    if (live && live.length) return null;
+    if (!live && (await this.registry.holderBeats(sid))) return null;
     const rec = await this.registry.claim(pid, this.nsp.name);
     if (!rec) return null;
     return { sid: rec.sid, pid, rooms: [], data: { recovered: rec }, missedPackets: [] };

@@ -32,6 +32,7 @@ function createMemoryFreeRooms({ shardSize, maxRoomsPerAddress }) {
     },
     nick: (shard, id) => (member(shard, id) || {}).nickName || null,
     adopt() {},
+    release() {},
     /** [shard key, reports in join order] of every shard with a report (of those whose key `wanted`). */
     lists(wanted = () => true) {
       const out = [];
@@ -109,6 +110,10 @@ function createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis, prefix, ns
     /** Count a member that another node took in (a recovered connection) as this node's own. */
     adopt(shard, address) {
       count(shard, address, +1);
+    },
+    /** This node no longer counts a member it held (another node took it over): the store stays as it is. */
+    release(shard, address) {
+      count(shard, address, -1);
     },
     async leave(shard, id, address) {
       if (address !== undefined) count(shard, address, -1);
