@@ -117,7 +117,8 @@ async function startServer({
   // Every rider's events fail alike while a store is away: one line per kind and window, not one per event.
   const roomLog = throttleErrors(log);
   const pk = attachPk(io, {
-    log: roomLog, publicBase, raceIdleMs, waitingMs, maxInstances: maxRaces, pkRooms, shared, closing: closingNow, addressOf,
+    log: roomLog, publicBase, raceIdleMs, waitingMs, maxInstances: maxRaces, pkRooms, shared, closing: closingNow,
+    addressOf,
   });
   const freeRides = NAMESPACES.map((path) => attachFreeRide(io, path, {
     log: roomLog, transformIntervalMs, shardSize, maxRoomsPerAddress, addressOf, shared, closing: closingNow,
@@ -132,7 +133,8 @@ async function startServer({
       }
     });
   }
-  const connections = () => Object.fromEntries([pk, ...freeRides].map((a) => [a.namespace.name, a.namespace.sockets.size]));
+  const connections = () => Object.fromEntries([pk, ...freeRides]
+    .map((a) => [a.namespace.name, a.namespace.sockets.size]));
   health = createHealth({ node: nodeId, checks, connections, serving: () => !stopping });
 
   try {

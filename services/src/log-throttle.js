@@ -21,6 +21,8 @@ function throttleErrors(log, { windowMs = DEFAULT_WINDOW_MS, now = () => Date.no
     }
     if (kinds.size > 1000) {
       for (const [k, v] of kinds) if (t >= v.until) kinds.delete(k);
+      // Errors that all differ (ids in their text): forget them rather than keep them all.
+      if (kinds.size > 1000) kinds.clear();
     }
     kinds.set(kind, { until: t + windowMs, left: 0 });
     const left = seen ? seen.left : 0;

@@ -31,7 +31,8 @@ function watchRecords(store, { log }) {
   const check = () => {
     if (!checking) {
       checking = answers(store).then((up) => {
-        if (down === up) log[up ? 'info' : 'error']({}, up ? 'the records store answers again' : 'the records store does not answer');
+        if (down === up && up) log.info('the records store answers again');
+        else if (down === up) log.error('the records store does not answer');
         down = !up;
         return up;
       }).finally(() => { checking = null; });
@@ -48,8 +49,8 @@ function watchRecords(store, { log }) {
       try {
         return await value.apply(store, args);
       } catch (err) {
-        if (!(await check())) throw Object.assign(new Error('the records store is unavailable'), { status: 503, cause: err });
-        throw err;
+        if (await check()) throw err;
+        throw Object.assign(new Error('the records store is unavailable'), { status: 503, cause: err });
       }
     };
   }

@@ -61,7 +61,9 @@ async function connectRedis(url, { log, nodeId, keyPrefix = 'ride', graceMs }) {
     /** Whether the whole cluster is being stopped (its rooms close), not just this node. */
     clusterClosing: async () => {
       let timer;
-      const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('no answer in 1 s')), 1000); });
+      const late = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error('no answer in 1 s')), 1000);
+      });
       try {
         return (await Promise.race([pub.exists(clusterClosingKey(keyPrefix)), late])) === 1;
       } finally {

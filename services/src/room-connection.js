@@ -8,9 +8,9 @@ const { inTurn, attachBudget } = require('./guard');
  * Set up `socket`: `leave({ shared })` runs when it drops (after its earlier events), then its record goes;
  * `shared` is false when another node took the rider over, so that only what this node keeps of it goes. A node
  * that stops on purpose keeps its riders' places: they come back through another node. A connection this node
- * lets go because the others took it over (socket.data.takenOver) leaves nothing shared either. `address` is the client's
- * address as the per-address bounds count it. Returns the record of a connection recovered from a node that
- * stopped (its places), or null.
+ * lets go because the others took it over (socket.data.takenOver) leaves nothing shared either. `address` is
+ * the client's address as the per-address bounds count it. Returns the record of a connection recovered from a
+ * node that stopped (its places), or null.
  */
 function attachRoomConnection(socket, { registry, closing, leave, log, address }) {
   const recovered = (socket.recovered && socket.data.recovered) || null;
@@ -19,7 +19,8 @@ function attachRoomConnection(socket, { registry, closing, leave, log, address }
   attachBudget(socket);
   log.info({ nsp, sid: socket.id, address, recovered: !!recovered }, 'connected');
   if (registry && !recovered) {
-    registry.register(socket).catch((err) => log.error({ err, nsp, sid: socket.id }, 'registering the connection failed'));
+    registry.register(socket)
+      .catch((err) => log.error({ err, nsp, sid: socket.id }, 'registering the connection failed'));
   }
   socket.on('disconnect', (reason) => {
     const turn = socket.data.turn;

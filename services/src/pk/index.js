@@ -34,7 +34,9 @@ function attachPk(io, {
   const names = roomNames(pkRooms);
   const sweepMs = Math.max(10, Math.min(1000, raceIdleMs / 4, waitingMs / 4));
   const store = shared
-    ? createRedisPkRooms(names, { redis: shared.client, prefix: shared.keyPrefix, reportEveryMs: sweepMs, maxInstances })
+    ? createRedisPkRooms(names, {
+      redis: shared.client, prefix: shared.keyPrefix, reportEveryMs: sweepMs, maxInstances,
+    })
     : createMemoryPkRooms(names, { maxInstances });
   const registry = shared ? shared.registry : null;
   const lobby = createLobby({ nsp, store, shared, log });

@@ -116,7 +116,8 @@ function attachLobbyEvents(socket, { store, seats, lobby, log, publicBase, inRoo
     });
     if (!out || !out.changed) return;
     log.info({
-      nsp: NAMESPACE, room: p.roomName, instance: seen.id, race: out.race, riders: out.riders, paceRiders: out.paceRiders,
+      nsp: NAMESPACE, room: p.roomName, instance: seen.id, race: out.race, riders: out.riders,
+      paceRiders: out.paceRiders,
     }, 'race started');
     await store.forgetWaiting(seen.id);
     await store.watchRace(seen.id, out.race, Date.now());

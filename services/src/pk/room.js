@@ -13,7 +13,9 @@ const roomKey = (id) => `pk:${id}`;
 
 /** room1 to roomN: the four of the protocol unless a deployment serves more. */
 function roomNames(count = ROOM_NAMES.length) {
-  if (!(Number.isInteger(count) && count >= 1 && count <= MAX_ROOMS)) throw new Error(`pkRooms must be 1 to ${MAX_ROOMS}`);
+  if (!(Number.isInteger(count) && count >= 1 && count <= MAX_ROOMS)) {
+    throw new Error(`pkRooms must be 1 to ${MAX_ROOMS}`);
+  }
   return count === ROOM_NAMES.length ? ROOM_NAMES : Object.freeze([...Array(count).keys()].map((i) => `room${i + 1}`));
 }
 

@@ -14,7 +14,8 @@ function createWatch({ store, seats, lobby, log, raceIdleMs, waitingMs, closing,
 
   async function freeIdleRaces(now) {
     for (const { id, race, at } of await store.idleRaces(now - raceIdleMs)) {
-      const out = await store.mutate(id, (room) => (room && room.racing && room.race === race ? free(room) : { changed: false }));
+      const out = await store.mutate(id, (room) => (
+        room && room.racing && room.race === race ? free(room) : { changed: false }));
       await store.forgetRace(id, race);
       if (!out || !out.changed) continue;
       log.info({
@@ -32,7 +33,8 @@ function createWatch({ store, seats, lobby, log, raceIdleMs, waitingMs, closing,
       await store.forgetWaiting(id);
       if (!out || !out.changed) continue;
       log.info({
-        nsp: NAMESPACE, room: nameOf(id), instance: id, riders: out.members.length, waitedSeconds: Math.round((now - at) / 1000),
+        nsp: NAMESPACE, room: nameOf(id), instance: id, riders: out.members.length,
+        waitedSeconds: Math.round((now - at) / 1000),
       }, 'waiting room freed: not started in time');
       seats.letGo(id, out.members);
       lobby.changed();

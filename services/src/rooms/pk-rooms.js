@@ -211,7 +211,8 @@ function createRedisPkRooms(names, { redis, prefix, reportEveryMs = 1000, maxIns
         if (!out || !out.changed) return out;
         const data = JSON.stringify(out.close ? { ...newRoom(id), closed: true } : room);
         const close = out.close ? '1' : '0';
-        if (await redis.ridePkCas(key(id), liveKey, waitKey, v || '0', data, close, String(CLOSED_TTL_MS), id)) return out;
+        const stored = await redis.ridePkCas(key(id), liveKey, waitKey, v || '0', data, close, String(CLOSED_TTL_MS), id);
+        if (stored) return out;
         // Another node changed the instance in between: read it again and decide again.
         await new Promise((r) => setTimeout(r, Math.random() * 5 * (attempt + 1)));
       }
