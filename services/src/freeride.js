@@ -32,7 +32,10 @@ function attachFreeRide(io, path, {
 }) {
   const nsp = io.of(path);
   const rooms = shared
-    ? createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis: shared.client, prefix: shared.keyPrefix, nsp: path })
+    ? createRedisFreeRooms({
+      shardSize, maxRoomsPerAddress, redis: shared.client, prefix: shared.keyPrefix, nsp: path,
+      lost: () => shared.registry.restoreSoon('a shard lacks riders of this node'),
+    })
     : createMemoryFreeRooms({ shardSize, maxRoomsPerAddress });
   const registry = shared ? shared.registry : null;
 
@@ -53,7 +56,7 @@ function attachFreeRide(io, path, {
     socket.data.frReport = null;
     socket.leave(shard.key);
     if (!shared) {
-      rooms.release(shard, socket.data.address);
+      rooms.release(shard, socket.data.address, socket.id);
       return;
     }
     note(socket, null);
@@ -147,7 +150,7 @@ function attachFreeRide(io, path, {
       socket.data.frShard = shard;
       socket.data.frRoom = shard.name;
       socket.join(shard.key);
-      rooms.adopt(shard, socket.data.address);
+      rooms.adopt(shard, socket.data.address, socket.id);
     }
 
     // Every one is answered, whatever name it carries: the module waits for this answer to start its ride.

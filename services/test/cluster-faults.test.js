@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { io } = require('socket.io-client');
+const Redis = require('ioredis');
 const { startCluster } = require('../src/cluster');
 const helpers = require('./helpers');
 
@@ -68,6 +69,14 @@ test('Redis restarted with its state gone: every node writes back its riders; id
   reporting(t, free, 'shared');
   const freeIds = free.map((c) => c.id);
   for (const c of free) await listed(c, freeIds);
+  // A shard's member set lost on its own (the rest of the store intact): the nodes notice their riders missing.
+  const admin = new Redis(cluster.redisUrl);
+  try {
+    assert.equal(await admin.del('ride:fr:/sprite/roadRaceRoom:shared#0'), 1);
+  } finally {
+    admin.disconnect();
+  }
+  for (const c of free) await listed(c, freeIds, 8000);
 
   // A race of two real riders on different nodes and a pace rider, begun; a waiting room with one rider.
   const [owner, other] = [await onNode(0, '/sprite/PKRoom'), await onNode(1, '/sprite/PKRoom')];

@@ -54,8 +54,7 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
     const [[, markWasGone], [, wasMember]] = res;
     if (!started) return;
     if (markWasGone === 'OK') {
-      if (!restoring) restoring = restore().finally(() => { restoring = null; });
-      await restoring;
+      await restoreOnce('the mark of this node was gone');
     } else if (!wasMember) {
       // Taken over while this node did not beat: its riders are gone from the rooms.
       log.warn('this node was taken over by the others while it did not beat: letting its connections go');
@@ -63,8 +62,17 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
     }
   }
 
+  let lastRestore = 0;
+  function restoreOnce(why) {
+    if (!restoring) {
+      lastRestore = Date.now();
+      restoring = restore(why).finally(() => { restoring = null; });
+    }
+    return restoring;
+  }
+
   /** Write again what the store lost: every connection's record, then each namespace's rooms. */
-  async function restore() {
+  async function restore(why) {
     const since = Date.now();
     const p = redis.pipeline();
     for (const [sid, rec] of mirror) {
@@ -80,7 +88,7 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
         log.error({ err }, 'restoring rooms failed');
       }
     }
-    log.warn({ connections: mirror.size, rooms: counts, ms: Date.now() - since },
+    log.warn({ why, connections: mirror.size, rooms: counts, ms: Date.now() - since },
       'the shared store had lost its state: this node wrote back its connections and their rooms');
   }
 
@@ -153,6 +161,14 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
     /** `fn()` writes a namespace's rooms again after the store lost them; resolves to what it wrote. */
     onRestore(fn) {
       restoreHandlers.push(fn);
+    },
+    /**
+     * A sign that the store lost what this node wrote (a shard without its riders): write it back, unless that
+     * was done in the last few seconds.
+     */
+    restoreSoon(why) {
+      if (Date.now() - lastRestore < 5000) return;
+      track(restoreOnce(why)).catch((err) => log.error({ err }, 'writing back to the store failed'));
     },
     /** `fn()` lets this node's connections go: the others took it over. */
     onTakenOver(fn) {
