@@ -452,3 +452,22 @@ test('malformed input on every event gets no answer and changes nothing', () => 
   c.emit('isCanjoinRoom', { ...who('Cid'), roomName: 'room9' });
   assert.equal((await r).canJoin, 'false');
 }));
+
+test('twenty races of one lobby room run at once, each of five riders hearing only its own', () => withServer(async (srv) => {
+  const riders = [];
+  for (let i = 0; i < 100; i++) {
+    const s = await lobby(srv);
+    const list = await join(s, `R${i}`);
+    // Seated in turn: every fifth rider fills an instance, the next opens a new one.
+    assert.equal(list.length, (i % 5) + 1);
+    riders.push(s);
+  }
+  const races = [...Array(20).keys()].map((r) => riders.slice(5 * r, 5 * r + 5));
+  await Promise.all(races.map((members) => startRace(members[4], members)));
+  // One speed in every race at once: each reaches the five of its race and nobody else.
+  const heard = races.map((members) => Promise.all(members.map((s) => collect(s, 'changeNpcSpeed', 400))));
+  races.forEach((members) => members[0].emit('npcSpeed', { socketId: members[0].id, speed: '20', roomName: 'room1', isNpc: 'false' }));
+  for (const [r, got] of (await Promise.all(heard)).entries()) {
+    for (const list of got) assert.deepEqual(list.map((p) => p.socketId), [races[r][0].id]);
+  }
+}));
