@@ -19,8 +19,9 @@ function textFrame(text) {
 }
 
 /**
- * Connect to namespace `nsp` of the server at `port` over a websocket; resolves once the upgrade is answered, to
- * { socket, emit(event, payload), stopReading(), readToEnd(ms) }.
+ * Connect to namespace `nsp` of the server at `port` over a websocket; resolves once the namespace has accepted
+ * the connection (events sent before would be dropped), to { socket, emit(event, payload), stopReading(),
+ * readToEnd(ms) }.
  */
 function rawClient(port, nsp) {
   return new Promise((resolve, reject) => {
@@ -32,15 +33,22 @@ function rawClient(port, nsp) {
       socket.write(`GET /socket.io/?EIO=4&transport=websocket HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`
         + `Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: ${key}\r\nSec-WebSocket-Version: 13\r\n\r\n`);
     });
+    let upgraded = false;
     const onData = (d) => {
       head = Buffer.concat([head, d]);
-      if (head.indexOf('\r\n\r\n') < 0) return;
-      socket.off('data', onData);
-      if (!/^HTTP\/1\.1 101/.test(head.toString('latin1'))) {
-        reject(new Error(`no upgrade: ${head.toString('latin1').split('\r\n')[0]}`));
-        return;
+      if (!upgraded) {
+        if (head.indexOf('\r\n\r\n') < 0) return;
+        if (!/^HTTP\/1\.1 101/.test(head.toString('latin1'))) {
+          socket.off('data', onData);
+          reject(new Error(`no upgrade: ${head.toString('latin1').split('\r\n')[0]}`));
+          return;
+        }
+        upgraded = true;
+        socket.write(textFrame(`40${nsp},`));
       }
-      socket.write(textFrame(`40${nsp},`));
+      // The server's frames are not masked: its acceptance can be found as it is.
+      if (head.indexOf(`40${nsp},{`) < 0) return;
+      socket.off('data', onData);
       const emit = (event, payload) => socket.write(textFrame(`42${nsp},${JSON.stringify([event, payload])}`));
       resolve({
         socket,
