@@ -4,7 +4,22 @@
 const { nameOf } = require('../rooms/pk-rooms');
 const { NAMESPACE, roomKey, isParticipant } = require('./room');
 
+const LET_GO = 'pk:letGo';
+
 function createSeats({ nsp, store, registry, log, lobby }) {
+  const forgetSeats = (id, members) => {
+    for (const sid of members) {
+      const member = nsp.sockets.get(sid);
+      if (member && member.data.pkRoom === id) {
+        member.data.pkRoom = null;
+        member.data.pkSeen = null;
+      }
+    }
+  };
+  // The other nodes' members of an instance freed here forget their seat at once, so that none of them writes it
+  // back should the store lose its state later.
+  if (registry) nsp.on(LET_GO, (id, members) => Array.isArray(members) && forgetSeats(id, members));
+
   function note(socket, id) {
     if (!registry) return;
     registry.note(socket.id, 'pk', id)
@@ -77,12 +92,10 @@ function createSeats({ nsp, store, registry, log, lobby }) {
 
   /** The members of a freed instance are let go: no members of it any more, nothing is sent to them. */
   function letGo(id, members) {
-    for (const sid of members) {
-      const member = nsp.sockets.get(sid);
-      if (member && member.data.pkRoom === id) member.data.pkRoom = null;
-    }
-    // Members on other nodes leave the Socket.IO room too; their own record is checked on their next event.
+    forgetSeats(id, members);
+    // Members on other nodes leave the Socket.IO room and forget their seat too.
     nsp.in(roomKey(id)).socketsLeave(roomKey(id));
+    if (registry) nsp.serverSideEmit(LET_GO, id, members);
   }
 
   /**

@@ -158,8 +158,9 @@ redis.call('SET', KEYS[1], ARGV[2])
 return 1`;
 
 const MAX_TRIES = 50;
-// A closed instance stays readable (as closed) for a while, so that late events about it find it gone.
-const CLOSED_TTL_MS = 3600 * 1000;
+// A closed instance stays readable (as closed) for a while, so that events already on their way find it gone
+// (its members were told to forget it at once). Not longer: riders may open and close many.
+const CLOSED_TTL_MS = 60 * 1000;
 
 /** `reportEveryMs`: how often one node writes a race's report time at most (reports come every second). */
 function createRedisPkRooms(names, { redis, prefix, reportEveryMs = 1000, maxInstances = 10000 }) {
