@@ -22,6 +22,7 @@ std::unique_ptr<host::Runtime> racingRuntime() {
     s.virtualTime = true;
     s.seed = 7;
     s.dataDir = (std::filesystem::temp_directory_path() / "ride-bench-data").string();
+    std::filesystem::remove_all(s.dataDir);   // nothing recovered from an earlier run's rides
     auto rt = std::make_unique<host::Runtime>(s);
     rt->world().flush();
     rt->call("AppToOrvo", "obtainSceneType", "1");
@@ -73,14 +74,17 @@ void BM_Bike1Windowed1280x720CpuOneRenderThread(benchmark::State& state) {
         if (++frames % 30 == 0) rt->call("AppToOrvo", "obtainBleData", kReading);
         rt->frame(rt->frameTicks());
     }
-    state.counters["process_cpu_ms_per_frame"] = (bench::processCpuMs() - cpu0) / double(frames);
-    if (state.range(0) == 0) bench::goal(state, "process_cpu_ms_per_frame <= 12 on llvmpipe (default render scale)");
+    const double cpuMs = (bench::processCpuMs() - cpu0) / double(frames);
+    state.counters["process_cpu_ms_per_frame"] = cpuMs;
+    // llvmpipe at the default render scale; scale 1 for comparison.
+    if (state.range(0) == 0) bench::goal(state, {"race_frame_cpu_one_render_thread", 12, "ms"}, cpuMs);
     else state.SetLabel("render scale 1, for comparison");
 }
 
 } // namespace
 
 BENCHMARK(BM_Bike1Windowed1280x720CpuOneRenderThread)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+RIDE_BENCH_GOAL(BM_Bike1Windowed1280x720CpuOneRenderThread);
 
 // Bounded runs, so every measured frame falls inside the race (it lasts about four and a half
 // minutes of module time); wall time, since software GL draws on threads of its own.

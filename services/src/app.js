@@ -37,7 +37,8 @@ const DEFAULT_MAX_UNSENT_BYTES = 2 * 1024 * 1024;
  * shardSize (riders per free-ride shard), raceIdleMs (a racing head-to-head room without speed reports for
  * that long is freed), waitingMs (a waiting room not started within this is freed), maxRaces (head-to-head
  * instances open at once, beyond the filling one of each lobby room), maxUnsentBytes (a connection with more
- * output waiting for its client is cut), trustedProxies (addresses whose X-Forwarded-For names the client).
+ * output waiting for its client is cut), trustedProxies (addresses whose X-Forwarded-For names the client),
+ * uploadLimits (the sport record upload's bounds, see upload-gate.js).
  * Resolves to { port, host, url, close() }; close() tells free-ride clients "raceWillClose", closes every
  * connection and the database.
  */
@@ -60,6 +61,7 @@ async function startServer({
   maxRaces = DEFAULT_MAX_RACES,
   maxUnsentBytes = DEFAULT_MAX_UNSENT_BYTES,
   trustedProxies = [],
+  uploadLimits,
   logLevel = 'info',
   log = createLogger({ level: logLevel, base: { node: nodeId } }),
 } = {}) {
@@ -90,7 +92,9 @@ async function startServer({
   let health = null;
   // A database server may go away for a while (an embedded file cannot): then its records answer 503.
   const watched = database ? watchRecords(storage, { log }) : null;
-  const web = createWebHandler({ storage: watched ? watched.records : storage, log, health: () => health() });
+  const web = createWebHandler({
+    storage: watched ? watched.records : storage, log, health: () => health(), addressOf: limit.keyOf, uploadLimits,
+  });
   const server = http.createServer(createNodeRoutes({
     health: () => health(), next: web, log, recordsAway: watched ? watched.away : () => false,
   }));

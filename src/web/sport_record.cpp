@@ -1,10 +1,10 @@
 #include "web/sport_record.hpp"
 
+#include "engine/net/form_encoding.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "session/process_records.hpp"
 #include "session/scene_facts.hpp"
-#include "engine/net/form_encoding.hpp"
 #include "web/outbox.hpp"
 
 #include <array>
@@ -37,7 +37,7 @@ std::optional<std::string> uploadedMileage(std::string_view shown, std::string_v
 }
 
 std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& r, std::string_view accountId,
-                                                                 std::string sumMileage) {
+                                                                 std::string sumMileage, std::string_view watchType) {
     return {
         {"accountId", std::string(accountId)},
         {"startTime", r.startTime},
@@ -48,7 +48,39 @@ std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportReco
         {"turns", r.turns},
         {"paceList", engine::text::join(r.paceList)},
         {"rpmList", engine::text::join(r.rpmList)},
+        {"speedUnit", watchType == "1" ? "mph" : "km/h"},
     };
+}
+
+void encodeSportRecordForm(std::string& out, const SportRecord& r, std::string_view accountId, std::string_view sumMileage,
+                           std::string_view watchType) {
+    out.clear();
+    auto field = [&out](std::string_view name, std::string_view value) {
+        if (!out.empty()) out += '&';
+        engine::net::appendFormEscaped(out, name);
+        out += '=';
+        engine::net::appendFormEscaped(out, value);
+    };
+    // A list as join() writes it: texts apart by ",", each escaped where it stands.
+    auto list = [&out](std::string_view name, const std::vector<std::string>& items) {
+        if (!out.empty()) out += '&';
+        engine::net::appendFormEscaped(out, name);
+        out += '=';
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i) engine::net::appendFormEscaped(out, ",");
+            engine::net::appendFormEscaped(out, items[i]);
+        }
+    };
+    field("accountId", accountId);
+    field("startTime", r.startTime);
+    field("sumMileage", sumMileage);
+    field("sumDuration", r.sumDuration);
+    field("sumCalorie", r.sumCalorie);
+    field("deviceType", r.deviceType);
+    field("turns", r.turns);
+    list("paceList", r.paceList);
+    list("rpmList", r.rpmList);
+    field("speedUnit", watchType == "1" ? "mph" : "km/h");
 }
 
 bool postSportData(engine::World& world, const SportRecord& record) {
@@ -63,7 +95,7 @@ bool postSportData(engine::World& world, const SportRecord& record) {
     // The record replaces the ride's journal in one step: a crash in between can neither lose
     // the ride nor send it twice.
     const std::string ride = std::exchange(outbox.openRide, std::string());
-    outbox.add(engine::net::formEncode(sportRecordForm(record, ConfigP::accountId, std::move(*mileage))), ride);
+    outbox.add(engine::net::formEncode(sportRecordForm(record, ConfigP::accountId, std::move(*mileage), ConfigP::watchType)), ride);
     return true;
 }
 

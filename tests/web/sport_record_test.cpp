@@ -1,5 +1,6 @@
 #include "web/sport_record.hpp"
 
+#include "engine/net/form_encoding.hpp"
 #include "engine/net/http_client.hpp"
 #include "engine/util/text.hpp"
 #include "session/process_records.hpp"
@@ -108,7 +109,7 @@ protected:
     }
 };
 
-TEST_F(SportRecordUpload, SendsTheNineFieldsInOrderByteForByte) {
+TEST_F(SportRecordUpload, SendsTheFieldsInOrderByteForByte) {
     session::ConfigP::watchType = "1";
     auto req = upload(aSportRecord());
     EXPECT_EQ(req.method, "POST");
@@ -122,14 +123,16 @@ TEST_F(SportRecordUpload, SendsTheNineFieldsInOrderByteForByte) {
     EXPECT_EQ(key->find_first_not_of("0123456789abcdef"), std::string::npos) << *key;
     EXPECT_EQ(req.body,
               "accountId=10086&startTime=2024-03-05+07%3A08%3A09&sumMileage=4.99&sumDuration=1830&sumCalorie=87.5"
-              "&deviceType=1&turns=412&paceList=18.5%2C21%2C19.75&rpmList=60%2C72%2C70");
+              "&deviceType=1&turns=412&paceList=18.5%2C21%2C19.75&rpmList=60%2C72%2C70&speedUnit=mph");
 }
 
 TEST_F(SportRecordUpload, MetricDistanceTextIsSentUnchanged) {
     session::ConfigP::watchType = "0";
     SportRecord r = aSportRecord();
     r.shownDistance = "12.50";
-    EXPECT_EQ(field(upload(r).body, "sumMileage"), "12.50");
+    const std::string body = upload(r).body;
+    EXPECT_EQ(field(body, "sumMileage"), "12.50");
+    EXPECT_EQ(field(body, "speedUnit"), "km%2Fh");
 }
 
 TEST_F(SportRecordUpload, BoatSceneUploadsDeviceTypeTwo) {
@@ -143,7 +146,7 @@ TEST_F(SportRecordUpload, RideWithoutSamplesSendsEmptyLists) {
     r.paceList.clear();
     r.rpmList.clear();
     const std::string body = upload(r).body;
-    EXPECT_TRUE(body.ends_with("&turns=412&paceList=&rpmList=")) << body;
+    EXPECT_NE(body.find("&turns=412&paceList=&rpmList=&"), std::string::npos) << body;
 }
 
 TEST_F(SportRecordUpload, TextIsUtf8AndEscaped) {
@@ -242,3 +245,35 @@ TEST_F(SportRecordUpload, ASceneChangeBeforeTheAnswerCutsNothingOff) {
 }
 
 } // namespace
+
+// The journal writes its row with its own encoder, into a buffer it keeps between samples; a
+// recovered ride uploads that row as it stands, so it must be the upload's body byte for byte,
+// whatever the buffer held before.
+TEST(SportRecordForm, TheJournalsEncoderWritesTheUploadsBodyOverAnyEarlierOne) {
+    SportRecord plain;
+    plain.startTime = "2027-01-02 09:00:00";
+    plain.shownDistance = "1.25";
+    plain.sumCalorie = "12";
+    plain.deviceType = "1";
+    plain.sumDuration = "600";
+    plain.turns = "0";
+    plain.paceList = {"20.5", "21", "19.75"};
+    plain.rpmList = {"80", "81", "79"};
+    SportRecord odd = plain;
+    odd.startTime = "2027/01/02 9:00 +späť&=";
+    odd.turns = "a b,c";
+    odd.paceList = {"", "1,5", "速度", "%20"};
+    odd.rpmList = {};
+    SportRecord empty;
+    struct Case { const char* name; const SportRecord* record; const char* account; const char* mileage; const char* watchType; };
+    const Case cases[] = {
+        {"plain", &plain, "acc-1", "1.25", "0"},
+        {"escaped texts and lists, in miles", &odd, "user name&x=y", "4.99", "1"},
+        {"nothing shown yet", &empty, "", "", ""},
+    };
+    std::string body(300, 'x');   // what an earlier, longer sample left
+    for (const Case& c : cases) {
+        web::encodeSportRecordForm(body, *c.record, c.account, c.mileage, c.watchType);
+        EXPECT_EQ(body, engine::net::formEncode(web::sportRecordForm(*c.record, c.account, c.mileage, c.watchType))) << c.name;
+    }
+}
