@@ -7,6 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { startCluster } = require('../src/cluster');
 const { readOptions, stopOnSignals } = require('../src/command-line');
+const { createLogger } = require('../src/logger');
 
 const USAGE = `usage: cluster.js --port P --nodes N --data DIR [-- NODE OPTIONS...]
   --port P      port of HAProxy in front of the nodes (websocket and plain HTTP; 0 picks a free one)
@@ -49,21 +50,21 @@ function parse(argv) {
 async function main() {
   const opts = readOptions(parse, USAGE);
   if (!opts) return;
-  const log = (m) => process.stderr.write(`${new Date().toISOString()} cluster: ${m}\n`);
+  const log = createLogger({ base: { name: 'cluster' } });
   let cluster = null;
   const stopping = stopOnSignals((signal) => {
-    log(`${signal}: stopping`);
+    log.info({ signal }, 'stopping');
     // A signal during the start: the start stops what it made once it is done (below).
     if (!cluster) return;
     cluster.stop().then(() => process.exit(0), (err) => {
-      log(`stop failed: ${err.message}`);
+      log.error({ err }, 'stop failed');
       process.exit(1);
     });
   });
   try {
     cluster = await startCluster({ ...opts, log });
   } catch (err) {
-    log(`cannot start: ${err.message}`);
+    log.fatal({ err }, 'cannot start');
     process.exit(1);
   }
   if (stopping()) {
@@ -73,16 +74,16 @@ async function main() {
   for (const n of cluster.nodes) {
     process.stdout.write(`node ${n.index} pid ${n.pid} port ${n.port}\n`);
     n.child.exited.then(({ code, signal }) => {
-      if (!stopping()) log(`${n.name} (pid ${n.pid}) ended (${signal || `exit ${code}`}); the others go on`);
+      if (!stopping()) log.error({ node: n.name, pid: n.pid, code, signal }, 'node ended; the others go on');
     });
   }
   for (const [name, child] of Object.entries(cluster.children)) {
     child.exited.then(({ code, signal }) => {
-      if (!stopping()) log(`${name} ended (${signal || `exit ${code}`}); see ${cluster.logDir}`);
+      if (!stopping()) log.error({ process: name, code, signal, logDir: cluster.logDir }, 'ended');
     });
   }
   process.stdout.write(`listening ${cluster.url}\n`);
-  log(`logs in ${cluster.logDir}`);
+  log.info({ logDir: cluster.logDir }, 'started');
 }
 
 main();

@@ -21,7 +21,8 @@ function createConnectionLimit({ maxPerAddress, trustedProxies = new Set(), log,
       const t = now();
       if (!(t - (lastLogged.get(key) || -Infinity) < REFUSAL_LOG_INTERVAL_MS)) {
         lastLogged.set(key, t);
-        log(`refused connections from ${key}: ${maxPerAddress} open already (logged once a minute)`);
+        log.warn({ address: key, open: maxPerAddress },
+          'connections refused: too many from this address (logged once a minute)');
       }
       return callback('too many connections from this address', false);
     },

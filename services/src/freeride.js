@@ -32,24 +32,36 @@ function attachFreeRide(io, path, {
 }) {
   const nsp = io.of(path);
   const rooms = shared
-    ? createRedisFreeRooms({ shardSize, maxRoomsPerAddress, redis: shared.client, prefix: shared.keyPrefix, nsp: path })
+    ? createRedisFreeRooms({
+      shardSize, maxRoomsPerAddress, redis: shared.client, prefix: shared.keyPrefix, nsp: path,
+      lost: () => shared.registry.restoreSoon('a shard lacks riders of this node'),
+    })
     : createMemoryFreeRooms({ shardSize, maxRoomsPerAddress });
   const registry = shared ? shared.registry : null;
 
   function note(socket, shard) {
     if (!registry) return;
     const value = shard ? JSON.stringify({ name: shard.name, index: shard.index, key: shard.key }) : null;
-    registry.note(socket.id, 'fr', value).catch((err) => log(`${path} bookkeeping failed: ${err.message}`));
+    registry.note(socket.id, 'fr', value)
+      .catch((err) => log.error({ err, nsp: path, sid: socket.id }, 'shard bookkeeping failed'));
   }
 
-  async function leaveRoom(socket) {
+  /** The rider leaves its shard; with `shared` false only this node forgets it (another node has it now). */
+  async function leaveRoom(socket, { shared = true } = {}) {
     const shard = socket.data.frShard;
     if (!shard) return;
     socket.data.frShard = null;
     socket.data.frRoom = null;
     socket.data.nick = null;
+    socket.data.frReport = null;
     socket.leave(shard.key);
+    if (!shared) {
+      rooms.release(shard, socket.data.address, socket.id);
+      return;
+    }
     note(socket, null);
+    const seconds = Math.round((Date.now() - socket.data.rideSince) / 1000);
+    log.info({ nsp: path, sid: socket.id, room: shard.name, shard: shard.index, seconds }, 'ride ended');
     await rooms.leave(shard, socket.id, socket.data.address);
     nsp.to(shard.key).emit('whoLeaveRace', { socketId: socket.id });
   }
@@ -67,7 +79,8 @@ function attachFreeRide(io, path, {
       socket.emit('roomRefused', { room: name, reason: joined.refused });
       if (!socket.data.refusalLogged) {
         socket.data.refusalLogged = true;
-        log(`${path}: ${socket.data.address} refused room ${name}: ${joined.refused}`);
+        log.warn({ nsp: path, sid: socket.id, address: socket.data.address, room: name, reason: joined.refused },
+          'room refused (logged once per connection)');
       }
       return null;
     }
@@ -75,6 +88,8 @@ function attachFreeRide(io, path, {
     socket.data.frRoom = name;
     socket.join(joined.shard.key);
     note(socket, joined.shard);
+    socket.data.rideSince = Date.now();
+    log.info({ nsp: path, sid: socket.id, room: name, shard: joined.shard.index }, 'ride started');
     return joined.shard;
   }
 
@@ -102,12 +117,16 @@ function attachFreeRide(io, path, {
       .then((lists) => {
         for (const [key, raceDataList] of lists) target.to(key).emit('obtainPlayerTransform', { raceDataList });
       })
-      .catch((err) => log(`transform broadcast failed: ${err && err.stack ? err.stack : err}`))
+      .catch((err) => log.error({ err, nsp: path }, 'position lists failed'))
       .finally(() => { inFlight[mine] = false; });
   }, transformIntervalMs / slices);
 
   // A rider held by a node that stopped and never came back: it leaves its shard.
   if (registry) {
+    // The store lost its state: this node's riders go back into their shards, with their latest reports.
+    registry.onRestore(() => rooms.restore([...nsp.sockets.values()].filter((s) => s.data.frShard).map((s) => ({
+      shard: s.data.frShard, id: s.id, report: s.data.frReport, nick: s.data.nick,
+    }))));
     registry.onDrop(path, async (sid, rec) => {
       if (!rec.fr) return;
       const shard = JSON.parse(rec.fr);
@@ -121,18 +140,21 @@ function attachFreeRide(io, path, {
     socket.data.frShard = null;
     socket.data.address = addressOf(socket);
     socket.data.chat = new RateLimiter(3, 0.5);
-    const recovered = attachRoomConnection(socket, { registry, closing, leave: () => leaveRoom(socket), log, what: path });
+    const recovered = attachRoomConnection(socket, {
+      registry, closing, leave: (how) => leaveRoom(socket, how), log, address: socket.data.address,
+    });
     if (recovered && recovered.fr) {
       // Back through this node after its own stopped: the same id, the same shard.
       const shard = JSON.parse(recovered.fr);
+      socket.data.rideSince = Date.now();
       socket.data.frShard = shard;
       socket.data.frRoom = shard.name;
       socket.join(shard.key);
-      rooms.adopt(shard, socket.data.address);
+      rooms.adopt(shard, socket.data.address, socket.id);
     }
 
-    on(socket, 'requstStart', (payload) => {
-      if (!check(payload, { nickName: 'nickName' })) return;
+    // Every one is answered, whatever name it carries: the module waits for this answer to start its ride.
+    on(socket, 'requstStart', () => {
       socket.emit('mySocketId', { socketId: socket.id });
     }, log);
 
@@ -163,7 +185,7 @@ function attachFreeRide(io, path, {
       const shard = await ensureMember(socket, p.room);
       if (!shard) return;
       socket.data.nick = p.nickName;
-      await rooms.report(shard, socket.id, {
+      socket.data.frReport = {
         currentPoint: p.currentPoint,
         speed: p.speed,
         playerPath: p.playerPath,
@@ -174,7 +196,8 @@ function attachFreeRide(io, path, {
         gameModel: p.gameModel,
         watchType: p.watchType,
         socketId: socket.id,
-      });
+      };
+      await rooms.report(shard, socket.id, socket.data.frReport);
     }, log);
 
     on(socket, 'raceChat', async (payload) => {
@@ -192,9 +215,9 @@ function attachFreeRide(io, path, {
   return {
     namespace: nsp,
     rooms: rooms.sharded,
-    /** Tell everyone connected that the rooms close (not when one node of a cluster stops: the rooms go on). */
+    /** Tell this node's riders that the rooms close (not when one node of a cluster stops: the rooms go on). */
     announceClose() {
-      if (!shared) nsp.emit('raceWillClose', {});
+      nsp.local.emit('raceWillClose', {});
     },
     close() {
       clearInterval(timer);

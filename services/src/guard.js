@@ -35,13 +35,14 @@ const MAX_QUEUED_EVENTS = 64;
 
 /**
  * Run `task` after every earlier task of the same socket, so that its events take effect in the order they
- * came even when a handler waits for a shared store. Beyond MAX_QUEUED_EVENTS waiting, the event is dropped.
+ * came even when a handler waits for a shared store. Beyond MAX_QUEUED_EVENTS waiting, the event is dropped:
+ * the first of a spell of drops is logged, with how many the connection dropped so far.
  */
 function inTurn(socket, event, task, log) {
   const fail = (err) => {
-    if (log) log(`handler ${event} failed: ${err && err.stack ? err.stack : err}`);
+    if (log) log.error({ err, event, nsp: socket.nsp.name, sid: socket.id }, 'event handler failed');
   };
-  const turn = socket.data.turn || (socket.data.turn = { tail: null, queued: 0 });
+  const turn = socket.data.turn || (socket.data.turn = { tail: null, queued: 0, dropped: 0, dropping: false });
   if (turn.queued === 0) {
     // Nothing waiting: run at once, so an in-memory store answers within the same tick as before.
     try {
@@ -54,7 +55,16 @@ function inTurn(socket, event, task, log) {
     }
     return;
   }
-  if (turn.queued >= MAX_QUEUED_EVENTS) return;
+  if (turn.queued >= MAX_QUEUED_EVENTS) {
+    if (!turn.dropping && log) {
+      log.warn({ event, nsp: socket.nsp.name, sid: socket.id, queued: turn.queued, droppedSoFar: turn.dropped },
+        'events dropped: too many waiting for their turn');
+    }
+    turn.dropping = true;
+    turn.dropped += 1;
+    return;
+  }
+  turn.dropping = false;
   turn.queued += 1;
   turn.tail = turn.tail.then(task).catch(fail).finally(() => { turn.queued -= 1; });
 }
@@ -76,7 +86,7 @@ function on(socket, event, handler, log) {
       const payload = args[0];
       inTurn(socket, event, () => handler(payload), log);
     } catch (err) {
-      if (log) log(`handler ${event} failed: ${err && err.stack ? err.stack : err}`);
+      if (log) log.error({ err, event, nsp: socket.nsp.name, sid: socket.id }, 'event handler failed');
     }
   });
 }

@@ -4,11 +4,14 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { normalizePublicUrl } = require('./public-url');
+const { LEVELS } = require('./logger');
 
 const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transform-interval SECONDS] [--public-url URL]
                  [--max-connections-per-address N] [--max-rooms-per-address N] [--shard-size N]
-                 [--race-idle-timeout SECONDS] [--trusted-proxy ADDR]...
+                 [--race-idle-timeout SECONDS] [--waiting-room-timeout SECONDS] [--max-races N] [--max-unsent-kb N]
+                 [--trusted-proxy ADDR]...
                  [--database URL] [--redis URL] [--node-id NAME] [--pk-rooms N] [--recovery-grace SECONDS]
+                 [--log-level LEVEL]
   --port N                    port to listen on (default 8080; 0 picks a free port)
   --host ADDR                 address to listen on (default 127.0.0.1, loopback only)
   --data DIR                  folder of the record database (default: $XDG_DATA_HOME/ride-backend
@@ -22,6 +25,9 @@ const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transfo
   --shard-size N              riders per shard of a free-ride room (default 50)
   --race-idle-timeout SECS    a racing head-to-head room without speed reports for this long is freed
                               (default 60)
+  --waiting-room-timeout SECS a head-to-head waiting room not started within this is freed (default 120)
+  --max-races N               head-to-head race instances open at once, all rooms together (default 10000)
+  --max-unsent-kb N           a connection with more output (KiB) waiting for its client is cut (default 2048)
   --trusted-proxy ADDR        a proxy whose X-Forwarded-For names the client (repeatable; default none)
   --database URL              keep the records in PostgreSQL (postgres://USER@HOST:PORT/DB) instead of the
                               SQLite file in --data (or the environment's RIDE_DATABASE_URL)
@@ -29,7 +35,8 @@ const USAGE = `usage: server.js [--port N] [--host ADDR] [--data DIR] [--transfo
   --node-id NAME              this node's name in the health answer and in Redis (default node-<pid>)
   --pk-rooms N                head-to-head rooms room1 to roomN (default 4, the lobby's four)
   --recovery-grace SECS       with --redis: how long the riders of a stopped node may come back through
-                              another node with their places before they count as dropped (default 10)`;
+                              another node with their places before they count as dropped (default 10)
+  --log-level LEVEL           fatal, error, warn, info, debug, trace or silent (default info): JSON lines on stderr`;
 
 function defaultDataDir(env = process.env) {
   const base = env.XDG_DATA_HOME && path.isAbsolute(env.XDG_DATA_HOME)
@@ -47,6 +54,7 @@ function wholeNumber(name, v, min, max) {
 function parseOptions(argv, env = process.env) {
   const opts = {
     port: 8080, host: '127.0.0.1', dataDir: defaultDataDir(env), transformIntervalMs: 1200, trustedProxies: [],
+    logLevel: 'info',
   };
   for (let i = 0; i < argv.length; i++) {
     let arg = argv[i];
@@ -136,10 +144,29 @@ function parseOptions(argv, env = process.env) {
         opts.raceIdleMs = Math.round(s * 1000);
         break;
       }
+      case '--waiting-room-timeout': {
+        const v = next();
+        const s = Number(v);
+        if (!/^\d*\.?\d+$/.test(v) || !(s >= 1 && s <= 86400)) throw new Error(`bad ${arg}: ${v}`);
+        opts.waitingMs = Math.round(s * 1000);
+        break;
+      }
+      case '--max-unsent-kb':
+        opts.maxUnsentBytes = wholeNumber(arg, next(), 16, 1e6) * 1024;
+        break;
+      case '--max-races':
+        opts.maxRaces = wholeNumber(arg, next(), 1, 1e6);
+        break;
       case '--trusted-proxy': {
         const v = next();
         if (!net.isIP(v)) throw new Error(`bad ${arg}: ${v}`);
         opts.trustedProxies.push(v);
+        break;
+      }
+      case '--log-level': {
+        const v = next();
+        if (!LEVELS.includes(v)) throw new Error(`bad ${arg}: ${v} (one of ${LEVELS.join(', ')})`);
+        opts.logLevel = v;
         break;
       }
       case '-h':

@@ -4,6 +4,9 @@
 const Redis = require('ioredis');
 const { createNodeRegistry, createRecoveringAdapter } = require('./rooms/cluster-nodes');
 
+/** Set by whoever stops the whole cluster, before it stops the nodes. */
+const clusterClosingKey = (keyPrefix = 'ride') => `${keyPrefix}:cluster:closing`;
+
 /** The address without its password, for log lines. */
 function describeRedis(url) {
   try {
@@ -32,11 +35,11 @@ async function connectRedis(url, { log, nodeId, keyPrefix = 'ride', graceMs }) {
   for (const [name, client] of [['commands', pub], ['subscriber', sub]]) {
     client.on('error', (err) => {
       const text = `${name}: ${err.message}`;
-      if (text !== lastError) log(`redis ${where} ${text}`);
+      if (text !== lastError) log.error({ redis: where, client: name, err }, 'redis link failed');
       lastError = text;
     });
     client.on('ready', () => {
-      if (lastError) log(`redis ${where} ${name}: connected again`);
+      if (lastError) log.info({ redis: where, client: name }, 'redis link works again');
       lastError = null;
     });
   }
@@ -55,6 +58,18 @@ async function connectRedis(url, { log, nodeId, keyPrefix = 'ride', graceMs }) {
     registry,
     adapter: createRecoveringAdapter(pub, sub, { key: `${keyPrefix}-sio`, requestsTimeout: 3000 }, registry),
     ping: () => pub.ping(),
+    /** Whether the whole cluster is being stopped (its rooms close), not just this node. */
+    clusterClosing: async () => {
+      let timer;
+      const late = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error('no answer in 1 s')), 1000);
+      });
+      try {
+        return (await Promise.race([pub.exists(clusterClosingKey(keyPrefix)), late])) === 1;
+      } finally {
+        clearTimeout(timer);
+      }
+    },
     async close() {
       await registry.close();
       await Promise.allSettled([pub.quit(), sub.quit()]);
@@ -62,4 +77,4 @@ async function connectRedis(url, { log, nodeId, keyPrefix = 'ride', graceMs }) {
   };
 }
 
-module.exports = { connectRedis, describeRedis };
+module.exports = { connectRedis, describeRedis, clusterClosingKey };

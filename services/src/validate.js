@@ -40,6 +40,53 @@ function text(max, { allowEmpty = false } = {}) {
   };
 }
 
+/** Well-formed text of at most `max` code points (an emoji is one, though two UTF-16 units). */
+function withinCodePoints(t, max) {
+  if (t.length <= max) return true;
+  let n = 0;
+  for (const _ of t) if (++n > max) return false;
+  return true;
+}
+
+/** Text of at most `max` characters (code points), not only blanks, no control characters. */
+function line(max) {
+  return (v) => {
+    const t = asText(v);
+    if (t === undefined || CONTROL.test(t) || t.trim() === '' || !withinCodePoints(t, max)) return undefined;
+    return t;
+  };
+}
+
+const BLANKS = /[\s\u0000-\u001f\u007f-\u009f]+/g;
+const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+/**
+ * A name the server shows to others: never refused, cleaned instead. Control characters and runs of blanks become
+ * one space, the ends are trimmed, a longer name is cut to `max` code points without splitting a character (an
+ * emoji with its modifiers stays whole), and a name with nothing left, or no text at all, is `fallback`.
+ */
+function displayName(max, fallback) {
+  return (v) => {
+    const raw = asText(v);
+    if (raw === undefined) return fallback;
+    if (raw.length <= max && !CONTROL.test(raw) && !/^\s|\s$|\s\s/.test(raw) && raw !== '') return raw;
+    const t = raw.replace(BLANKS, ' ').trim();
+    if (t === '') return fallback;
+    if (withinCodePoints(t, max)) return t;
+    let out = '';
+    let points = 0;
+    for (const { segment } of graphemes.segment(t)) {
+      const n = [...segment].length;
+      if (points + n > max) break;
+      out += segment;
+      points += n;
+    }
+    // A single character longer than the bound (stacked marks): its first code points.
+    if (out === '') out = [...t].slice(0, max).join('');
+    return out.trim() || fallback;
+  };
+}
+
 const DECIMAL = /^[+-]?(\d+(\.\d*)?|\.\d+)$/;
 const INTEGER = /^\d+$/;
 
@@ -82,11 +129,11 @@ const roomName = (v) => {
 };
 
 const FIELDS = Object.freeze({
-  nickName: text(LIMITS.nickName),
+  nickName: displayName(LIMITS.nickName, 'Rider'),
   accountId: text(LIMITS.accountId),
   avatar: text(LIMITS.avatar, { allowEmpty: true }),
   socketId: text(LIMITS.socketId),
-  message: text(LIMITS.message),
+  message: line(LIMITS.message),
   roomName,
   room: roomName,
   speed: decimal(0, 1000),
@@ -121,4 +168,6 @@ function check(payload, schema) {
   return out;
 }
 
-module.exports = { LIMITS, FIELDS, check, asText, boolean, isPlainObject, decimal, integer, text };
+module.exports = {
+  LIMITS, FIELDS, check, asText, boolean, isPlainObject, decimal, integer, text, line, displayName,
+};

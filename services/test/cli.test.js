@@ -14,22 +14,28 @@ test('options: defaults, values and refusals', () => {
   const env = { XDG_DATA_HOME: '/data/home' };
   assert.deepEqual(parseOptions([], env), {
     port: 8080, host: '127.0.0.1', dataDir: '/data/home/ride-backend', transformIntervalMs: 1200, trustedProxies: [],
+    logLevel: 'info',
   });
   assert.equal(defaultDataDir({}), path.join(os.homedir(), '.local', 'share', 'ride-backend'));
   const o = parseOptions(['--port', '0', '--data', '/tmp/x', '--transform-interval', '0.25', '--host=::1'], env);
-  assert.deepEqual(o, { port: 0, host: '::1', dataDir: '/tmp/x', transformIntervalMs: 250, trustedProxies: [] });
+  assert.deepEqual(o, {
+    port: 0, host: '::1', dataDir: '/tmp/x', transformIntervalMs: 250, trustedProxies: [], logLevel: 'info',
+  });
   const bounds = parseOptions(['--max-connections-per-address', '8', '--max-rooms-per-address=2', '--shard-size', '5',
     '--race-idle-timeout', '1.5', '--trusted-proxy', '127.0.0.1', '--trusted-proxy', '::1',
-    '--public-url', 'https://rides.example.test/base/'], env);
+    '--public-url', 'https://rides.example.test/base/', '--log-level', 'debug', '--waiting-room-timeout', '30',
+    '--max-races', '200', '--max-unsent-kb', '512'], env);
   assert.deepEqual(bounds, {
     port: 8080, host: '127.0.0.1', dataDir: '/data/home/ride-backend', transformIntervalMs: 1200,
     maxConnectionsPerAddress: 8, maxRoomsPerAddress: 2, shardSize: 5, raceIdleMs: 1500,
-    trustedProxies: ['127.0.0.1', '::1'], publicUrl: 'https://rides.example.test/base',
+    trustedProxies: ['127.0.0.1', '::1'], publicUrl: 'https://rides.example.test/base', logLevel: 'debug',
+    waitingMs: 30000, maxRaces: 200, maxUnsentBytes: 512 * 1024,
   });
   for (const bad of [['--port', 'x'], ['--port', '70000'], ['--port'], ['--transform-interval', '0'], ['--what'],
     ['--max-connections-per-address', '0'], ['--shard-size', '-1'], ['--max-rooms-per-address', '1.5'],
     ['--race-idle-timeout', '0'], ['--trusted-proxy', 'proxy.local'], ['--public-url', 'ftp://x/'],
-    ['--public-url', 'http://x/?q=1']]) {
+    ['--public-url', 'http://x/?q=1'], ['--log-level', 'loud'], ['--log-level'],
+    ['--waiting-room-timeout', '0'], ['--max-races', '0'], ['--max-unsent-kb', '8']]) {
     assert.throws(() => parseOptions(bad, env), undefined, bad.join(' '));
   }
 });

@@ -27,6 +27,17 @@ async function getJson(port, p) {
   return { status: res.status, body: await res.json() };
 }
 
+/** The log lines of node `i` once one of them satisfies `until` (a node writes its log a moment later). */
+async function logLines(cluster, i, until, ms = 5000) {
+  const file = path.join(cluster.logDir, `${cluster.nodes[i].name}.log`);
+  const end = Date.now() + ms;
+  for (;;) {
+    const lines = fs.readFileSync(file, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+    if (lines.some(until) || Date.now() > end) return lines;
+    await sleep(100);
+  }
+}
+
 const FORM = new URLSearchParams({
   accountId: 'cluster-rider', startTime: '2026-03-04 05:06:07', sumMileage: '3.25', sumDuration: '600',
   sumCalorie: '41.00', deviceType: '1', turns: '12', paceList: '20.5,21.0', rpmList: '70,72',
@@ -67,7 +78,7 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
       const { eventLoopDelayMs, ...rest } = body;
       assert.ok(eventLoopDelayMs.p50 <= eventLoopDelayMs.p99 && eventLoopDelayMs.p99 <= eventLoopDelayMs.max, JSON.stringify(body));
       assert.deepEqual(rest, {
-        ok: true, node: n.name, checks: { records: 'up', redis: 'up' },
+        ok: true, serving: true, node: n.name, checks: { records: 'up', redis: 'up' },
         connections: { '/sprite/PKRoom': 0, '/sprite/roadRaceRoom': 0, '/sprite/boatRaceRoom': 0 },
       });
     }
@@ -170,15 +181,16 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
       c.emit('isCanjoinRoom', seatAsk(`r${i}`));
       assert.deepEqual(await next(c, 'pkCanJoin'), { canJoin: 'true' });
     }
-    // Two riders, one on each node, ask for the last seat at once: exactly one gets it.
+    // Two riders, one on each node, ask for the last seat at once: exactly one gets it, the other opens the room's
+    // next instance.
     const last = [await onNode(0, '/sprite/PKRoom'), await onNode(1, '/sprite/PKRoom')];
-    const answers = last.map((c) => next(c, 'pkCanJoin', 3000));
+    const answers = last.map((c) => next(c, 'currentRoomPlayerInfo', 3000));
     last.forEach((c, i) => c.emit('isCanjoinRoom', seatAsk(`last${i}`)));
-    const got = (await Promise.all(answers)).map((a) => a.canJoin);
-    assert.deepEqual([...got].sort(), ['false', 'true']);
-    const fifth = last[got.indexOf('true')];
+    const sizes = (await Promise.all(answers)).map((a) => parseList(a).length);
+    assert.deepEqual([...sizes].sort(), [1, 5]);
+    const fifth = last[sizes.indexOf(5)];
     riders.push(fifth);
-    last[got.indexOf('false')].disconnect();
+    last[sizes.indexOf(1)].disconnect();
     // Everyone moves to the race and sees the same list in the same order, whatever node it is on.
     const goes = riders.map((c) => next(c, 'goToPk', 3000));
     fifth.emit('goPkScene', { roomName: 'room1' });
@@ -300,7 +312,11 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
     assert.deepEqual(await next(stayer, 'playerLeaveRoom', 12000), { socketId: leaverId });
     // The idle race of the killed node is freed by the node left, and the one that reports goes on.
     await freed;
-    assert.match(fs.readFileSync(path.join(cluster.logDir, `${cluster.nodes[1].name}.log`), 'utf8'), /room4 freed/);
+    const lines = await logLines(cluster, 1, (l) => 'letGo' in l);
+    assert.ok(lines.some((l) => l.msg === 'race ended: freed without speed reports' && l.room === 'room4'));
+    // The waiting-room rider and the idle race's owner never came back; every one of the others did.
+    const takeOver = lines.find((l) => 'letGo' in l);
+    assert.deepEqual([takeOver.letGo, takeOver.cameBack], [2, dropAt.size], takeOver.msg);
     const info = next(racers[1], 'pkRoomUsersInfo');
     racers[1].emit('roomUsers', { roomName: 'room2' });
     assert.deepEqual(parseList(await info).map((x) => x.socketId), ids);
@@ -330,9 +346,24 @@ test('bin/cluster.js prints one line per node and stops everything on SIGTERM', 
       return { pid: Number(m[2]), port: Number(m[3]) };
     });
     for (const n of nodes) assert.equal((await getJson(n.port, '/health')).status, 200);
+    // The whole cluster stops: its rooms close, and every free rider is told so, on whichever node it is.
+    const front = /^listening (http:\/\/127\.0\.0\.1:\d+)$/m.exec(out)[1];
+    const riders = await Promise.all(nodes.map(async (n, i) => {
+      const c = io(`http://127.0.0.1:${n.port}/sprite/roadRaceRoom`, { transports: ['websocket'], forceNew: true, reconnection: false });
+      await next(c, 'connect');
+      c.emit('requstStart', { nickName: `R${i}` });
+      await next(c, 'mySocketId');
+      return c;
+    }));
+    assert.equal((await fetch(`${front}/health`)).status, 200);
+    const told = riders.map((c) => next(c, 'raceWillClose', 10000));
     const exited = new Promise((r) => child.once('exit', (code) => r(code)));
     child.kill('SIGTERM');
+    await Promise.all(told);
+    riders.forEach((c) => c.disconnect());
     assert.equal(await exited, 0);
+    // The proxy logged the request that went through it.
+    assert.match(fs.readFileSync(path.join(dataDir, 'logs', 'haproxy.log'), 'utf8'), /ride nodes\/node\d .*"GET \/health HTTP\/1\.1"/);
     for (const n of nodes) assert.throws(() => process.kill(n.pid, 0), { code: 'ESRCH' });
     await assert.rejects(fetch(`http://127.0.0.1:${nodes[0].port}/health`));
   } finally {

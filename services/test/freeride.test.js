@@ -35,12 +35,50 @@ async function announce(s, others, name, room) {
   return Promise.all(seen);
 }
 
-test('"requstStart" is answered with "mySocketId" on both free-ride endpoints', () => withServer(async (srv) => {
+test('every "requstStart" is answered with "mySocketId" on both free-ride endpoints, whatever its name', () => withServer(async (srv) => {
+  // The module waits for this answer to start its ride: a name the server would not relay is no reason to refuse.
+  const payloads = [{ nickName: 'Ann' }, { nickName: '' }, { nickName: '   ' }, { nickName: 'A\tnn' },
+    { nickName: 'x'.repeat(65) }, { nickName: '😀'.repeat(33) }, { nickName: {} }, {}, null, 'text'];
   for (const ns of [ROAD, BOAT]) {
     const s = await srv.connect(ns);
-    const id = next(s, 'mySocketId');
-    s.emit('requstStart', { nickName: 'Ann' });
-    assert.deepEqual(await id, { socketId: s.id });
+    for (const p of payloads) {
+      const id = next(s, 'mySocketId');
+      s.emit('requstStart', p);
+      assert.deepEqual(await id, { socketId: s.id }, JSON.stringify(p));
+    }
+  }
+}));
+
+test('names are cleaned and cut, never refused; chat lines count characters, not UTF-16 units', () => withServer(async (srv) => {
+  const a = await rider(srv);
+  const b = await rider(srv);
+  await announce(a, [], 'Ann');
+  await announce(b, [a], 'Bob');
+  const cases = [
+    ['', 'Rider'],
+    ['  \t ', 'Rider'],
+    ['Ann\tLee', 'Ann Lee'],
+    ['  Ann   Lee  ', 'Ann Lee'],
+    ['x'.repeat(65), 'x'.repeat(64)],
+    ['😀'.repeat(33), '😀'.repeat(33)],
+    ['😀'.repeat(65), '😀'.repeat(64)],
+    // A thumb with its skin tone is two code points: it is kept whole or not at all.
+    [`${'x'.repeat(63)}👍🏽`, 'x'.repeat(63)],
+    ['Ann\u0000\u0085', 'Ann'],
+  ];
+  for (const [sent, shown] of cases) {
+    const announced = next(a, 'otherInRoomModel_0');
+    b.emit('otherInRoomModel_0', { ...model(b, 'Bob'), nickName: sent });
+    assert.equal((await announced).nickName, shown, JSON.stringify(sent));
+    b.emit('sendPlayerTransform', { ...report('Bob', '20', '1'), nickName: sent });
+    const list = await nextWhere(a, 'obtainPlayerTransform', (p) => p.raceDataList.some((e) => e.socketId === b.id && e.nickName === shown));
+    assert.ok(list);
+  }
+  // The module's input allows 200 characters; 200 emoji are 400 UTF-16 units.
+  for (const message of ['😀'.repeat(200), `${'é'.repeat(199)}👍`]) {
+    const chat = next(a, 'sendMessage');
+    b.emit('raceChat', { nickName: 'Bob', room: 'bikeRoom1', message });
+    assert.equal((await chat).message, message);
   }
 }));
 
@@ -238,9 +276,8 @@ test('malformed input on every free-ride event gets no answer and changes nothin
   const m = model(b, 'Bob');
   const r = report('Bob', '99', '9');
   const bad = {
-    requstStart: [{}, { nickName: '' }, { nickName: 'x'.repeat(65) }, { nickName: {} }],
     otherInRoomModel_0: [{ ...m, playerPath: '4' }, { ...m, playerPath: '-1' }, { ...m, currentPoint: '1.5' },
-      { ...m, room: 'bike room' }, { ...m, room: '' }, { ...m, nickName: 'x'.repeat(65) }, { ...m, avator: [] },
+      { ...m, room: 'bike room' }, { ...m, room: '' }, { ...m, avator: [] },
       { ...m, gameModel: 'boat' }, { ...m, watchType: 'metric' }, { ...m, socketId: 'x'.repeat(65) },
       (({ room, ...rest }) => rest)(m)],
     sendPlayerTransform: [{ ...r, speed: 'fast' }, { ...r, speed: '-1' }, { ...r, distance: 'NaN' }, { ...r, speed: '1e400' },

@@ -5,18 +5,20 @@ const os = require('node:os');
 const path = require('node:path');
 const { io } = require('socket.io-client');
 const { startServer } = require('../src/app');
+const { createLogger } = require('../src/logger');
 
 const QUIET_MS = 150;
 
 async function startTestServer(opts = {}) {
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ride-backend-test-'));
+  // Every line the server logs, as the object its JSON text holds.
   const logs = [];
   const service = await startServer({
     port: 0,
     host: '127.0.0.1',
     dataDir,
     transformIntervalMs: 100,
-    log: (m) => logs.push(m),
+    log: createLogger({ level: 'debug', stream: { write: (line) => logs.push(JSON.parse(line)) } }),
     ...opts,
   });
   const clients = [];

@@ -37,7 +37,7 @@ test('connections per address are bounded; other addresses still connect, and a 
       assert.equal(typeof refused, 'string', 'the sixth connection from one address is refused');
       const polling = await tryConnect(srv, '127.0.0.1', ROAD, { transports: ['polling'] });
       assert.equal(typeof polling, 'string', 'long-polling is bounded too');
-      assert.equal(srv.logs.filter((l) => /refused connections from 127\.0\.0\.1/.test(l)).length, 1, 'logged once');
+      assert.equal(srv.logs.filter((l) => /connections refused/.test(l.msg) && l.address === '127.0.0.1').length, 1, 'logged once');
 
       const other = await tryConnect(srv, '127.0.0.2');
       assert.equal(typeof other, 'object', 'another address connects');

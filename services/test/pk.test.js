@@ -92,7 +92,7 @@ test('admission: joiner gets "pkCanJoin" and the full list, others "playerJoinRo
   assert.equal(b.received.filter((r) => r.event === 'playerJoinRoom').length, 0);
 }));
 
-test('pace riders: "joinNpc" to every member, never beyond 5, then admission is refused', () => withServer(async (srv) => {
+test('pace riders: "joinNpc" to every member, never beyond 5; the next rider opens a new instance of the room', () => withServer(async (srv) => {
   const [a, b] = await seated(srv, ['Ann', 'Bob']);
   const npcIds = [];
   for (let i = 0; i < 3; i++) {
@@ -111,20 +111,18 @@ test('pace riders: "joinNpc" to every member, never beyond 5, then admission is 
   const extra = collect(a, 'joinNpc');
   b.emit('giveOnePerson', { roomName: 'room1' });
   assert.equal((await extra).length, 0);
-  // Refused admission.
+  // The full waiting room is no longer the one the lobby fills: the next rider of "room1" opens a new one.
   const c = await lobby(srv);
-  const refused = next(c, 'pkCanJoin');
-  const noList = collect(c, 'currentRoomPlayerInfo');
-  c.emit('isCanjoinRoom', who('Cid'));
-  assert.deepEqual(await refused, { canJoin: 'false' });
-  assert.equal((await noList).length, 0);
+  assert.deepEqual(roomState(greeting(c, 'pkRoomInfo'), 'room1'), { roomName: 'room1', playerCount: '0', isAllowIn: 'true' });
+  const unheard = collect(a, 'playerJoinRoom');
+  assert.deepEqual((await join(c, 'Cid')).map((p) => p.socketId), [c.id]);
+  assert.deepEqual(await unheard, []);
   const infoNow = next(c, 'pkRoomInfo');
   a.emit('leaveTheRoom', { roomName: 'room1' });
-  const state = roomState(await infoNow, 'room1');
-  assert.equal(state.playerCount, '4');
+  assert.equal(roomState(await infoNow, 'room1').playerCount, '1');
 }));
 
-test('race: "goToPk" once, racing room refuses joiners, participants, readiness, "gameBegin" from the owner', () => withServer(async (srv) => {
+test('race: "goToPk" once, joiners go to a new instance, participants, readiness, "gameBegin" from the owner', () => withServer(async (srv) => {
   const [a, b] = await seated(srv, ['Ann', 'Bob']);
   const npcId = (await addPaceRider(a)).socketId;
   await startRace(a, [a, b]);
@@ -133,10 +131,8 @@ test('race: "goToPk" once, racing room refuses joiners, participants, readiness,
   assert.equal((await again).length, 0);
 
   const c = await lobby(srv);
-  assert.equal(roomState(greeting(c, 'pkRoomInfo'), 'room1').isAllowIn, 'false');
-  const refused = next(c, 'pkCanJoin');
-  c.emit('isCanjoinRoom', who('Cid'));
-  assert.equal((await refused).canJoin, 'false');
+  assert.deepEqual(roomState(greeting(c, 'pkRoomInfo'), 'room1'), { roomName: 'room1', playerCount: '0', isAllowIn: 'true' });
+  assert.deepEqual((await join(c, 'Cid')).map((p) => p.socketId), [c.id]);
 
   // Same participant list, in the same order, for every member.
   const ua = next(a, 'pkRoomUsersInfo');
@@ -246,7 +242,7 @@ test('pace riders\' avatars come from the configured public address, never from 
   }
 });
 
-test('leaving: "leaveTheRoom" and a dropped member send "playerLeaveRoom"; the room is free again after the last', () => withServer(async (srv) => {
+test('leaving: "leaveTheRoom" and a dropped member send "playerLeaveRoom"; the race ends with the last', () => withServer(async (srv) => {
   const [a, b, c] = await seated(srv, ['Ann', 'Bob', 'Cid']);
   await addPaceRider(a);
   await startRace(a, [a, b, c]);
@@ -262,15 +258,12 @@ test('leaving: "leaveTheRoom" and a dropped member send "playerLeaveRoom"; the r
   b.disconnect(); // a drop
   assert.deepEqual(await la, { socketId: bId });
 
-  const watcher = await lobby(srv);
-  assert.equal(roomState(greeting(watcher, 'pkRoomInfo'), 'room1').isAllowIn, 'false');
-  const freed = next(watcher, 'pkRoomInfo');
   a.disconnect();
-  const state = roomState(await freed, 'room1');
-  assert.equal(state.playerCount, '0');
-  assert.equal(state.isAllowIn, 'true');
-  const list = await join(watcher, 'Wes');
-  assert.deepEqual(list.map((p) => p.socketId), [watcher.id]);
+  const deadline = Date.now() + 2000;
+  while (!srv.logs.some((l) => l.msg === 'race ended: its last rider left') && Date.now() < deadline) await sleep(20);
+  assert.ok(srv.logs.some((l) => l.msg === 'race ended: its last rider left' && l.room === 'room1'));
+  const watcher = await lobby(srv);
+  assert.deepEqual((await join(watcher, 'Wes')).map((p) => p.socketId), [watcher.id]);
 }));
 
 test('the lobby stays open: lone members\' "goPkScene" starts nothing; a full room or an owner with company does', () => withServer(async (srv) => {
@@ -301,25 +294,95 @@ test('the lobby stays open: lone members\' "goPkScene" starts nothing; a full ro
   await startRace(owner, [owner], 'room2');
 }));
 
-test('a racing room in which nobody reports a speed is freed; reports keep it racing', () => withServer(async (srv) => {
+test('a race in which no real rider reports its own speed is freed, whatever pace speeds the owner sends', () => withServer(async (srv) => {
   const [a, b] = await seated(srv, ['Ann', 'Bob']);
+  const npc = await addPaceRider(a);
   await startRace(a, [a, b]);
-  const watcher = await lobby(srv);
-  // Reports every 100 ms for 900 ms, three idle periods: the room stays closed.
+  const freedLine = () => srv.logs.find((l) => l.msg === 'race ended: freed without speed reports' && l.room === 'room1');
+  // Own speeds every 100 ms for 900 ms, three idle periods: the race goes on.
   for (let i = 0; i < 9; i++) {
-    a.emit('npcSpeed', { socketId: a.id, accountId: 'acc-Ann', speed: '20', roomName: 'room1', isNpc: 'false' });
+    b.emit('npcSpeed', { socketId: b.id, accountId: 'acc-Bob', speed: '20', roomName: 'room1', isNpc: 'false' });
     await sleep(100);
   }
-  assert.equal(roomState(watcher.received.filter((r) => r.event === 'pkRoomInfo').pop().args[0], 'room1').isAllowIn, 'false');
-  // Then silence: freed, and the idle members are no longer in it.
-  const freed = await nextWhere(watcher, 'pkRoomInfo', (p) => roomState(p, 'room1').isAllowIn === 'true', 2000);
-  assert.equal(roomState(freed, 'room1').playerCount, '0');
-  assert.ok(srv.logs.some((l) => /room1 freed/.test(l)));
+  assert.equal(freedLine(), undefined);
+  // Then only the owner's pace-rider speeds, as its module sends them whether anyone rides or not: freed.
+  const paced = setInterval(() => {
+    a.emit('npcSpeed', { socketId: npc.socketId, accountId: npc.accountId, speed: '30', roomName: 'room1', isNpc: 'True' });
+  }, 50);
+  try {
+    const deadline = Date.now() + 2000;
+    while (!freedLine() && Date.now() < deadline) await sleep(20);
+  } finally {
+    clearInterval(paced);
+  }
+  assert.ok(freedLine());
+  // The idle members are no longer in it.
   const quiet = collect(a, 'pkRoomUsersInfo');
   a.emit('roomUsers', { socketId: a.id, roomName: 'room1' });
   assert.deepEqual(await quiet, []);
-  assert.deepEqual(await join(watcher, 'Wes'), [{ nickName: 'Wes', socketId: watcher.id, accountId: 'acc-Wes', avatar: 'http://img/Wes.jpg' }]);
 }, { raceIdleMs: 300 }));
+
+test('four idle sockets do not close the lobby: every rider is seated, stuck waiting rooms free their seats', () => withServer(async (srv) => {
+  // One socket per room fills its waiting room with pace riders and never starts it.
+  const squatters = [];
+  for (const room of ['room1', 'room2', 'room3', 'room4']) {
+    const [s] = await seated(srv, [`Sq-${room}`], room);
+    for (let i = 0; i < 4; i++) await addPaceRider(s, room);
+    squatters.push(s);
+  }
+  // Everyone else is still seated, in new instances of the same rooms, and two of them race.
+  const c = await lobby(srv);
+  assert.deepEqual(parseList(greeting(c, 'pkRoomInfo')).map((r) => [r.playerCount, r.isAllowIn]),
+    [['0', 'true'], ['0', 'true'], ['0', 'true'], ['0', 'true']]);
+  const [d, e] = await seated(srv, ['Dan', 'Eve'], 'room2');
+  await startRace(d, [d, e], 'room2');
+  const speeds = next(e, 'changeNpcSpeed');
+  const unheard = collect(squatters[1], 'changeNpcSpeed');
+  d.emit('npcSpeed', { socketId: d.id, speed: '20', roomName: 'room2', isNpc: 'false' });
+  assert.equal((await speeds).socketId, d.id);
+  assert.deepEqual(await unheard, []);
+  // The stuck waiting rooms free their seats after the waiting time; the race goes on.
+  const deadline = Date.now() + 3000;
+  const freed = () => srv.logs.filter((l) => l.msg === 'waiting room freed: not started in time');
+  while (freed().length < 4 && Date.now() < deadline) await sleep(20);
+  assert.deepEqual(freed().map((l) => l.room).sort(), ['room1', 'room2', 'room3', 'room4']);
+  const quiet = collect(squatters[0], 'pkRoomUsersInfo');
+  squatters[0].emit('roomUsers', { roomName: 'room1' });
+  assert.deepEqual(await quiet, []);
+  const still = next(e, 'pkRoomUsersInfo');
+  e.emit('roomUsers', { roomName: 'room2' });
+  assert.deepEqual(parseList(await still).map((p) => p.socketId), [d.id, e.id]);
+}, { waitingMs: 800 }));
+
+test('race instances open at once are bounded: beyond, admission is refused and logged', () => withServer(async (srv) => {
+  for (const name of ['Ann', 'Bob']) {
+    const [s] = await seated(srv, [name]);
+    for (let i = 0; i < 4; i++) await addPaceRider(s);
+  }
+  const c = await lobby(srv);
+  const refused = next(c, 'pkCanJoin');
+  c.emit('isCanjoinRoom', who('Cid'));
+  assert.deepEqual(await refused, { canJoin: 'false' });
+  assert.ok(srv.logs.some((l) => l.msg === 'admission refused' && l.reason === 'too many races'));
+  // Other rooms, and seats in a filling instance, are still given.
+  assert.deepEqual((await join(c, 'Cid', 'room2')).map((p) => p.socketId), [c.id]);
+}, { maxRaces: 2 }));
+
+test('a joiner\'s name is cleaned and cut, never a reason to refuse it', () => withServer(async (srv) => {
+  const [a] = await seated(srv, ['Ann']);
+  for (const [sent, shown] of [['Eve\u0000', 'Eve'], ['\t', 'Rider'], ['x'.repeat(65), 'x'.repeat(64)]]) {
+    const s = await lobby(srv);
+    const joined = next(a, 'playerJoinRoom');
+    const can = next(s, 'pkCanJoin');
+    const listed = next(s, 'currentRoomPlayerInfo');
+    s.emit('isCanjoinRoom', { ...who('Eve'), nickName: sent });
+    assert.equal((await can).canJoin, 'true');
+    const list = parseList(await listed);
+    assert.equal(list[list.length - 1].nickName, shown);
+    assert.equal((await joined).nickName, shown);
+    s.disconnect();
+  }
+}));
 
 test('"requstStart" is never answered on the head-to-head endpoint', () => withServer(async (srv) => {
   const a = await lobby(srv);
@@ -343,8 +406,8 @@ test('malformed input on every event gets no answer and changes nothing', () => 
   const race = { socketId: 'x', roomName: 'room1' };
   // Well-shaped payloads with one bad member, per event.
   const specific = {
-    isCanjoinRoom: [{ ...full, nickName: 'x'.repeat(65) }, { ...full, nickName: 'Eve\u0000' }, { ...full, accountId: '' },
-      { ...full, avatar: 'a'.repeat(513) }, { roomName: 'room1', nickName: 'Eve', accountId: 'b' }, { ...full, nickName: null }],
+    isCanjoinRoom: [{ ...full, accountId: '' }, { ...full, avatar: 'a'.repeat(513) },
+      { roomName: 'room1', nickName: 'Eve', accountId: 'b' }, (({ nickName, ...rest }) => rest)(full)],
     roomUsers: [{ ...race, socketId: 'x'.repeat(65) }, { ...race, socketId: {} }],
     obtainPKRoomPlayersInfo: [{ ...race, socketId: ['x'] }],
     imReady: [{ ...race, socketId: null }],
@@ -388,4 +451,23 @@ test('malformed input on every event gets no answer and changes nothing', () => 
   const r = next(c, 'pkCanJoin');
   c.emit('isCanjoinRoom', { ...who('Cid'), roomName: 'room9' });
   assert.equal((await r).canJoin, 'false');
+}));
+
+test('twenty races of one lobby room run at once, each of five riders hearing only its own', () => withServer(async (srv) => {
+  const riders = [];
+  for (let i = 0; i < 100; i++) {
+    const s = await lobby(srv);
+    const list = await join(s, `R${i}`);
+    // Seated in turn: every fifth rider fills an instance, the next opens a new one.
+    assert.equal(list.length, (i % 5) + 1);
+    riders.push(s);
+  }
+  const races = [...Array(20).keys()].map((r) => riders.slice(5 * r, 5 * r + 5));
+  await Promise.all(races.map((members) => startRace(members[4], members)));
+  // One speed in every race at once: each reaches the five of its race and nobody else.
+  const heard = races.map((members) => Promise.all(members.map((s) => collect(s, 'changeNpcSpeed', 400))));
+  races.forEach((members) => members[0].emit('npcSpeed', { socketId: members[0].id, speed: '20', roomName: 'room1', isNpc: 'false' }));
+  for (const [r, got] of (await Promise.all(heard)).entries()) {
+    for (const list of got) assert.deepEqual(list.map((p) => p.socketId), [races[r][0].id]);
+  }
 }));

@@ -83,16 +83,15 @@ TEST(RideBots, HundredsOfRidersShareTwoThreadsWithinASmallFileLimit) {
 }
 
 // Two groups that share one lobby room take their seats one group after another: the first fills the room
-// and races whole; the second asks only then, and a server whose room is one race refuses it (a server with
-// race instances would seat it in a new one). Asked at once, the two would have mixed their seats.
+// and races whole; the second asks only then, and the server, whose lobby room is a queue of race instances,
+// seats it in a new one, where it races whole too. Asked at once, the two would have mixed their seats.
 TEST(RideBots, GroupsSharingALobbyRoomTakeTheirSeatsOneGroupAfterAnother) {
     test::Backend backend("ride-bots-lobby", 0.3);
     auto r = runBots("--url ws://127.0.0.1:" + std::to_string(backend.port()) +
                      " --riders 1 --seconds 2 --pk --pk-rooms 2 --pk-lobby 1 --list-period 0.3 --grace 2 --threads 2");
-    EXPECT_EQ(r.exitCode, 1) << "the second group never had its place\n" << r.output;
-    EXPECT_NE(r.output.find("head to head: 2 rooms, 1 racing"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("bot-6: refused a seat in room1"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("riders never placed 5 "), std::string::npos) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("head to head: 2 rooms, 2 racing"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("11 of 11 riders placed (0 refused)"), std::string::npos) << r.output;
 }
 
 // A server that stops sending lists while every connection stays up: no list arrives to judge, yet each

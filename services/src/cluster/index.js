@@ -5,9 +5,10 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { freePort, startLogged, lineMatching, stopChild } = require('./processes');
-const { startRedis } = require('./redis');
+const { startRedis, markClosing } = require('./redis');
 const { startPostgres } = require('./postgres');
 const { startHaproxy } = require('./haproxy');
+const { silentLogger } = require('../logger');
 
 const SERVER_JS = path.join(__dirname, '..', '..', 'bin', 'server.js');
 
@@ -15,7 +16,9 @@ const SERVER_JS = path.join(__dirname, '..', '..', 'bin', 'server.js');
  * Start the cluster. Options: port (the front port; 0 picks one), nodes, dataDir, nodeArgs (extra options for
  * every node), nodeExecArgv (options for the Node runtime of every node, e.g. to profile it), log. Resolves to { port, url, nodes: [{ index, name, pid, port, child, kill() }], stop() }.
  */
-async function startCluster({ port = 0, nodes: count = 3, dataDir, nodeArgs = [], nodeExecArgv = [], log = () => {} }) {
+async function startCluster({
+  port = 0, nodes: count = 3, dataDir, nodeArgs = [], nodeExecArgv = [], log = silentLogger(),
+}) {
   if (!(Number.isInteger(count) && count >= 1 && count <= 64)) throw new Error('nodes must be 1 to 64');
   const root = path.resolve(dataDir);
   const logDir = path.join(root, 'logs');
@@ -26,7 +29,7 @@ async function startCluster({ port = 0, nodes: count = 3, dataDir, nodeArgs = []
       try {
         await s.stop();
       } catch (err) {
-        log(`stopping ${s.name} failed: ${err.message}`);
+        log.error({ err }, `stopping ${s.name} failed`);
       }
     }
     started.length = 0;
@@ -34,10 +37,12 @@ async function startCluster({ port = 0, nodes: count = 3, dataDir, nodeArgs = []
 
   try {
     const frontPort = port || (await freePort());
-    const redis = await startRedis({ dir: path.join(root, 'redis'), port: await freePort(), logDir });
-    started.push({ name: 'redis', stop: redis.stop });
-    const pg = await startPostgres({ dir: path.join(root, 'postgres'), port: await freePort(), logDir });
-    started.push({ name: 'postgres', stop: pg.stop });
+    const redisAt = { dir: path.join(root, 'redis'), port: await freePort(), logDir };
+    let redis = await startRedis(redisAt);
+    started.push({ name: 'redis', stop: () => redis.stop() });
+    const pgAt = { dir: path.join(root, 'postgres'), port: await freePort(), logDir };
+    let pg = await startPostgres(pgAt);
+    started.push({ name: 'postgres', stop: () => pg.stop() });
 
     const nodes = await Promise.all([...Array(count).keys()].map(async (i) => {
       const index = i + 1;
@@ -58,10 +63,14 @@ async function startCluster({ port = 0, nodes: count = 3, dataDir, nodeArgs = []
         kill: () => stopChild(child, 'SIGKILL', 1000),
       };
     }));
-    for (const n of nodes) started.push({ name: n.name, stop: n.stop });
+    // All at once: a rider of a node stopped first would come back through one stopped next.
+    started.push({ name: 'the nodes', stop: () => Promise.all(nodes.map((n) => n.stop())) });
 
     const proxy = await startHaproxy({ dir: path.join(root, 'haproxy'), port: frontPort, nodes, logDir });
-    started.push({ name: 'haproxy', stop: proxy.stop });
+    // Things stop in reverse: the nodes before the proxy, so that their "raceWillClose" still reaches the riders;
+    // and first of all, the nodes learn that the rooms close with them, instead of leaving them to one another.
+    started.splice(started.length - 1, 0, { name: 'haproxy', stop: proxy.stop });
+    started.push({ name: 'the closing mark', stop: () => markClosing(redis.port) });
 
     return {
       port: frontPort,
@@ -72,6 +81,16 @@ async function startCluster({ port = 0, nodes: count = 3, dataDir, nodeArgs = []
       nodes,
       children: { redis: redis.child, postgres: pg.child, haproxy: proxy.child },
       stop: stopAll,
+      /** Stop Redis (its state is gone: it keeps nothing on disk), and start it again on the same port. */
+      stopRedis: () => redis.stop(),
+      async startRedis() {
+        redis = await startRedis(redisAt);
+      },
+      /** Stop PostgreSQL (its data stays), and start it again on the same port. */
+      stopDatabase: () => pg.stop(),
+      async startDatabase() {
+        pg = await startPostgres(pgAt);
+      },
     };
   } catch (err) {
     await stopAll();

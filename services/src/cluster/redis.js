@@ -4,6 +4,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const Redis = require('ioredis');
 const { startLogged, waitFor, stopChild } = require('./processes');
+const { clusterClosingKey } = require('../redis-link');
 
 const DEPLOY_CONF = path.join(__dirname, '..', '..', 'deploy', 'redis.conf');
 
@@ -18,6 +19,18 @@ async function ping(port) {
   }
 }
 
+/** Tell the nodes that the whole cluster stops: their rooms close with them. */
+async function markClosing(port) {
+  const c = new Redis({ port, host: '127.0.0.1', lazyConnect: true, maxRetriesPerRequest: 0, retryStrategy: () => null });
+  c.on('error', () => {});
+  try {
+    await c.connect();
+    await c.set(clusterClosingKey(), '1', 'PX', 120000);
+  } finally {
+    c.disconnect();
+  }
+}
+
 async function startRedis({ dir, port, logDir }) {
   fs.mkdirSync(dir, { recursive: true });
   const conf = path.join(dir, 'redis.conf');
@@ -26,9 +39,10 @@ async function startRedis({ dir, port, logDir }) {
   await waitFor(() => ping(port), { what: 'redis-server', child, timeoutMs: 10000 });
   return {
     child,
+    port,
     url: `redis://127.0.0.1:${port}`,
     stop: () => stopChild(child, 'SIGTERM', 5000),
   };
 }
 
-module.exports = { startRedis };
+module.exports = { startRedis, markClosing };
