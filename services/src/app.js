@@ -93,7 +93,7 @@ async function startServer({
   // A database server may go away for a while (an embedded file cannot): then its records answer 503.
   const watched = database ? watchRecords(storage, { log }) : null;
   const web = createWebHandler({
-    storage: watched ? watched.records : storage, log, health: () => health(), addressOf: limit.keyOf, uploadLimits,
+    storage: watched ? watched.records : storage, log, addressOf: limit.keyOf, uploadLimits,
   });
   const server = http.createServer(createNodeRoutes({
     health: () => health(), next: web, log, recordsAway: watched ? watched.away : () => false,

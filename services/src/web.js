@@ -6,7 +6,6 @@ const { recordsPage } = require('./page');
 const { ridePage } = require('./ride-page');
 const { rideFit } = require('./ride-fit');
 const { rideCsv } = require('./ride-csv');
-const { avatarJpeg, avatarIndexFromPath } = require('./avatars');
 const { createWorkQueue } = require('./work-queue');
 const { createUploadGate } = require('./upload-gate');
 const { asLogger, createRefusalLog } = require('./web-log');
@@ -138,7 +137,7 @@ function recordId(text) {
  * upload-gate.js.
  */
 function createWebHandler({
-  storage, log: logger, health = async () => ({ ok: true }), addressOf = (req) => req.socket.remoteAddress,
+  storage, log: logger, addressOf = (req) => req.socket.remoteAddress,
   uploadLimits, now,
 }) {
   const log = asLogger(logger);
@@ -319,19 +318,6 @@ function createWebHandler({
       return send(res, 200, 'text/html; charset=utf-8', html, {
         'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'",
       });
-    }
-    if (p === '/health') {
-      // For the load balancer: 200 while this node and what it depends on answer, 503 otherwise.
-      if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
-      const state = await health();
-      return send(res, state.ok ? 200 : 503, 'application/json; charset=utf-8', JSON.stringify(state),
-        { 'Cache-Control': 'no-store' });
-    }
-    if (p.startsWith('/avatars/')) {
-      const n = avatarIndexFromPath(p);
-      if (n !== null && isGet) {
-        return send(res, 200, 'image/jpeg', avatarJpeg(n), { 'Cache-Control': 'public, max-age=86400' });
-      }
     }
     return send(res, 404, 'text/plain; charset=utf-8', 'not found');
   }
