@@ -16,7 +16,7 @@
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
-#include "session/scene_facts.hpp"
+#include "session/rider_kinds.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,7 @@ const engine::Color kBlack{0, 0, 0, 1};
 }
 
 void FreeMotionInit::awake() {
-    RaceConfig::roomName = session::sceneFacts(ConfigP::loadSceneName).boat ? "boatRoom" : "bikeRoom1";
+    RaceConfig::roomName = std::string(session::freeRideRoomName(ConfigP::loadSceneName));
     room::RaceSocketCtrl::ensure(world()).ConnectSocket();
     RaceConfig::raceIsStart = true;
     session::ConfigP fresh;
@@ -116,12 +116,12 @@ void FreeMotionInit::roomLost() { roomKnowsMe_ = false; }
 void FreeMotionInit::createOwnRider() {
     const int a = rng_.range(0, 4);
     RaceConfig::coatsIndex = a;
-    const int model = RaceConfig::GameModel;
-    const std::size_t t = model == 0 ? 0 : model == 1 ? 1 : 2;
-    if (!PlayerTemplates[t]) throw std::runtime_error("the free ride has no rider template " + std::to_string(t));
+    const session::RiderKind& kind = session::riderKind(RaceConfig::GameModel);
+    const engine::Object* look = templateOf(kind);
+    if (!look) throw std::runtime_error("the free ride has no rider template " + std::string(kind.templatePath));
     if (std::size_t(a) >= Paths.size() || std::size_t(a) >= Coats.size()) throw std::runtime_error("the free ride lacks route or outfit " + std::to_string(a));
     if (waitingCamera) waitingCamera->setActive(false);
-    engine::Object& me = world().instantiate(*PlayerTemplates[t]);
+    engine::Object& me = world().instantiate(*look);
     me.setLocalPosition({});
     me.setLocalRotation({});
     Mycharacter = &me;
@@ -148,6 +148,11 @@ void FreeMotionInit::createOwnRider() {
     InstantiationOfMyRankItem(RaceConfig::socketId, ConfigP::nickName, ConfigP::avatar, ConfigP::watchType, "0");
     announce();
     createPlayerAvator(Mycharacter, ConfigP::avatar);
+}
+
+const engine::Object* FreeMotionInit::templateOf(const session::RiderKind& kind) const {
+    const std::size_t i = session::indexOf(kind);
+    return i < PlayerTemplates.size() ? PlayerTemplates[i] : nullptr;
 }
 
 void FreeMotionInit::announce() {
