@@ -26,10 +26,8 @@ namespace freeride {
 using session::ConfigP;
 using session::RaceConfig;
 
-namespace {
-const engine::Color kWhite{1, 1, 1, 1};
-const engine::Color kBlack{0, 0, 0, 1};
-}
+using engine::kBlack;
+using engine::kWhite;
 
 void FreeMotionInit::awake() {
     RaceConfig::roomName = std::string(session::freeRideRoomName(ConfigP::loadSceneName));
@@ -236,20 +234,19 @@ std::span<const engine::Operation> FreeMotionInit::operations() const {
 
 std::span<const engine::Field> FreeMotionInit::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&FreeMotionInit::selfRank>("selfRank"),
         field<&FreeMotionInit::rankCount>("rankCount"),
         field<&FreeMotionInit::realPlayerCount>("realPlayerCount"),
-        {"PlayerSocketId", [](B b) { return engine::text::join(static_cast<const FreeMotionInit&>(b).PlayerSocketId.list()); }},
-        {"rankNames", [](B b) { return static_cast<const FreeMotionInit&>(b).rankNames(); }},
-        {"remoteSpeeds", [](B b) { return static_cast<const FreeMotionInit&>(b).remoteSpeeds(); }},
-        {"identitiesLeft", [](B b) { return engine::fieldText(unsigned(static_cast<const FreeMotionInit&>(b).NpcAvatar.size())); }},
-        {"riders", [](B b) {
-             auto* box = static_cast<const FreeMotionInit&>(b).realPlayerBox;
+        engine::fieldOf<FreeMotionInit>("PlayerSocketId", [](const FreeMotionInit& self) { return engine::text::join(self.PlayerSocketId.list()); }),
+        engine::field<&FreeMotionInit::rankNames>("rankNames"),
+        engine::field<&FreeMotionInit::remoteSpeeds>("remoteSpeeds"),
+        engine::fieldOf<FreeMotionInit>("identitiesLeft", [](const FreeMotionInit& self) { return engine::fieldText(unsigned(self.NpcAvatar.size())); }),
+        engine::fieldOf<FreeMotionInit>("riders", [](const FreeMotionInit& self) {
+             auto* box = self.realPlayerBox;
              return engine::fieldText(unsigned(box ? box->childCount() : 0));
-         }},
-        {"ownRider", [](B b) { auto* m = static_cast<const FreeMotionInit&>(b).Mycharacter; return m ? m->name : std::string(); }},
+         }),
+        engine::fieldOf<FreeMotionInit>("ownRider", [](const FreeMotionInit& self) { auto* m = self.Mycharacter; return m ? m->name : std::string(); }),
     };
     return fs;
 }

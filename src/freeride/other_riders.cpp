@@ -25,8 +25,8 @@ using engine::net::memberText;
 using session::RaceConfig;
 
 namespace {
-const engine::Color kWhite{1, 1, 1, 1};
-const engine::Color kBlack{0, 0, 0, 1};
+using engine::kBlack;
+using engine::kWhite;
 
 // An entry of another rider: white labels on black.
 void styleOther(PlayerRaceResult& e, const std::string& socketId, const std::string& name, const std::string& watchType) {

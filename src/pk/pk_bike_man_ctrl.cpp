@@ -148,7 +148,7 @@ std::span<const engine::Field> pkBikeManCtrl::fields() const {
         field<&pkBikeManCtrl::isReady>("isReady"),
         field<&pkBikeManCtrl::isCompleteGame>("isCompleteGame"),
         field<&pkBikeManCtrl::crossRankPanle>("crossRankPanle"),
-        {"nickName", [](B b) { return static_cast<const pkBikeManCtrl&>(b).shownName(); }},
+        engine::field<&pkBikeManCtrl::shownName>("nickName"),
         {"speed", [](B b) {
              auto* f = b.object().get<engine::PathFollower>();
              return engine::fieldText(f ? f->speed : 0.0f);

@@ -121,7 +121,6 @@ std::span<const engine::Operation> pkInit::operations() const {
 }
 
 namespace {
-const pkInit& self(const engine::Behaviour& b) { return static_cast<const pkInit&>(b); }
 
 std::vector<const pkBikeManCtrl*> ridersOf(const pkInit& p) {
     std::vector<const pkBikeManCtrl*> out;
@@ -139,7 +138,6 @@ std::string pathSpeed(const pkBikeManCtrl* r) {
 
 std::span<const engine::Field> pkInit::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&pkInit::roomStartTimg>("roomStartTimg"),
         field<&pkInit::canBeginGame>("canBeginGame"),
@@ -148,45 +146,45 @@ std::span<const engine::Field> pkInit::fields() const {
         field<&pkInit::isReadyPlayers>("isReadyPlayers"),
         field<&pkInit::houseOwner>("houseOwner"),
         field<&pkInit::isClickOther>("isClickOther"),
-        {"RealPersionId", [](B b) { return engine::text::join(self(b).RealPersionId); }},
-        {"participants", [](B b) { return engine::text::join(ridersOf(self(b)), [](auto* r) { return r->socketId; }); }},
-        {"names", [](B b) { return engine::text::join(ridersOf(self(b)), [](auto* r) { return r->shownName(); }); }},
-        {"paceSpeeds", [](B b) {
+        engine::fieldOf<pkInit>("RealPersionId", [](const pkInit& self) { return engine::text::join(self.RealPersionId); }),
+        engine::fieldOf<pkInit>("participants", [](const pkInit& self) { return engine::text::join(ridersOf(self), [](auto* r) { return r->socketId; }); }),
+        engine::fieldOf<pkInit>("names", [](const pkInit& self) { return engine::text::join(ridersOf(self), [](auto* r) { return r->shownName(); }); }),
+        engine::fieldOf<pkInit>("paceSpeeds", [](const pkInit& self) {
              std::vector<const pkBikeManCtrl*> pace;
-             for (auto* r : ridersOf(self(b))) if (r->isNpc) pace.push_back(r);
+             for (auto* r : ridersOf(self)) if (r->isNpc) pace.push_back(r);
              return engine::text::join(pace, pathSpeed);
-         }},
-        {"remoteSpeeds", [](B b) {
+         }),
+        engine::fieldOf<pkInit>("remoteSpeeds", [](const pkInit& self) {
              std::vector<const pkBikeManCtrl*> remote;
-             for (auto* r : ridersOf(self(b))) if (!r->isNpc && r->socketId != session::ConfigP::socketId) remote.push_back(r);
+             for (auto* r : ridersOf(self)) if (!r->isNpc && r->socketId != session::ConfigP::socketId) remote.push_back(r);
              return engine::text::join(remote, [](auto* r) { return r->socketId + "=" + pathSpeed(r); });
-         }},
-        {"selfSpeed", [](B b) {
-             auto* me = self(b).mySelfObject;
+         }),
+        engine::fieldOf<pkInit>("selfSpeed", [](const pkInit& self) {
+             auto* me = self.mySelfObject;
              auto* f = me ? me->get<engine::PathFollower>() : nullptr;
              return engine::fieldText(f ? f->speed : 0.0f);
-         }},
-        {"checkpoints", [](B b) { return engine::text::join(ridersOf(self(b)), [](auto* r) { return std::to_string(r->crossRankPanle); }); }},
-        {"arrived", [](B b) {
-             return engine::text::join(self(b).arrivedPeopleInfo, [](const session::pkArrivedInfo& a) { return a.socketId + "=" + a.spendTime; });
-         }},
-        {"ranking", [](B b) {
-             auto* box = self(b).PlayerRankBox;
+         }),
+        engine::fieldOf<pkInit>("checkpoints", [](const pkInit& self) { return engine::text::join(ridersOf(self), [](auto* r) { return std::to_string(r->crossRankPanle); }); }),
+        engine::fieldOf<pkInit>("arrived", [](const pkInit& self) {
+             return engine::text::join(self.arrivedPeopleInfo, [](const session::pkArrivedInfo& a) { return a.socketId + "=" + a.spendTime; });
+         }),
+        engine::fieldOf<pkInit>("ranking", [](const pkInit& self) {
+             auto* box = self.PlayerRankBox;
              std::vector<const pkRankItem*> entries;
              for (std::size_t i = 0; box && i < box->childCount(); ++i)
                  if (engine::Object* c = box->child(i); c && !c->destroying())
                      if (auto* e = c->get<pkRankItem>()) entries.push_back(e);
              return engine::text::join(entries, [](auto* e) { return e->socketId; });
-         }},
-        {"rankNames", [](B b) {
-             auto* box = self(b).PlayerRankBox;
+         }),
+        engine::fieldOf<pkInit>("rankNames", [](const pkInit& self) {
+             auto* box = self.PlayerRankBox;
              std::vector<const pkRankItem*> entries;
              for (std::size_t i = 0; box && i < box->childCount(); ++i)
                  if (engine::Object* c = box->child(i); c && !c->destroying())
                      if (auto* e = c->get<pkRankItem>()) entries.push_back(e);
              return engine::text::join(entries, [](auto* e) { return e->nickName ? e->nickName->text : std::string(); });
-         }},
-        {"endRankPanel", [](B b) { auto* p = self(b).endRankPanel; return engine::fieldText(p && p->activeInHierarchy()); }},
+         }),
+        engine::fieldOf<pkInit>("endRankPanel", [](const pkInit& self) { auto* p = self.endRankPanel; return engine::fieldText(p && p->activeInHierarchy()); }),
     };
     return fs;
 }

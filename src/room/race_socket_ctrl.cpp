@@ -296,16 +296,15 @@ std::span<const engine::Operation> RaceSocketCtrl::operations() const {
 
 std::span<const engine::Field> RaceSocketCtrl::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&RaceSocketCtrl::i>("i"),
         field<&RaceSocketCtrl::requestsSent>("requestsSent"),
-        {"address", [](B b) { return static_cast<const RaceSocketCtrl&>(b).socketIO->address(); }},
-        {"connected", [](B b) { return engine::fieldText(static_cast<const RaceSocketCtrl&>(b).socketIO->connected()); }},
-        {"handlers", [](B b) { return engine::fieldText(unsigned(static_cast<const RaceSocketCtrl&>(b).socketIO->handlerCount())); }},
-        {"droppedEmits", [](B b) { return engine::fieldText((long long)static_cast<const RaceSocketCtrl&>(b).socketIO->droppedEmits()); }},
-        {"droppedEvents", [](B b) { return engine::fieldText((long long)static_cast<const RaceSocketCtrl&>(b).socketIO->droppedEvents()); }},
-        {"timerRunning", [](B b) { return engine::fieldText(static_cast<const RaceSocketCtrl&>(b).requstStartTimer != 0); }},
+        engine::fieldOf<RaceSocketCtrl>("address", [](const RaceSocketCtrl& self) { return self.socketIO->address(); }),
+        engine::fieldOf<RaceSocketCtrl>("connected", [](const RaceSocketCtrl& self) { return engine::fieldText(self.socketIO->connected()); }),
+        engine::fieldOf<RaceSocketCtrl>("handlers", [](const RaceSocketCtrl& self) { return engine::fieldText(unsigned(self.socketIO->handlerCount())); }),
+        engine::fieldOf<RaceSocketCtrl>("droppedEmits", [](const RaceSocketCtrl& self) { return engine::fieldText((long long)self.socketIO->droppedEmits()); }),
+        engine::fieldOf<RaceSocketCtrl>("droppedEvents", [](const RaceSocketCtrl& self) { return engine::fieldText((long long)self.socketIO->droppedEvents()); }),
+        engine::fieldOf<RaceSocketCtrl>("timerRunning", [](const RaceSocketCtrl& self) { return engine::fieldText(self.requstStartTimer != 0); }),
     };
     return fs;
 }

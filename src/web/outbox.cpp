@@ -350,10 +350,10 @@ void Outbox::onDestroy() {
 
 std::span<const engine::Field> Outbox::fields() const {
     static const engine::Field table[] = {
-        {"pending", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<long long>(static_cast<const Outbox&>(b).pending())); }},
-        {"setAside", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<long long>(static_cast<const Outbox&>(b).setAside())); }},
-        {"last", [](const engine::Behaviour& b) { return static_cast<const Outbox&>(b).last(); }},
-        {"durable", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<const Outbox&>(b).durable()); }},
+        engine::fieldOf<Outbox>("pending", [](const Outbox& self) { return engine::fieldText(static_cast<long long>(self.pending())); }),
+        engine::fieldOf<Outbox>("setAside", [](const Outbox& self) { return engine::fieldText(static_cast<long long>(self.setAside())); }),
+        engine::field<&Outbox::last>("last"),
+        engine::fieldOf<Outbox>("durable", [](const Outbox& self) { return engine::fieldText(self.durable()); }),
     };
     return table;
 }
