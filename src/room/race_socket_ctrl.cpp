@@ -1,7 +1,7 @@
 #include "room/race_socket_ctrl.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/net/json_text.hpp"
-#include "engine/util/text.hpp"
 #include "engine/net/socketio_client.hpp"
 #include "engine/world/world.hpp"
 #include "room/member_view.hpp"
@@ -52,21 +52,11 @@ void RaceSocketCtrl::ConnectSocket() {
 }
 
 void RaceSocketCtrl::emit(std::string_view event, const nlohmann::ordered_json& payload) {
-    // Every member goes out as a JSON string, numbers and booleans included ("0", "false"), in
-    // the order written. A payload of strings only (the usual one) goes out as it is.
+    // The room servers read every member as text: callers write numbers as their text, and the
+    // members go out in the order written.
+    RIDE_ASSERT(payload.is_object() && std::all_of(payload.begin(), payload.end(), [](const auto& v) { return v.is_string(); }));
     ++emitted;
-    if (payload.is_object() && std::all_of(payload.begin(), payload.end(), [](const auto& v) { return v.is_string(); }))
-        return socketIO->emitOrdered(event, payload);
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (auto it = payload.begin(); it != payload.end(); ++it) {
-        const auto& v = *it;
-        if (v.is_string()) out[it.key()] = v.get<std::string>();
-        else if (v.is_boolean()) out[it.key()] = v.get<bool>() ? "true" : "false";
-        else if (v.is_number_integer()) out[it.key()] = std::to_string(v.get<long long>());
-        else if (v.is_number()) out[it.key()] = engine::text::number(v.get<double>());
-        else out[it.key()] = v.dump();
-    }
-    socketIO->emitOrdered(event, out);
+    socketIO->emitOrdered(event, payload);
 }
 
 void RaceSocketCtrl::close() { socketIO->close(); }

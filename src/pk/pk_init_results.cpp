@@ -1,5 +1,5 @@
-// pkInit: the live ranking of every physics step, the results panel, and the names the host
-// and tests read.
+// pkInit's methods (declared in pk_init.hpp) for the live ranking of every physics step, the
+// results panel, and the names the host and tests read. pk_init.cpp holds the rest.
 #include "audio/music_manager.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/util/text.hpp"
@@ -122,13 +122,16 @@ std::span<const engine::Operation> pkInit::operations() const {
 
 namespace {
 
-std::vector<const pkBikeManCtrl*> ridersOf(const pkInit& p) {
-    std::vector<const pkBikeManCtrl*> out;
-    for (std::size_t i = 0; p.PlayerBox && i < p.PlayerBox->childCount(); ++i)
-        if (engine::Object* c = p.PlayerBox->child(i); c && !c->destroying())
-            if (auto* r = c->get<pkBikeManCtrl>()) out.push_back(r);
+// The components C of the children of `box` that are not going, in sibling order.
+template <class C> std::vector<const C*> presentIn(const engine::Object* box) {
+    std::vector<const C*> out;
+    for (std::size_t i = 0; box && i < box->childCount(); ++i)
+        if (engine::Object* c = box->child(i); c && !c->destroying())
+            if (auto* x = c->get<C>()) out.push_back(x);
     return out;
 }
+
+std::vector<const pkBikeManCtrl*> ridersOf(const pkInit& p) { return presentIn<pkBikeManCtrl>(p.PlayerBox); }
 
 std::string pathSpeed(const pkBikeManCtrl* r) {
     auto* f = r->object().get<engine::PathFollower>();
@@ -169,20 +172,10 @@ std::span<const engine::Field> pkInit::fields() const {
              return engine::text::join(self.arrivedPeopleInfo, [](const session::pkArrivedInfo& a) { return a.socketId + "=" + a.spendTime; });
          }),
         engine::fieldOf<pkInit>("ranking", [](const pkInit& self) {
-             auto* box = self.PlayerRankBox;
-             std::vector<const pkRankItem*> entries;
-             for (std::size_t i = 0; box && i < box->childCount(); ++i)
-                 if (engine::Object* c = box->child(i); c && !c->destroying())
-                     if (auto* e = c->get<pkRankItem>()) entries.push_back(e);
-             return engine::text::join(entries, [](auto* e) { return e->socketId; });
+             return engine::text::join(presentIn<pkRankItem>(self.PlayerRankBox), [](auto* e) { return e->socketId; });
          }),
         engine::fieldOf<pkInit>("rankNames", [](const pkInit& self) {
-             auto* box = self.PlayerRankBox;
-             std::vector<const pkRankItem*> entries;
-             for (std::size_t i = 0; box && i < box->childCount(); ++i)
-                 if (engine::Object* c = box->child(i); c && !c->destroying())
-                     if (auto* e = c->get<pkRankItem>()) entries.push_back(e);
-             return engine::text::join(entries, [](auto* e) { return e->nickName ? e->nickName->text : std::string(); });
+             return engine::text::join(presentIn<pkRankItem>(self.PlayerRankBox), [](auto* e) { return e->nickName ? e->nickName->text : std::string(); });
          }),
         engine::fieldOf<pkInit>("endRankPanel", [](const pkInit& self) { auto* p = self.endRankPanel; return engine::fieldText(p && p->activeInHierarchy()); }),
     };
