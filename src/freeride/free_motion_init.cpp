@@ -1,6 +1,7 @@
 #include "freeride/free_motion_init.hpp"
 
 #include "audio/music_manager.hpp"
+#include "engine/core/assert.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/ui/minimap.hpp"
 #include "engine/ui/widgets.hpp"
@@ -40,6 +41,12 @@ void FreeMotionInit::awake() {
 }
 
 void FreeMotionInit::start() {
+    // What the scene builder hands over: a template per rider kind, the four routes a
+    // "playerPath" names, and the outfits of every kind.
+    RIDE_ASSERT(PlayerTemplates.size() == session::allRiderKinds().size());
+    RIDE_ASSERT(Paths.size() == 4);
+    RIDE_ASSERT(std::all_of(session::allRiderKinds().begin(), session::allRiderKinds().end(),
+                            [this](const session::RiderKind& k) { return k.outfitFrom + 4 <= Coats.size(); }));
     Instance = this;
     FreeRideTarget::Instance = this;
     if (auto* mm = audio::MusicManager::Instance) {

@@ -1,5 +1,6 @@
 #include "pk/pk_bike_man_ctrl.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/net/json_text.hpp"
 #include "engine/path/path_follower.hpp"
@@ -96,6 +97,8 @@ void pkBikeManCtrl::onTriggerEnter(engine::Object& other) {
 }
 
 void pkBikeManCtrl::finish() {
+    // A rider arrives once: the results give it one place.
+    RIDE_ASSERT(!isCompleteGame);
     isCompleteGame = true;
     pkUI* screen = pkUI::Instance;
     if (isOwnRider()) {

@@ -1,6 +1,7 @@
 // pkInit's methods (declared in pk_init.hpp) for the live ranking of every physics step, the
 // results panel, and the names the host and tests read. pk_init.cpp holds the rest.
 #include "audio/music_manager.hpp"
+#include "engine/core/assert.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
@@ -12,11 +13,21 @@
 #include "session/process_records.hpp"
 #include "web/avatar.hpp"
 
-#include <cassert>
 
 namespace pk {
 
 namespace {
+// No two of `objects` carry the same socketId; a few riders, so pairwise and without allocating.
+template <class Get> bool distinctIds(const std::vector<engine::Object*>& objects, Get get) {
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        for (std::size_t j = i + 1; j < objects.size(); ++j) {
+            auto* a = get(objects[i]);
+            auto* b = get(objects[j]);
+            if (a && b && a->socketId == b->socketId) return false;
+        }
+    return true;
+}
+
 const engine::Color kDarkRow{0.29411766f, 0.2901961f, 0.2901961f, 0.2627451f};   // 75, 74, 74 at 67
 const engine::Color kOwnRow{0, 0.6901961f, 1, 1};                                 // 0, 176, 255
 }
@@ -44,6 +55,9 @@ bool pkInit::everyPresentRiderArrived(std::size_t present) const {
 void pkInit::liveRanking() {
     collectLive(PlayerRankBox, entries_);
     const std::size_t n = riders_.size();
+    // An entry takes the checkpoints of the rider with its id: two riders under one id would
+    // share a rank (InstantiationPlayer skips a participant listed twice).
+    RIDE_ASSERT(distinctIds(riders_, [this](engine::Object* o) { return rider(o); }));
     const std::size_t firstN = std::min(n, entries_.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (i < entries_.size())
