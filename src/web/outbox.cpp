@@ -1,5 +1,6 @@
 #include "web/outbox.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/net/http_client.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/object.hpp"
@@ -254,6 +255,9 @@ void Outbox::sendNext() {
 }
 
 void Outbox::attempt(Entry& e) {
+    // One attempt in flight: request_ is the one handle onDestroy cancels, and the answer
+    // clears the one key.
+    RIDE_ASSERT(sending_.empty());
     engine::net::HttpRequest req;
     req.method = "POST";
     req.url = session::Config::saveUserSportData;
