@@ -160,15 +160,15 @@ std::span<const engine::Field> MusicManager::fields() const {
         field<&MusicManager::isUpNow>("isUpNow"),
         field<&MusicManager::isFirst>("isFirst"),
         field<&MusicManager::isDragCtrl>("isDragCtrl"),
-        {"isPlaying", [](const engine::Behaviour& b) {
-             auto& m = static_cast<const MusicManager&>(b);
+        engine::fieldOf<MusicManager>("isPlaying", [](const MusicManager& self) {
+             auto& m = self;
              return engine::fieldText(m.player && m.player->isPlaying());
-         }},
+         }),
         engine::labelField<&MusicManager::dragValue>("dragValue"),
-        {"track", [](const engine::Behaviour& b) {
-             auto& m = static_cast<const MusicManager&>(b);
+        engine::fieldOf<MusicManager>("track", [](const MusicManager& self) {
+             auto& m = self;
              return engine::fieldText(m.player ? m.player->currentTrack() : -1);
-         }},
+         }),
     };
     return fs;
 }

@@ -118,7 +118,7 @@ void Logout::reportFile(bool writable) {
 
 std::span<const engine::Field> Logout::fields() const {
     static constexpr engine::Field fs[] = {
-        {"outpath", [](const engine::Behaviour& b) { return static_cast<const Logout&>(b).outpath.string(); }},
+        engine::fieldOf<Logout>("outpath", [](const Logout& self) { return self.outpath.string(); }),
         {"lines", [](const engine::Behaviour&) { return std::to_string(mLines.size()); }},
         {"pending", [](const engine::Behaviour&) { return std::to_string(mWriteTxt.size()); }},
         {"dropped", [](const engine::Behaviour&) { return std::to_string(droppedMessages); }},

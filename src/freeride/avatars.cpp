@@ -6,6 +6,7 @@
 #include "freeride/free_motion_player_ctrl.hpp"
 #include "freeride/player_race_result.hpp"
 #include "session/process_records.hpp"
+#include "session/rider_kinds.hpp"
 #include "web/web_request.hpp"
 
 namespace freeride {
@@ -27,9 +28,7 @@ void FreeMotionInit::createPlayerAvator(engine::Object* g, const std::string& ur
             return;
         }
         sprite->sprite = std::move(t);
-        struct Look { float size; engine::Vec3 at; };
-        const int m = session::RaceConfig::GameModel;
-        Look look = m == 0 ? Look{0.35f, {1.385f, 2.171f, -0.022f}} : m == 1 ? Look{0.3f, {0.9f, 1.28f, 0.11f}} : Look{0.3f, {-0.959f, 2.05f, 0.11f}};
+        const session::AvatarPlace& look = session::riderKind(session::RaceConfig::GameModel).avatar;
         sprite->width = sprite->height = look.size;
         pc->avator->setLocalPosition(look.at);
     });

@@ -102,12 +102,12 @@ std::span<const engine::Operation> BarrageInputCtrl::operations() const {
 std::span<const engine::Field> BarrageInputCtrl::fields() const {
     using engine::field;
     static constexpr engine::Field fs[] = {
-        {"shown", [](const engine::Behaviour& b) { return static_cast<const BarrageInputCtrl&>(b).shown(); }},
+        engine::field<&BarrageInputCtrl::shown>("shown"),
         field<&BarrageInputCtrl::sent>("sent"),
-        {"input", [](const engine::Behaviour& b) {
-             auto* f = static_cast<const BarrageInputCtrl&>(b).inputField;
+        engine::fieldOf<BarrageInputCtrl>("input", [](const BarrageInputCtrl& self) {
+             auto* f = self.inputField;
              return f ? f->text : std::string();
-         }},
+         }),
     };
     return fs;
 }

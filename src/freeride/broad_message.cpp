@@ -10,20 +10,31 @@
 
 namespace freeride {
 
+namespace {
+// The remote rider a report names, if the controller knows it.
+const FreeMotionInit::RemoteRider* remoteNamed(const room::Json& data, std::string& scratch) {
+    auto* init = FreeMotionInit::Instance;
+    return init ? init->remoteOf(room::memberView(data, "socketId", scratch)) : nullptr;
+}
+
+// A number member of a report; one that is none throws, naming it.
+float numberMember(const room::Json& data, const char* name, std::string& scratch) {
+    const std::string_view text = room::memberView(data, name, scratch);
+    auto v = engine::text::parseFloat(engine::text::trim(text));
+    if (!v) throw std::runtime_error(std::string(name) + " '" + std::string(text) + "' is not a number");
+    return *v;
+}
+} // namespace
+
 // A report's rider and entry are found by id through the controller's index: a walk of the
 // boxes per entry grew with the square of the room. The members are read in place, so a
 // report of a known rider builds no string, however long its id.
 void BroadMessage::changeNetPlayerPosition(const room::Json& data) {
     if (!NetRealPlayerBox) return;
     try {
-        const std::string_view id = room::memberView(data, "socketId", scratch_);
-        auto* init = FreeMotionInit::Instance;
-        const auto* r = init ? init->remoteOf(id) : nullptr;
+        const auto* r = remoteNamed(data, scratch_);
         if (!r || !r->rider) return;
-        const std::string_view speed = room::memberView(data, "speed", scratch_);
-        auto v = engine::text::parseFloat(engine::text::trim(speed));
-        if (!v) throw std::runtime_error("speed '" + std::string(speed) + "' is not a number");
-        r->rider->takeSpeed(*v, world().time());
+        r->rider->takeSpeed(numberMember(data, "speed", scratch_), world().time());
     } catch (const std::exception& e) {
         world().log().error(std::string("changeNetPlayerPosition: ") + e.what());
     }
@@ -32,16 +43,12 @@ void BroadMessage::changeNetPlayerPosition(const room::Json& data) {
 void BroadMessage::changePlayerPanelInfo(const room::Json& data) {
     if (!RankPanelBox) return;
     try {
-        const std::string_view id = room::memberView(data, "socketId", scratch_);
-        auto* init = FreeMotionInit::Instance;
-        const auto* r = init ? init->remoteOf(id) : nullptr;
+        const auto* r = remoteNamed(data, scratch_);
         if (!r || !r->entry) return;
-        const std::string_view distance = room::memberView(data, "distance", scratch_);
-        auto v = engine::text::parseFloat(engine::text::trim(distance));
-        if (!v) throw std::runtime_error("distance '" + std::string(distance) + "' is not a number");
+        const float v = numberMember(data, "distance", scratch_);
         std::string_view units;
         if (data.is_object() && data.contains("watchType")) units = room::memberView(data, "watchType", scratch_);
-        r->entry->takeDistance(*v, units);
+        r->entry->takeDistance(v, units);
     } catch (const std::exception& e) {
         world().log().error(std::string("changePlayerPanelInfo: ") + e.what());
     }

@@ -1,6 +1,7 @@
 #include "freeride/free_motion_init.hpp"
 
 #include "audio/music_manager.hpp"
+#include "engine/core/assert.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/ui/minimap.hpp"
 #include "engine/ui/widgets.hpp"
@@ -17,7 +18,7 @@
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
-#include "session/scene_facts.hpp"
+#include "session/rider_kinds.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -27,13 +28,11 @@ namespace freeride {
 using session::ConfigP;
 using session::RaceConfig;
 
-namespace {
-const engine::Color kWhite{1, 1, 1, 1};
-const engine::Color kBlack{0, 0, 0, 1};
-}
+using engine::kBlack;
+using engine::kWhite;
 
 void FreeMotionInit::awake() {
-    RaceConfig::roomName = session::sceneFacts(ConfigP::loadSceneName).boat ? "boatRoom" : "bikeRoom1";
+    RaceConfig::roomName = std::string(session::freeRideRoomName(ConfigP::loadSceneName));
     room::RaceSocketCtrl::ensure(world()).ConnectSocket();
     RaceConfig::raceIsStart = true;
     session::ConfigP fresh;
@@ -43,6 +42,12 @@ void FreeMotionInit::awake() {
 }
 
 void FreeMotionInit::start() {
+    // What the scene builder hands over: a template per rider kind, the four routes a
+    // "playerPath" names, and the outfits of every kind.
+    RIDE_ASSERT(PlayerTemplates.size() == session::allRiderKinds().size());
+    RIDE_ASSERT(Paths.size() == 4);
+    RIDE_ASSERT(std::all_of(session::allRiderKinds().begin(), session::allRiderKinds().end(),
+                            [this](const session::RiderKind& k) { return k.outfitFrom + 4 <= Coats.size(); }));
     Instance = this;
     FreeRideTarget::Instance = this;
     if (auto* mm = audio::MusicManager::Instance) {
@@ -119,12 +124,12 @@ void FreeMotionInit::roomLost() { roomKnowsMe_ = false; }
 void FreeMotionInit::createOwnRider() {
     const int a = rng_.range(0, 4);
     RaceConfig::coatsIndex = a;
-    const int model = RaceConfig::GameModel;
-    const std::size_t t = model == 0 ? 0 : model == 1 ? 1 : 2;
-    if (!PlayerTemplates[t]) throw std::runtime_error("the free ride has no rider template " + std::to_string(t));
+    const session::RiderKind& kind = session::riderKind(RaceConfig::GameModel);
+    const engine::Object* look = templateOf(kind);
+    if (!look) throw std::runtime_error("the free ride has no rider template " + std::string(kind.templatePath));
     if (std::size_t(a) >= Paths.size() || std::size_t(a) >= Coats.size()) throw std::runtime_error("the free ride lacks route or outfit " + std::to_string(a));
     if (waitingCamera) waitingCamera->setActive(false);
-    engine::Object& me = world().instantiate(*PlayerTemplates[t]);
+    engine::Object& me = world().instantiate(*look);
     me.setLocalPosition({});
     me.setLocalRotation({});
     Mycharacter = &me;
@@ -151,6 +156,11 @@ void FreeMotionInit::createOwnRider() {
     InstantiationOfMyRankItem(RaceConfig::socketId, ConfigP::nickName, ConfigP::avatar, ConfigP::watchType, "0");
     announce();
     createPlayerAvator(Mycharacter, ConfigP::avatar);
+}
+
+const engine::Object* FreeMotionInit::templateOf(const session::RiderKind& kind) const {
+    const std::size_t i = session::indexOf(kind);
+    return i < PlayerTemplates.size() ? PlayerTemplates[i] : nullptr;
 }
 
 void FreeMotionInit::announce() {
@@ -234,20 +244,19 @@ std::span<const engine::Operation> FreeMotionInit::operations() const {
 
 std::span<const engine::Field> FreeMotionInit::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&FreeMotionInit::selfRank>("selfRank"),
         field<&FreeMotionInit::rankCount>("rankCount"),
         field<&FreeMotionInit::realPlayerCount>("realPlayerCount"),
-        {"PlayerSocketId", [](B b) { return engine::text::join(static_cast<const FreeMotionInit&>(b).PlayerSocketId.list()); }},
-        {"rankNames", [](B b) { return static_cast<const FreeMotionInit&>(b).rankNames(); }},
-        {"remoteSpeeds", [](B b) { return static_cast<const FreeMotionInit&>(b).remoteSpeeds(); }},
-        {"identitiesLeft", [](B b) { return engine::fieldText(unsigned(static_cast<const FreeMotionInit&>(b).NpcAvatar.size())); }},
-        {"riders", [](B b) {
-             auto* box = static_cast<const FreeMotionInit&>(b).realPlayerBox;
+        engine::fieldOf<FreeMotionInit>("PlayerSocketId", [](const FreeMotionInit& self) { return engine::text::join(self.PlayerSocketId.list()); }),
+        engine::field<&FreeMotionInit::rankNames>("rankNames"),
+        engine::field<&FreeMotionInit::remoteSpeeds>("remoteSpeeds"),
+        engine::fieldOf<FreeMotionInit>("identitiesLeft", [](const FreeMotionInit& self) { return engine::fieldText(unsigned(self.NpcAvatar.size())); }),
+        engine::fieldOf<FreeMotionInit>("riders", [](const FreeMotionInit& self) {
+             auto* box = self.realPlayerBox;
              return engine::fieldText(unsigned(box ? box->childCount() : 0));
-         }},
-        {"ownRider", [](B b) { auto* m = static_cast<const FreeMotionInit&>(b).Mycharacter; return m ? m->name : std::string(); }},
+         }),
+        engine::fieldOf<FreeMotionInit>("ownRider", [](const FreeMotionInit& self) { auto* m = self.Mycharacter; return m ? m->name : std::string(); }),
     };
     return fs;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace engine { class Object; class Path; namespace image { struct Texture; } }
+namespace session { struct RiderKind; }
 
 namespace freeride {
 
@@ -51,7 +52,8 @@ public:
     };
 
     // Scene references.
-    std::array<const engine::Object*, 3> PlayerTemplates{};   // bike rider, rower, runner
+    // One per row of session::allRiderKinds(), in its order.
+    std::vector<const engine::Object*> PlayerTemplates;
     std::vector<engine::Path*> Paths;
     std::vector<std::shared_ptr<const engine::image::Texture>> Coats;
     const engine::Object* RankItem = nullptr;
@@ -116,6 +118,8 @@ public:
 
 private:
     void createOwnRider();
+    // The template of a kind; null when the scene gave none.
+    const engine::Object* templateOf(const session::RiderKind& kind) const;
     void announce();
     engine::Object& makeRankEntry();
     void beginCreateNpcText(std::string_view args);

@@ -7,6 +7,7 @@
 #include "freeride/free_motion_player_ctrl.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
 #include "session/process_records.hpp"
+#include "session/rider_kinds.hpp"
 #include "session/telemetry.hpp"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ void FreeMotionMovePlayer::obtainDataByBLE(std::string_view data) {
     if (ui) {
         session::TelemetryScreen s{ui->calorie, ui->distance, ui->Cadence, ui->heartRate, ui->heartRateValue,
                                    {ui->kmhUnit, ui->endKmhUnit}, {ui->kmUnit, ui->endKmUnit}, &ui->Turns,
-                                   ui->countsPanel, ui->countsText, RaceConfig::GameModel == 1};
+                                   ui->countsPanel, ui->countsText, session::riderKind(RaceConfig::GameModel).strokes};
         session::applyCommonRules(*t, s);
         if (ui->playerSpeed) ui->playerSpeed->text = speedText;
     } else {

@@ -101,7 +101,7 @@ std::span<const engine::Field> FreeMotionPlayerCtrl::fields() const {
         field<&FreeMotionPlayerCtrl::isPlayer>("isPlayer"),
         field<&FreeMotionPlayerCtrl::isNpc>("isNpc"),
         field<&FreeMotionPlayerCtrl::userSpeed>("userSpeed"),
-        {"pathSpeed", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<const FreeMotionPlayerCtrl&>(b).pathSpeed()); }},
+        engine::fieldOf<FreeMotionPlayerCtrl>("pathSpeed", [](const FreeMotionPlayerCtrl& self) { return engine::fieldText(self.pathSpeed()); }),
     };
     return fs;
 }

@@ -13,6 +13,7 @@
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
+#include "session/rider_kinds.hpp"
 #include "web/avatar.hpp"
 #include "web/sport_record.hpp"
 
@@ -156,15 +157,9 @@ void FreeMotionUICtrl::changeAngle() {
     auto* init = FreeMotionInit::Instance;
     engine::Object* cam = init && init->Mycharacter ? init->Mycharacter->findChild("Camera") : nullptr;
     if (!cam) return;
-    struct View { engine::Vec3 pos; float yaw; };
     const bool near = cameraType == "0";
-    View v;
-    switch (RaceConfig::GameModel) {
-    case 0: v = near ? View{{0, 1.46f, -1}, 180} : View{{-0.05f, 2.18f, 4.77f}, 180}; break;
-    case 1: v = near ? View{{-0.031f, 0.48f, 0.04f}, 0} : View{{0, 0.989f, 5.83f}, 180}; break;
-    case 2: v = near ? View{{-0.08f, 1.46f, 0.73f}, 0} : View{{0, 2.8f, -5.8f}, 0}; break;
-    default: return;
-    }
+    const session::RiderKind& kind = session::riderKind(RaceConfig::GameModel);
+    const session::RiderView& v = near ? kind.nearView : kind.farView;
     cam->setLocalPosition(v.pos);
     cam->setLocalRotation(engine::fromEuler({0, v.yaw, 0}));
     cameraType = near ? "1" : "0";

@@ -13,6 +13,7 @@
 #include "freeride/rider_record.hpp"
 #include "race/rider_tag.hpp"
 #include "session/process_records.hpp"
+#include "session/rider_kinds.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -24,8 +25,8 @@ using engine::net::memberText;
 using session::RaceConfig;
 
 namespace {
-const engine::Color kWhite{1, 1, 1, 1};
-const engine::Color kBlack{0, 0, 0, 1};
+using engine::kBlack;
+using engine::kWhite;
 
 // An entry of another rider: white labels on black.
 void styleOther(PlayerRaceResult& e, const std::string& socketId, const std::string& name, const std::string& watchType) {
@@ -129,15 +130,16 @@ void FreeMotionInit::forgetDepartedIds() {
 void FreeMotionInit::InstantiationRealPlayer(const room::Json& data) {
     if (!realPlayerBox) return;
     const std::string model = memberText(data, "gameModel");
-    const std::size_t t = model == "0" ? 0 : model == "1" ? 1 : 2;
+    const session::RiderKind& kind = session::riderKind(model);
+    const engine::Object* look = templateOf(kind);
     const auto p = std::size_t(engine::net::memberInt(data, "playerPath"));
-    const std::size_t coat = t == 2 ? p + 5 : p;
-    if (!PlayerTemplates[t] || p >= Paths.size() || coat >= Coats.size())
+    const std::size_t coat = p + kind.outfitFrom;
+    if (!look || p >= Paths.size() || coat >= Coats.size())
         throw std::runtime_error("no template, route or outfit for a rider of kind " + model + " on route " + std::to_string(p));
     const std::string id = memberText(data, "socketId");
     if (!admit(id)) return;
     forgetDepartedIds();
-    engine::Object& rider = world().instantiate(*PlayerTemplates[t], realPlayerBox);
+    engine::Object& rider = world().instantiate(*look, realPlayerBox);
     dress(rider, Coats[coat]);
     place(rider, Paths[p], int(engine::net::memberInt(data, "currentPoint")));
     const std::string name = memberText(data, "nickName");
@@ -181,10 +183,12 @@ void FreeMotionInit::InstantiationNPC(std::string_view model, double distance) {
     const int startPoint = rng_.range(0, 200);
     const std::string id = std::to_string(rng_.range(1500, 80000));
     const std::size_t b = std::size_t(rng_.range(0, 4));
-    const std::size_t t = model == "1" ? 1 : 0;
-    if (!PlayerTemplates[t] || b >= Paths.size() || b >= Coats.size()) throw std::runtime_error("no template, route or outfit for a pace rider");
-    engine::Object& rider = world().instantiate(*PlayerTemplates[t], realPlayerBox);
-    dress(rider, Coats[b]);
+    const session::RiderKind& pace = session::riderKind(session::riderKind(model).paceRiders);
+    const engine::Object* look = templateOf(pace);
+    const std::size_t coat = b + pace.outfitFrom;
+    if (!look || b >= Paths.size() || coat >= Coats.size()) throw std::runtime_error("no template, route or outfit for a pace rider");
+    engine::Object& rider = world().instantiate(*look, realPlayerBox);
+    dress(rider, Coats[coat]);
     place(rider, Paths[b], startPoint);
     const std::string name = i < NpcName.size() ? NpcName[i] : NpcName.front();
     if (auto* pc = rider.get<FreeMotionPlayerCtrl>()) {
@@ -235,8 +239,10 @@ void FreeMotionInit::InstantiationOfNpc() {
     for (int k = 0; k < 60; ++k) {
         const std::size_t route = std::size_t(rng_.range(0, 4));
         const std::size_t coat = std::size_t(rng_.range(0, 4));
-        if (!PlayerTemplates[0] || route >= Paths.size() || coat >= Coats.size()) return;
-        engine::Object& rider = world().instantiate(*PlayerTemplates[0], NPCBox);
+        // The ambient riders are bike riders in every world.
+        const engine::Object* look = templateOf(session::riderKind(0));
+        if (!look || route >= Paths.size() || coat >= Coats.size()) return;
+        engine::Object& rider = world().instantiate(*look, NPCBox);
         rider.setLocalPosition({});
         dress(rider, Coats[coat]);
         place(rider, Paths[route], rng_.range(0, 150));

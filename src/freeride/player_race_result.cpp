@@ -126,16 +126,15 @@ std::span<const engine::Operation> PlayerRaceResult::operations() const {
 
 std::span<const engine::Field> PlayerRaceResult::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&PlayerRaceResult::socketId>("socketId"),
         field<&PlayerRaceResult::watchType>("watchType"),
         field<&PlayerRaceResult::distance>("distance"),
         field<&PlayerRaceResult::isNpc>("isNpc"),
         field<&PlayerRaceResult::baseSpeed>("baseSpeed"),
-        {"userDistance", [](B b) { auto* l = static_cast<const PlayerRaceResult&>(b).userDistance; return l ? l->text : std::string(); }},
-        {"nickName", [](B b) { auto* l = static_cast<const PlayerRaceResult&>(b).nickName; return l ? l->text : std::string(); }},
-        {"index", [](B b) { auto* l = static_cast<const PlayerRaceResult&>(b).index; return l ? l->text : std::string(); }},
+        engine::fieldOf<PlayerRaceResult>("userDistance", [](const PlayerRaceResult& self) { auto* l = self.userDistance; return l ? l->text : std::string(); }),
+        engine::fieldOf<PlayerRaceResult>("nickName", [](const PlayerRaceResult& self) { auto* l = self.nickName; return l ? l->text : std::string(); }),
+        engine::fieldOf<PlayerRaceResult>("index", [](const PlayerRaceResult& self) { auto* l = self.index; return l ? l->text : std::string(); }),
     };
     return fs;
 }

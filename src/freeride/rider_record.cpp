@@ -2,6 +2,7 @@
 
 #include "engine/net/json_text.hpp"
 #include "engine/util/text.hpp"
+#include "session/rider_kinds.hpp"
 
 #include <cmath>
 #include <stdexcept>
@@ -30,9 +31,7 @@ std::string unusableRiderRecord(const Json& p, std::size_t routes, std::size_t o
         if (memberText(p, "socketId").empty()) return "\"socketId\" is empty";
         auto path = engine::text::parseInt(memberText(p, "playerPath"));
         if (!path || *path < 0 || *path > 3 || std::size_t(*path) >= routes) return "\"playerPath\" is not a route 0 to 3";
-        // Runners wear the outfits from 5 on.
-        std::string model = memberText(p, "gameModel");
-        std::size_t outfit = std::size_t(*path) + (model == "0" || model == "1" ? 0 : 5);
+        const std::size_t outfit = std::size_t(*path) + session::riderKind(memberText(p, "gameModel")).outfitFrom;
         if (outfit >= outfits) return "\"playerPath\" names no outfit";
         auto point = engine::text::parseInt(memberText(p, "currentPoint"));
         if (!point || *point < 0 || std::size_t(*point) >= waypoints(std::size_t(*path)))

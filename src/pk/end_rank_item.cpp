@@ -18,10 +18,9 @@ std::string endRankItem::row() const {
 }
 
 std::span<const engine::Field> endRankItem::fields() const {
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         engine::field<&endRankItem::socketId>("socketId"),
-        {"row", [](B b) { return static_cast<const endRankItem&>(b).row(); }},
+        engine::field<&endRankItem::row>("row"),
     };
     return fs;
 }

@@ -26,14 +26,14 @@ void LobbyBroadMessage::destroySheet(const std::string& id) {
 
 std::span<const engine::Field> LobbyBroadMessage::fields() const {
     static constexpr engine::Field fs[] = {
-        {"rooms", [](const engine::Behaviour& b) {
-             auto* c = static_cast<const LobbyBroadMessage&>(b).RoomContent;
+        engine::fieldOf<LobbyBroadMessage>("rooms", [](const LobbyBroadMessage& self) {
+             auto* c = self.RoomContent;
              std::vector<lobbyRoomItem*> items;
              if (c) c->getAllInChildren(items);
              return engine::text::join(items, [](const lobbyRoomItem* r) {
                  return r->roomName + ":" + std::to_string(r->roomCount) + ":" + engine::fieldText(r->canJoin);
              });
-         }},
+         }),
     };
     return fs;
 }

@@ -93,16 +93,15 @@ std::span<const engine::Operation> LobbyCtrl::operations() const {
 
 std::span<const engine::Field> LobbyCtrl::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&LobbyCtrl::Room1Players>("Room1Players"),
         field<&LobbyCtrl::Room2Players>("Room2Players"),
         field<&LobbyCtrl::Room3Players>("Room3Players"),
         field<&LobbyCtrl::Room4Players>("Room4Players"),
-        {"LobbyTips", [](B b) {
-             auto* t = static_cast<const LobbyCtrl&>(b).LobbyTips;
+        engine::fieldOf<LobbyCtrl>("LobbyTips", [](const LobbyCtrl& self) {
+             auto* t = self.LobbyTips;
              return engine::fieldText(t && t->activeInHierarchy());
-         }},
+         }),
     };
     return fs;
 }

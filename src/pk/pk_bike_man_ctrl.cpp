@@ -1,5 +1,6 @@
 #include "pk/pk_bike_man_ctrl.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/net/json_text.hpp"
 #include "engine/path/path_follower.hpp"
@@ -96,6 +97,8 @@ void pkBikeManCtrl::onTriggerEnter(engine::Object& other) {
 }
 
 void pkBikeManCtrl::finish() {
+    // A rider arrives once: the results give it one place.
+    RIDE_ASSERT(!isCompleteGame);
     isCompleteGame = true;
     pkUI* screen = pkUI::Instance;
     if (isOwnRider()) {
@@ -148,7 +151,7 @@ std::span<const engine::Field> pkBikeManCtrl::fields() const {
         field<&pkBikeManCtrl::isReady>("isReady"),
         field<&pkBikeManCtrl::isCompleteGame>("isCompleteGame"),
         field<&pkBikeManCtrl::crossRankPanle>("crossRankPanle"),
-        {"nickName", [](B b) { return static_cast<const pkBikeManCtrl&>(b).shownName(); }},
+        engine::field<&pkBikeManCtrl::shownName>("nickName"),
         {"speed", [](B b) {
              auto* f = b.object().get<engine::PathFollower>();
              return engine::fieldText(f ? f->speed : 0.0f);

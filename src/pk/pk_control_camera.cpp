@@ -129,17 +129,16 @@ std::span<const engine::Operation> pkControlCamera::operations() const {
 }
 
 std::span<const engine::Field> pkControlCamera::fields() const {
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
-        {"currentRoomPlayerCount", [](B b) { return engine::fieldText(static_cast<const pkControlCamera&>(b).currentRoomPlayerCount); }},
+        engine::fieldOf<pkControlCamera>("currentRoomPlayerCount", [](const pkControlCamera& self) { return engine::fieldText(self.currentRoomPlayerCount); }),
         engine::field<&pkControlCamera::x>("x"),
         engine::field<&pkControlCamera::cameraRotateSpeed>("cameraRotateSpeed"),
-        {"lobbyRoomPanel", [](B b) {
-             auto* p = static_cast<const pkControlCamera&>(b).lobbyRoomPanel;
+        engine::fieldOf<pkControlCamera>("lobbyRoomPanel", [](const pkControlCamera& self) {
+             auto* p = self.lobbyRoomPanel;
              return engine::fieldText(p && p->activeInHierarchy());
-         }},
-        {"sheets", [](B b) {
-             auto* c = static_cast<const pkControlCamera&>(b).RoomPlayerPanel;
+         }),
+        engine::fieldOf<pkControlCamera>("sheets", [](const pkControlCamera& self) {
+             auto* c = self.RoomPlayerPanel;
              std::string s;
              for (std::size_t i = 0; c && i < c->childCount(); ++i) {
                  auto* o = c->child(i);
@@ -149,7 +148,7 @@ std::span<const engine::Field> pkControlCamera::fields() const {
                  s += sh->socketId;
              }
              return s;
-         }},
+         }),
     };
     return fs;
 }

@@ -2,6 +2,9 @@
 // The head-to-head race controller: builds the field from the room's participant list, runs the
 // ready handshake and the start, turns telemetry into the own rider's speed and the room's
 // speed reports, removes participants who leave, keeps the live ranking and shows the results.
+//
+// Its methods are in two files: pk_init.cpp (field, handshake, start, telemetry, leaving) and
+// pk_init_results.cpp (live ranking, results panel, published names).
 #include "engine/ui/widgets.hpp"
 #include "engine/world/behaviour.hpp"
 #include "room/kept_payload.hpp"

@@ -32,12 +32,11 @@ std::span<const engine::Operation> pkRankItem::operations() const {
 
 std::span<const engine::Field> pkRankItem::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&pkRankItem::socketId>("socketId"),
         field<&pkRankItem::rankCrossed>("rankCrossed"),
-        {"nickName", [](B b) { auto* l = static_cast<const pkRankItem&>(b).nickName; return l ? l->text : std::string(); }},
-        {"index", [](B b) { auto* l = static_cast<const pkRankItem&>(b).index; return l ? l->text : std::string(); }},
+        engine::fieldOf<pkRankItem>("nickName", [](const pkRankItem& self) { auto* l = self.nickName; return l ? l->text : std::string(); }),
+        engine::fieldOf<pkRankItem>("index", [](const pkRankItem& self) { auto* l = self.index; return l ? l->text : std::string(); }),
     };
     return fs;
 }

@@ -138,7 +138,6 @@ std::span<const engine::Operation> pkUI::operations() const {
 }
 
 namespace {
-const pkUI& ui(const engine::Behaviour& b) { return static_cast<const pkUI&>(b); }
 std::string text(const engine::Label* l) { return l ? l->text : std::string(); }
 }
 
@@ -159,7 +158,7 @@ std::span<const engine::Field> pkUI::fields() const {
         field<&pkUI::uploads>("uploads"),
         labelField<&pkUI::time>("time"),
         labelField<&pkUI::secondText>("secondText"),
-        {"clock", [](B b) { return text(ui(b).time) + " " + text(ui(b).secondText); }},
+        engine::fieldOf<pkUI>("clock", [](const pkUI& self) { return text(self.time) + " " + text(self.secondText); }),
         labelField<&pkUI::playerSpeed>("playerSpeed"),
         labelField<&pkUI::distance>("distance"),
         labelField<&pkUI::calorie>("calorie"),

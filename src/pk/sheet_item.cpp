@@ -57,13 +57,12 @@ std::span<const engine::Operation> sheetItem::operations() const {
 
 std::span<const engine::Field> sheetItem::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&sheetItem::socketId>("socketId"),
         field<&sheetItem::accountId>("accountId"),
         field<&sheetItem::totalTime>("totalTime"),
         field<&sheetItem::requestsSent>("requestsSent"),
-        {"nickName", [](B b) { auto* l = static_cast<const sheetItem&>(b).nickName; return l ? l->text : std::string(); }},
+        engine::fieldOf<sheetItem>("nickName", [](const sheetItem& self) { auto* l = self.nickName; return l ? l->text : std::string(); }),
     };
     return fs;
 }

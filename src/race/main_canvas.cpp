@@ -24,7 +24,6 @@ using session::ConfigP;
 namespace {
 const engine::Color kUserLive{0.3529412f, 0.7490196f, 0.34509805f, 1};
 const engine::Color kUserFinal{1, 0, 0, 1};
-const engine::Color kWhite{1, 1, 1, 1};
 
 void setActive(engine::Object* o, bool on) { if (o) o->setActive(on); }
 void setText(engine::Label* l, const std::string& t) { if (l) l->text = t; }
@@ -108,7 +107,7 @@ void MainCanvas::changeRank(const std::vector<session::RankingClass*>& list) {
     for (std::size_t i = 0; i < 5 && i < list.size(); ++i) {
         if (!rows[i]) continue;
         rows[i]->text = nameTagOf(list[i]->player);
-        rows[i]->color = isUserRider(list[i]->player) ? kUserLive : kWhite;
+        rows[i]->color = isUserRider(list[i]->player) ? kUserLive : engine::kWhite;
     }
 }
 
@@ -117,7 +116,7 @@ void MainCanvas::gameEndRank(const std::vector<session::RankingClass*>& list) {
     for (std::size_t i = 0; i < 5 && i < list.size(); ++i) {
         if (!rows[i]) continue;
         rows[i]->text = nameTagOf(list[i]->player);
-        rows[i]->color = isUserRider(list[i]->player) ? kUserFinal : kWhite;
+        rows[i]->color = isUserRider(list[i]->player) ? kUserFinal : engine::kWhite;
     }
 }
 
@@ -291,7 +290,6 @@ std::span<const engine::Field> MainCanvas::fields() const {
     using engine::labelField;
     using engine::listField;
     using engine::shownField;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&MainCanvas::isCompleteTheGame>("isCompleteTheGame"),
         field<&MainCanvas::signalBreak>("signalBreak"),
@@ -304,7 +302,7 @@ std::span<const engine::Field> MainCanvas::fields() const {
         field<&MainCanvas::uploads>("uploads"),
         labelField<&MainCanvas::time>("time"),
         labelField<&MainCanvas::secondText>("secondText"),
-        {"clock", [](B b) { auto& m = static_cast<const MainCanvas&>(b); return labelText(m.time) + " " + labelText(m.secondText); }},
+        engine::fieldOf<MainCanvas>("clock", [](const MainCanvas& self) { auto& m = self; return labelText(m.time) + " " + labelText(m.secondText); }),
         labelField<&MainCanvas::playerSpeed>("playerSpeed"),
         labelField<&MainCanvas::distance>("distance"),
         labelField<&MainCanvas::calorie>("calorie"),
@@ -317,15 +315,15 @@ std::span<const engine::Field> MainCanvas::fields() const {
         labelField<&MainCanvas::recordDistance>("recordDistance"),
         listField<&MainCanvas::PaceList>("PaceList"),
         listField<&MainCanvas::RpmList>("RpmList"),
-        {"liveRanking", [](B b) {
-             auto& m = static_cast<const MainCanvas&>(b);
+        engine::fieldOf<MainCanvas>("liveRanking", [](const MainCanvas& self) {
+             auto& m = self;
              return rowsText({m.firstPlayer, m.secondPlayer, m.thirdPlayer, m.fourthPlayer, m.fifthPlayer}, kUserLive);
-         }},
-        {"finalRanking", [](B b) {
-             auto& m = static_cast<const MainCanvas&>(b);
+         }),
+        engine::fieldOf<MainCanvas>("finalRanking", [](const MainCanvas& self) {
+             auto& m = self;
              return rowsText({m.endPanelFirstPlayer, m.endPanelSecondPlayer, m.endPanelThirdPlayer, m.endPanelFourthPlayer,
                               m.endPanelFifthPlayer}, kUserFinal);
-         }},
+         }),
         shownField<&MainCanvas::endPanelRank>("endPanelRank"),
         shownField<&MainCanvas::endRecordPanel>("endRecordPanel"),
         shownField<&MainCanvas::exitGameToast>("exitGameToast"),

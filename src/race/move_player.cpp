@@ -235,33 +235,33 @@ std::span<const engine::Field> movePlayer::fields() const {
         field<&movePlayer::isCompleteGame>("isCompleteGame"),
         field<&movePlayer::changeRankTimeTag>("changeRankTimeTag"),
         field<&movePlayer::selfDistance>("selfDistance"),
-        {"selfSpeed", [](const engine::Behaviour& b) { return engine::fieldText(riderSpeed(static_cast<const movePlayer&>(b).playerObj)); }},
-        {"selfAnimSpeed", [](const engine::Behaviour& b) { return engine::fieldText(riderAnimSpeed(static_cast<const movePlayer&>(b).playerObj)); }},
-        {"npcSpeeds", [](const engine::Behaviour& b) {
-             return engine::text::join(static_cast<const movePlayer&>(b).NPC, [](auto* n) { return engine::fieldText(riderSpeed(n)); });
-         }},
-        {"ranking", [](const engine::Behaviour& b) {
-             return engine::text::join(static_cast<const movePlayer&>(b).rankingList, [](auto* e) { return nameTagOf(e->player); });
-         }},
-        {"selfRounds", [](const engine::Behaviour& b) {
-             auto* p = static_cast<const movePlayer&>(b).playerObj;
+        engine::fieldOf<movePlayer>("selfSpeed", [](const movePlayer& mover) { return engine::fieldText(riderSpeed(mover.playerObj)); }),
+        engine::fieldOf<movePlayer>("selfAnimSpeed", [](const movePlayer& mover) { return engine::fieldText(riderAnimSpeed(mover.playerObj)); }),
+        engine::fieldOf<movePlayer>("npcSpeeds", [](const movePlayer& mover) {
+             return engine::text::join(mover.NPC, [](auto* n) { return engine::fieldText(riderSpeed(n)); });
+         }),
+        engine::fieldOf<movePlayer>("ranking", [](const movePlayer& mover) {
+             return engine::text::join(mover.rankingList, [](auto* e) { return nameTagOf(e->player); });
+         }),
+        engine::fieldOf<movePlayer>("selfRounds", [](const movePlayer& mover) {
+             auto* p = mover.playerObj;
              auto* pc = p ? p->get<playCtrl>() : nullptr;
              return engine::fieldText(pc ? pc->rounds : 0);
-         }},
-        {"npcLevels", [](const engine::Behaviour& b) {
-             return engine::text::join(static_cast<const movePlayer&>(b).NPC, [](auto* n) {
+         }),
+        engine::fieldOf<movePlayer>("npcLevels", [](const movePlayer& mover) {
+             return engine::text::join(mover.NPC, [](auto* n) {
                  auto* pc = n->template get<playCtrl>();
                  return engine::fieldText(pc ? pc->npcLevel : -1);
              });
-         }},
-        {"player", [](const engine::Behaviour& b) {
-             auto* p = static_cast<const movePlayer&>(b).playerObj;
+         }),
+        engine::fieldOf<movePlayer>("player", [](const movePlayer& mover) {
+             auto* p = mover.playerObj;
              return p ? p->name : std::string();
-         }},
-        {"cameraTag", [](const engine::Behaviour& b) {
-             auto* c = static_cast<const movePlayer&>(b).playerCamera;
+         }),
+        engine::fieldOf<movePlayer>("cameraTag", [](const movePlayer& mover) {
+             auto* c = mover.playerCamera;
              return c ? c->tag : std::string();
-         }},
+         }),
     };
     return fs;
 }

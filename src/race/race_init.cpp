@@ -209,21 +209,21 @@ std::span<const engine::Field> Init::fields() const {
         field<&Init::randomIndex>("randomIndex"),
         field<&Init::npcBaseSpeed>("npcBaseSpeed"),
         engine::listField<&Init::npcSpeedRateList>("rates"),
-        {"names", [](const engine::Behaviour& b) {
-             auto& in = static_cast<const Init&>(b);
+        engine::fieldOf<Init>("names", [](const Init& self) {
+             auto& in = self;
              std::string s;
              for (int k = 0; k < 5; ++k) s += (k ? "," : "") + nameTagOf(in.slotRider(k));
              return s;
-         }},
-        {"templates", [](const engine::Behaviour& b) {
-             auto& in = static_cast<const Init&>(b);
+         }),
+        engine::fieldOf<Init>("templates", [](const Init& self) {
+             auto& in = self;
              std::string s;
              for (int k = 0; k < 5; ++k) {
                  auto* o = in.slotRider(k);
                  s += (k ? "," : "") + (o ? o->name : std::string());
              }
              return s;
-         }},
+         }),
     };
     return fs;
 }

@@ -1,7 +1,7 @@
 #include "room/race_socket_ctrl.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/net/json_text.hpp"
-#include "engine/util/text.hpp"
 #include "engine/net/socketio_client.hpp"
 #include "engine/world/world.hpp"
 #include "room/member_view.hpp"
@@ -52,21 +52,11 @@ void RaceSocketCtrl::ConnectSocket() {
 }
 
 void RaceSocketCtrl::emit(std::string_view event, const nlohmann::ordered_json& payload) {
-    // Every member goes out as a JSON string, numbers and booleans included ("0", "false"), in
-    // the order written. A payload of strings only (the usual one) goes out as it is.
+    // The room servers read every member as text: callers write numbers as their text, and the
+    // members go out in the order written.
+    RIDE_ASSERT(payload.is_object() && std::all_of(payload.begin(), payload.end(), [](const auto& v) { return v.is_string(); }));
     ++emitted;
-    if (payload.is_object() && std::all_of(payload.begin(), payload.end(), [](const auto& v) { return v.is_string(); }))
-        return socketIO->emitOrdered(event, payload);
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (auto it = payload.begin(); it != payload.end(); ++it) {
-        const auto& v = *it;
-        if (v.is_string()) out[it.key()] = v.get<std::string>();
-        else if (v.is_boolean()) out[it.key()] = v.get<bool>() ? "true" : "false";
-        else if (v.is_number_integer()) out[it.key()] = std::to_string(v.get<long long>());
-        else if (v.is_number()) out[it.key()] = engine::text::number(v.get<double>());
-        else out[it.key()] = v.dump();
-    }
-    socketIO->emitOrdered(event, out);
+    socketIO->emitOrdered(event, payload);
 }
 
 void RaceSocketCtrl::close() { socketIO->close(); }
@@ -296,16 +286,15 @@ std::span<const engine::Operation> RaceSocketCtrl::operations() const {
 
 std::span<const engine::Field> RaceSocketCtrl::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&RaceSocketCtrl::i>("i"),
         field<&RaceSocketCtrl::requestsSent>("requestsSent"),
-        {"address", [](B b) { return static_cast<const RaceSocketCtrl&>(b).socketIO->address(); }},
-        {"connected", [](B b) { return engine::fieldText(static_cast<const RaceSocketCtrl&>(b).socketIO->connected()); }},
-        {"handlers", [](B b) { return engine::fieldText(unsigned(static_cast<const RaceSocketCtrl&>(b).socketIO->handlerCount())); }},
-        {"droppedEmits", [](B b) { return engine::fieldText((long long)static_cast<const RaceSocketCtrl&>(b).socketIO->droppedEmits()); }},
-        {"droppedEvents", [](B b) { return engine::fieldText((long long)static_cast<const RaceSocketCtrl&>(b).socketIO->droppedEvents()); }},
-        {"timerRunning", [](B b) { return engine::fieldText(static_cast<const RaceSocketCtrl&>(b).requstStartTimer != 0); }},
+        engine::fieldOf<RaceSocketCtrl>("address", [](const RaceSocketCtrl& self) { return self.socketIO->address(); }),
+        engine::fieldOf<RaceSocketCtrl>("connected", [](const RaceSocketCtrl& self) { return engine::fieldText(self.socketIO->connected()); }),
+        engine::fieldOf<RaceSocketCtrl>("handlers", [](const RaceSocketCtrl& self) { return engine::fieldText(unsigned(self.socketIO->handlerCount())); }),
+        engine::fieldOf<RaceSocketCtrl>("droppedEmits", [](const RaceSocketCtrl& self) { return engine::fieldText((long long)self.socketIO->droppedEmits()); }),
+        engine::fieldOf<RaceSocketCtrl>("droppedEvents", [](const RaceSocketCtrl& self) { return engine::fieldText((long long)self.socketIO->droppedEvents()); }),
+        engine::fieldOf<RaceSocketCtrl>("timerRunning", [](const RaceSocketCtrl& self) { return engine::fieldText(self.requstStartTimer != 0); }),
     };
     return fs;
 }

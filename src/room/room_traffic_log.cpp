@@ -1,5 +1,6 @@
 #include "room/room_traffic_log.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/util/text.hpp"
 
 #include <cmath>
@@ -40,6 +41,9 @@ std::vector<std::string> RoomTrafficLog::note(std::string_view event, bool outgo
         std::string name = tallies.size() < kMaxNames ? printable(event) : "(other names)";
         it = tallies.try_emplace(std::move(name)).first;
     }
+    // Names beyond the first kMaxNames share one tally: a room naming endless events costs a
+    // bounded log.
+    RIDE_ASSERT(tallies.size() <= kMaxNames + 1);
     Tally& t = it->second;
     if (t.seenThisWindow) {
         ++t.more;

@@ -1,6 +1,7 @@
 #include "scenes/free_ride_templates.hpp"
 
 #include "engine/anim/animator.hpp"
+#include "engine/core/assert.hpp"
 #include "engine/mesh/mesh_components.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/ui/minimap.hpp"
@@ -10,6 +11,11 @@
 #include "freeride/free_motion_player_ctrl.hpp"
 #include "freeride/player_race_result.hpp"
 #include "scenes/model_kinds.hpp"
+#include "scenes/rider_parts.hpp"
+#include "session/rider_kinds.hpp"
+
+#include <stdexcept>
+#include <string>
 #include "scenes/screen_kit.hpp"
 
 namespace scenes {
@@ -20,25 +26,34 @@ using engine::Vec3;
 
 namespace {
 
+// The body of each rider kind's template, by the template path of its row in
+// session/rider_kinds.cpp (which holds its camera).
 struct RiderLook {
-    const char* path;
+    std::string_view path;
     Model model;
     // The child that carries the model, its material names and which one the outfit dresses.
     std::vector<const char*> bodyPath;
     std::vector<const char*> materials;   // the outfit's is found by freeride::dress
-    Vec3 cameraPos;
-    float cameraYaw;
     float tagHeight;
 };
 
 // Every free-ride rider is turned about by 180 degrees each frame, so the models face the
-// other way and the cameras sit behind them looking ahead.
+// other way.
 const RiderLook kRiders[] = {
-    {"Prefabs/FreeRide/Bike", Model::BikeRider, {"Character", "Cyclist_Mesh", "Cyclist_body"}, {"Jersey", "Skin", "Bike"},
-     {-0.05f, 2.18f, 4.77f}, 180, 2.5f},
-    {"Prefabs/FreeRide/Rower", Model::BoatRower, {"Male"}, {"Hull", "Oars", "Skin", "Shirt"}, {0, 0.989f, 5.83f}, 180, 1.9f},
-    {"Prefabs/FreeRide/Runner", Model::Runner, {"Male_01"}, {"Shirt", "Skin"}, {0, 2.8f, 5.8f}, 180, 2.3f},
+    {"Prefabs/FreeRide/Bike", Model::BikeRider, {"Character", "Cyclist_Mesh", "Cyclist_body"}, {"Jersey", "Skin", "Bike"}, 2.5f},
+    {"Prefabs/FreeRide/Rower", Model::BoatRower, {"Male"}, {"Hull", "Oars", "Skin", "Shirt"}, 1.9f},
+    {"Prefabs/FreeRide/Runner", Model::Runner, {"Male_01"}, {"Shirt", "Skin"}, 2.3f},
 };
+
+const RiderLook& lookOf(const session::RiderKind& kind) {
+    const RiderLook* found = nullptr;
+    for (const RiderLook& look : kRiders)
+        if (look.path == kind.templatePath) found = &look;
+    // Every kind has a body here: a row without one is a slip in one of the two tables.
+    RIDE_ASSERT(found);
+    if (!found) throw std::logic_error("no rider body for template " + std::string(kind.templatePath));
+    return *found;
+}
 
 // Body and accent of each outfit; 4 is a spare that nobody wears.
 const std::uint32_t kOutfits[9][2] = {
@@ -46,7 +61,8 @@ const std::uint32_t kOutfits[9][2] = {
     {0x9b4dca, 0xf2f2f2}, {0xff7a1a, 0x1c1c1c}, {0x14b8c4, 0x0d3b40}, {0xe84a8a, 0x3a0d20},
 };
 
-void buildRider(engine::World& w, engine::Object& root, const RiderLook& look) {
+void buildRider(engine::World& w, engine::Object& root, const session::RiderKind& kind) {
+    const RiderLook& look = lookOf(kind);
     auto& follower = root.add<engine::PathFollower>();
     follower.speed = 25 * 0.45f;   // a new copy rides at a steady 25 km/h until its rider reports
     root.add<engine::Animator>().setFloat("Speed", follower.speed);
@@ -62,19 +78,7 @@ void buildRider(engine::World& w, engine::Object& root, const RiderLook& look) {
     auto& renderer = at->add<engine::MeshRenderer>();
     for (const char* m : look.materials) renderer.sharedMaterials.push_back(std::make_shared<engine::Material>(engine::Material{m, {}, nullptr}));
 
-    auto& tag = w.create("NickName", &root);
-    tag.setLocalPosition({0, look.tagHeight, 0});
-    auto& name = w.create("name", &tag);
-    auto& label = name.add<engine::Label>();
-    label.fontSize = 30;
-    name.add<engine::WorldLabel>();
-
-    auto& cam = w.create("Camera", &root);
-    cam.setLocalPosition(look.cameraPos);
-    cam.setLocalRotation(engine::fromEuler({0, look.cameraYaw, 0}));
-    cam.add<engine::Camera>().fieldOfView = 60;
-    cam.tag = "MainCamera";
-    cam.setActive(false);
+    addTagAndCamera(w, root, look.tagHeight, "", kind.firstView.pos, kind.firstView.yaw).tag = "MainCamera";
 
     auto& avatar = w.create("Avatar", &root);
     avatar.add<engine::SpriteRenderer>();
@@ -117,15 +121,15 @@ void buildBarrageItem(engine::World& w, engine::Object& root) {
 } // namespace
 
 void addFreeRideTemplates(engine::World& w) {
-    for (const RiderLook& look : kRiders)
-        w.addTemplate(look.path, [&look](engine::World& world, engine::Object& root) { buildRider(world, root, look); });
+    for (const session::RiderKind& kind : session::allRiderKinds())
+        w.addTemplate(std::string(kind.templatePath), [&kind](engine::World& world, engine::Object& root) { buildRider(world, root, kind); });
     w.addTemplate("Prefabs/FreeRide/RankItem", buildRankItem);
     w.addTemplate("Prefabs/FreeRide/BarrageItem", buildBarrageItem);
 }
 
-std::array<const engine::Object*, 3> freeRideRiderTemplates(engine::World& w) {
-    std::array<const engine::Object*, 3> out{};
-    for (std::size_t i = 0; i < 3; ++i) out[i] = w.loadTemplate(kRiders[i].path);
+std::vector<const engine::Object*> freeRideRiderTemplates(engine::World& w) {
+    std::vector<const engine::Object*> out;
+    for (const session::RiderKind& kind : session::allRiderKinds()) out.push_back(w.loadTemplate(kind.templatePath));
     return out;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The free ride's templates: the three riders (bike rider, rower, runner), the rank entry and
 // the barrage item, and the outfit textures.
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -16,8 +15,8 @@ struct BarrageBand { float left, right, bottom, top; };
 inline constexpr BarrageBand kBarrageBand{340, 280, 190, 470};
 
 void addFreeRideTemplates(engine::World& w);
-// [0] bike rider, [1] rower, [2] runner.
-std::array<const engine::Object*, 3> freeRideRiderTemplates(engine::World& w);
+// One per row of session::allRiderKinds(), in its order.
+std::vector<const engine::Object*> freeRideRiderTemplates(engine::World& w);
 const engine::Object* freeRideRankItem(engine::World& w);
 const engine::Object* freeRideBarrageItem(engine::World& w);
 // Nine outfits: 0 to 3 for bike riders, rowers and pace riders, 5 to 8 for runners.

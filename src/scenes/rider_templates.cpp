@@ -8,6 +8,7 @@
 #include "engine/world/world.hpp"
 #include "race/play_ctrl.hpp"
 #include "scenes/model_kinds.hpp"
+#include "scenes/rider_parts.hpp"
 
 namespace scenes {
 
@@ -48,19 +49,7 @@ void buildRider(engine::World& w, engine::Object& root, const KindLook& look, in
     model.color = Color::rgb(kJerseys[k - 1]);
     model.yawOffset = look.yawOffset;
 
-    auto& tag = w.create("NickName", &root);
-    tag.setLocalPosition({0, look.tagHeight, 0});
-    auto& name = w.create("name", &tag);
-    auto& label = name.add<engine::Label>();
-    label.text = "Player " + std::to_string(k);
-    label.fontSize = 30;
-    name.add<engine::WorldLabel>();
-
-    auto& cam = w.create("Camera", &root);
-    cam.setLocalPosition(look.cameraPos);
-    cam.setLocalRotation(engine::fromEuler({0, look.cameraYaw, 0}));
-    cam.add<engine::Camera>().fieldOfView = 60;
-    cam.setActive(false);
+    addTagAndCamera(w, root, look.tagHeight, "Player " + std::to_string(k), look.cameraPos, look.cameraYaw);
 }
 
 } // namespace

@@ -73,10 +73,10 @@ std::span<const engine::Field> Loading::fields() const {
         field<&Loading::isStartLoading>("isStartLoading"),
         field<&Loading::loadSceneCallBack>("loadSceneCallBack"),
         field<&Loading::targetValue>("targetValue"),
-        {"progress", [](const engine::Behaviour& b) {
-             auto& l = static_cast<const Loading&>(b);
+        engine::fieldOf<Loading>("progress", [](const Loading& self) {
+             auto& l = self;
              return engine::fieldText(l.loadingSlider ? l.loadingSlider->value : 0.0f);
-         }},
+         }),
     };
     return fs;
 }

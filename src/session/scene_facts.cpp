@@ -25,9 +25,10 @@ constexpr SceneFacts kScenes[] = {
     // The boat home course keeps the bike camera rows, and its name does not spell "boat" in
     // lower case, which is what shows the stroke counter.
     {"VRBoatHome",   TrackRace,  true,  false,   2,    {},    "2", kTrackRider,     {},                     ByDevice},
-    // Bike riders and runners share the road room; rowers have their own.
+    // Bike riders and runners share the road room; rowers have their own. Who rides which, and
+    // whether the screen counts strokes, go by rider kind: session/rider_kinds.cpp.
     {"bikeRoom",     FreeRide,   false, false,   2,    {},    "1", kFreeRideRider,  "/sprite/roadRaceRoom", ByDevice},
-    {"boatRoom",     FreeRide,   true,  true,    2,    {},    "2", kFreeRideRider,  "/sprite/boatRaceRoom", ByDevice},
+    {"boatRoom",     FreeRide,   true,  false,   2,    {},    "2", kFreeRideRider,  "/sprite/boatRaceRoom", ByDevice},
     // The head-to-head race goes on using the connection the lobby opened.
     {"Lobby",        Lobby,      false, false,   2,    {},    "1", kTrackRider,     "/sprite/PKRoom",       ByDevice},
     {"bikePkRoom",   HeadToHead, false, false,   2,    {},    "1", kHeadToHeadRace, {},                     ByDevice},

@@ -26,7 +26,7 @@ struct SceneFacts {
     std::string_view name;
     RideKind kind;
     bool boat;                          // a rowing scene: slower pace riders, boat upload
-    bool strokes;                       // the track race shows the stroke counter
+    bool strokes;                       // the track race shows the stroke counter (the free ride: by rider kind)
     int laps;                           // track race: crossings of the line that end the race
     std::optional<float> riderScale;    // track race: unset keeps the template's scale
     std::string_view uploadDeviceType;  // "up": the sport record's "deviceType" for this scene's ride

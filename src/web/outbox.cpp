@@ -1,5 +1,6 @@
 #include "web/outbox.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/net/http_client.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/object.hpp"
@@ -283,6 +284,9 @@ void Outbox::sendNext() {
 }
 
 void Outbox::attempt(Entry& e) {
+    // One attempt in flight: request_ is the one handle onDestroy cancels, and the answer
+    // clears the one key.
+    RIDE_ASSERT(sending_.empty());
     engine::net::HttpRequest req;
     req.method = "POST";
     req.url = session::Config::saveUserSportData;
@@ -379,10 +383,10 @@ void Outbox::onDestroy() {
 
 std::span<const engine::Field> Outbox::fields() const {
     static const engine::Field table[] = {
-        {"pending", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<long long>(static_cast<const Outbox&>(b).pending())); }},
-        {"setAside", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<long long>(static_cast<const Outbox&>(b).setAside())); }},
-        {"last", [](const engine::Behaviour& b) { return static_cast<const Outbox&>(b).last(); }},
-        {"durable", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<const Outbox&>(b).durable()); }},
+        engine::fieldOf<Outbox>("pending", [](const Outbox& self) { return engine::fieldText(static_cast<long long>(self.pending())); }),
+        engine::fieldOf<Outbox>("setAside", [](const Outbox& self) { return engine::fieldText(static_cast<long long>(self.setAside())); }),
+        engine::field<&Outbox::last>("last"),
+        engine::fieldOf<Outbox>("durable", [](const Outbox& self) { return engine::fieldText(self.durable()); }),
     };
     return table;
 }

@@ -61,8 +61,8 @@ void webRequest::onDestroy() {
 
 std::span<const engine::Field> webRequest::fields() const {
     static const engine::Field table[] = {
-        {"inFlight", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<long long>(static_cast<const webRequest&>(b).inFlight())); }},
-        {"finished", [](const engine::Behaviour& b) { return engine::fieldText(static_cast<long long>(static_cast<const webRequest&>(b).finished())); }},
+        engine::fieldOf<webRequest>("inFlight", [](const webRequest& self) { return engine::fieldText(static_cast<long long>(self.inFlight())); }),
+        engine::fieldOf<webRequest>("finished", [](const webRequest& self) { return engine::fieldText(static_cast<long long>(self.finished())); }),
     };
     return table;
 }

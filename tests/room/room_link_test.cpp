@@ -150,11 +150,11 @@ TEST_F(Link, PayloadsAreReadLenientlyAndListsMustBeText) {
     EXPECT_EQ(rooms.calls, (std::vector<std::string>{"open", "open", "open", "rider b", "rider c", "ready 2", "ready 2", "sheet d",
                                                       "speed 31", "countdown"}));
 
-    // Outbound members are strings, in the order written.
-    link().emit("otherInRoomModel_0", {{"currentPoint", 0}, {"playerPath", 2}, {"socketId", "me"}});
+    // Outbound members go in the order written.
+    link().emit("otherInRoomModel_0", {{"socketId", "me"}, {"currentPoint", "0"}, {"playerPath", "2"}});
     auto line = peer.waitForLine("event " + nsp + " otherInRoomModel_0");
     ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(line->substr(line->find('{')), R"({"currentPoint":"0","playerPath":"2","socketId":"me"})");
+    EXPECT_EQ(line->substr(line->find('{')), R"({"socketId":"me","currentPoint":"0","playerPath":"2"})");
 }
 
 TEST_F(Link, EnteringTheLobbyTwiceLeavesOneHandlerPerEvent) {

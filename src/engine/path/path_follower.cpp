@@ -1,5 +1,6 @@
 #include "engine/path/path_follower.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/world/object.hpp"
 
@@ -8,7 +9,8 @@
 
 namespace engine {
 
-void Path::rebuild() {
+const Path& Path::build() const {
+    stale_ = false;
     cumulative_.assign(points.size(), 0);
     total_ = 0;
     for (std::size_t i = 1; i < points.size(); ++i) {
@@ -21,6 +23,7 @@ void Path::rebuild() {
         Vec3 d = points[(i + 1) % points.size()] - points[i];
         facing_.push_back(lookRotation(d));
     }
+    return *this;
 }
 
 std::size_t Path::segmentCount() const {
@@ -29,8 +32,8 @@ std::size_t Path::segmentCount() const {
 }
 
 float Path::distanceOf(std::size_t waypoint) const {
-    if (cumulative_.size() != points.size()) const_cast<Path*>(this)->rebuild();
-    return waypoint < cumulative_.size() ? cumulative_[waypoint] : 0;
+    const Path& pa = built();
+    return waypoint < pa.cumulative_.size() ? pa.cumulative_[waypoint] : 0;
 }
 
 void PathFollower::startFollow() {
@@ -60,7 +63,7 @@ void PathFollower::reportWay(Collider& c, float step) const {
         return;
     }
     c.passThrough(here);
-    const Path& pa = *path;
+    const Path& pa = path->built();
     const std::size_t n = pa.points.size();
     if (n < 2 || pa.cumulative_.size() != n || segmentHint_ >= n) return;
     auto segEnd = [&](std::size_t k) { return k + 1 < n ? pa.cumulative_[k + 1] : pa.total_; };
@@ -124,10 +127,12 @@ void PathFollower::update(float dt) {
 }
 
 void PathFollower::place() {
-    const Path& pa = *path;
-    if (pa.cumulative_.size() != pa.points.size()) const_cast<Path&>(pa).rebuild();
+    const Path& pa = path->built();
+    // Points edited without rebuild() are the caller's slip; the old lengths are not read past
+    // their end meanwhile.
+    RIDE_ASSERT(pa.cumulative_.size() == pa.points.size());
     const std::size_t n = pa.points.size();
-    if (n < 2 || pa.total_ <= 0) {
+    if (n < 2 || pa.total_ <= 0 || pa.cumulative_.size() != n) {
         if (n) setPlace(pa.points.front());
         return;
     }

@@ -19,16 +19,21 @@ public:
     std::string_view typeName() const override { return "Path"; }
     bool wantsUpdate() const override { return false; }
 
-    void rebuild();                                    // after editing points
-    float length() const { return total_; }
+    // After editing points or closed: the lengths and facings are worked out again when next
+    // read, as an object's world transform is after a move.
+    void rebuild() { stale_ = true; }
+    float length() const { return built().total_; }
     std::size_t segmentCount() const;
     float distanceOf(std::size_t waypoint) const;      // arc length from waypoint 0
 
 private:
     friend class PathFollower;
-    std::vector<float> cumulative_;  // arc length at each waypoint
-    std::vector<Quat> facing_;       // rotation along each segment
-    float total_ = 0;
+    const Path& built() const { return stale_ ? build() : *this; }
+    const Path& build() const;
+    mutable std::vector<float> cumulative_;  // arc length at each waypoint
+    mutable std::vector<Quat> facing_;       // rotation along each segment
+    mutable float total_ = 0;
+    mutable bool stale_ = true;
 };
 
 class PathFollower : public Cloneable<PathFollower> {

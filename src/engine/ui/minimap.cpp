@@ -72,7 +72,7 @@ std::string Minimap::shownKinds() const {
 
 std::span<const Field> Minimap::fields() const {
     static const std::array<Field, 1> kFields{
-        Field{"markers", [](const Behaviour& b) { return static_cast<const Minimap&>(b).shownKinds(); }}};
+        field<&Minimap::shownKinds>("markers")};
     return kFields;
 }
 

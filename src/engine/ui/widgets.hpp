@@ -10,6 +10,7 @@
 // its parent covers, on the screen the whole view with its insets (a backdrop, a dim); anything
 // anchored sits in its parent's safe area, the screen less its insets at the top and a widget's
 // own rectangle below, so every control and label keeps clear of the covered edges.
+#include "engine/ui/color.hpp"
 #include "engine/world/behaviour.hpp"
 
 #include <cstdint>
@@ -22,14 +23,6 @@ namespace engine {
 namespace image { struct Texture; }
 class Object;
 class World;
-
-struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-    friend bool operator==(Color, Color) = default;
-    static Color rgb(std::uint32_t hex, float a = 1) {
-        return {float((hex >> 16) & 255) / 255.f, float((hex >> 8) & 255) / 255.f, float(hex & 255) / 255.f, a};
-    }
-};
 
 struct Rect { float x = 0, y = 0, w = 0, h = 0; bool contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; } };
 

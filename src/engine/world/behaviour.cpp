@@ -44,6 +44,8 @@ std::string fieldText(int v) { return std::to_string(v); }
 std::string fieldText(long v) { return std::to_string(v); }
 std::string fieldText(long long v) { return std::to_string(v); }
 std::string fieldText(unsigned v) { return std::to_string(v); }
+std::string fieldText(unsigned long v) { return std::to_string(v); }
+std::string fieldText(unsigned long long v) { return std::to_string(v); }
 std::string fieldText(float v) { return text::number(v); }
 std::string fieldText(double v) { return text::number(v); }
 

@@ -107,10 +107,13 @@ public:
 
 template <class> struct MemberClass;
 template <class R, class C, class... A> struct MemberClass<R (C::*)(A...)> { using type = C; };
+template <class R, class C, class... A> struct MemberClass<R (C::*)(A...) const> { using type = C; };
 template <class R, class C> struct MemberClass<R C::*> { using type = C; };
 
 // Table helpers: op<&T::method>("name") for methods taking the text argument or nothing;
-// field<&T::member>("name") for bool, number and text members.
+// field<&T::member>("name") for bool, number and text members and for const methods taking
+// nothing that return one; fieldOf<T>("name", [](const T& self) { ... }) for a reading worked
+// out from the behaviour, returning text or a value fieldText takes.
 template <auto M> constexpr Operation op(std::string_view name) {
     return {name, [](Behaviour& b, std::string_view arg) {
                 using T = typename MemberClass<decltype(M)>::type;
@@ -126,15 +129,32 @@ std::string fieldText(int v);
 std::string fieldText(long v);
 std::string fieldText(long long v);
 std::string fieldText(unsigned v);
+std::string fieldText(unsigned long v);
+std::string fieldText(unsigned long long v);
 std::string fieldText(float v);
 std::string fieldText(double v);
 inline std::string fieldText(const std::string& v) { return v; }
 
+template <class V> std::string asFieldText(const V& v) {
+    if constexpr (std::is_convertible_v<const V&, std::string>)
+        return std::string(v);
+    else
+        return fieldText(v);
+}
+
 template <auto M> constexpr Field field(std::string_view name) {
     return {name, [](const Behaviour& b) {
                 using T = typename MemberClass<decltype(M)>::type;
-                return fieldText(static_cast<const T&>(b).*M);
+                if constexpr (std::is_member_function_pointer_v<decltype(M)>)
+                    return asFieldText((static_cast<const T&>(b).*M)());
+                else
+                    return asFieldText(static_cast<const T&>(b).*M);
             }};
+}
+
+template <class T, class F> constexpr Field fieldOf(std::string_view name, F) {
+    static_assert(std::is_empty_v<F> && std::is_default_constructible_v<F>, "a field's reading captures nothing");
+    return {name, [](const Behaviour& b) { return asFieldText(F{}(static_cast<const T&>(b))); }};
 }
 
 } // namespace engine

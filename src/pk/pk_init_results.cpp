@@ -1,6 +1,7 @@
-// pkInit: the live ranking of every physics step, the results panel, and the names the host
-// and tests read.
+// pkInit's methods (declared in pk_init.hpp) for the live ranking of every physics step, the
+// results panel, and the names the host and tests read. pk_init.cpp holds the rest.
 #include "audio/music_manager.hpp"
+#include "engine/core/assert.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
@@ -12,11 +13,21 @@
 #include "session/process_records.hpp"
 #include "web/avatar.hpp"
 
-#include <cassert>
 
 namespace pk {
 
 namespace {
+// No two of `objects` carry the same socketId; a few riders, so pairwise and without allocating.
+template <class Get> bool distinctIds(const std::vector<engine::Object*>& objects, Get get) {
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        for (std::size_t j = i + 1; j < objects.size(); ++j) {
+            auto* a = get(objects[i]);
+            auto* b = get(objects[j]);
+            if (a && b && a->socketId == b->socketId) return false;
+        }
+    return true;
+}
+
 const engine::Color kDarkRow{0.29411766f, 0.2901961f, 0.2901961f, 0.2627451f};   // 75, 74, 74 at 67
 const engine::Color kOwnRow{0, 0.6901961f, 1, 1};                                 // 0, 176, 255
 }
@@ -44,6 +55,9 @@ bool pkInit::everyPresentRiderArrived(std::size_t present) const {
 void pkInit::liveRanking() {
     collectLive(PlayerRankBox, entries_);
     const std::size_t n = riders_.size();
+    // An entry takes the checkpoints of the rider with its id: two riders under one id would
+    // share a rank (InstantiationPlayer skips a participant listed twice).
+    RIDE_ASSERT(distinctIds(riders_, [this](engine::Object* o) { return rider(o); }));
     const std::size_t firstN = std::min(n, entries_.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (i < entries_.size())
@@ -121,15 +135,17 @@ std::span<const engine::Operation> pkInit::operations() const {
 }
 
 namespace {
-const pkInit& self(const engine::Behaviour& b) { return static_cast<const pkInit&>(b); }
 
-std::vector<const pkBikeManCtrl*> ridersOf(const pkInit& p) {
-    std::vector<const pkBikeManCtrl*> out;
-    for (std::size_t i = 0; p.PlayerBox && i < p.PlayerBox->childCount(); ++i)
-        if (engine::Object* c = p.PlayerBox->child(i); c && !c->destroying())
-            if (auto* r = c->get<pkBikeManCtrl>()) out.push_back(r);
+// The components C of the children of `box` that are not going, in sibling order.
+template <class C> std::vector<const C*> presentIn(const engine::Object* box) {
+    std::vector<const C*> out;
+    for (std::size_t i = 0; box && i < box->childCount(); ++i)
+        if (engine::Object* c = box->child(i); c && !c->destroying())
+            if (auto* x = c->get<C>()) out.push_back(x);
     return out;
 }
+
+std::vector<const pkBikeManCtrl*> ridersOf(const pkInit& p) { return presentIn<pkBikeManCtrl>(p.PlayerBox); }
 
 std::string pathSpeed(const pkBikeManCtrl* r) {
     auto* f = r->object().get<engine::PathFollower>();
@@ -139,7 +155,6 @@ std::string pathSpeed(const pkBikeManCtrl* r) {
 
 std::span<const engine::Field> pkInit::fields() const {
     using engine::field;
-    using B = const engine::Behaviour&;
     static constexpr engine::Field fs[] = {
         field<&pkInit::roomStartTimg>("roomStartTimg"),
         field<&pkInit::canBeginGame>("canBeginGame"),
@@ -148,45 +163,35 @@ std::span<const engine::Field> pkInit::fields() const {
         field<&pkInit::isReadyPlayers>("isReadyPlayers"),
         field<&pkInit::houseOwner>("houseOwner"),
         field<&pkInit::isClickOther>("isClickOther"),
-        {"RealPersionId", [](B b) { return engine::text::join(self(b).RealPersionId); }},
-        {"participants", [](B b) { return engine::text::join(ridersOf(self(b)), [](auto* r) { return r->socketId; }); }},
-        {"names", [](B b) { return engine::text::join(ridersOf(self(b)), [](auto* r) { return r->shownName(); }); }},
-        {"paceSpeeds", [](B b) {
+        engine::fieldOf<pkInit>("RealPersionId", [](const pkInit& self) { return engine::text::join(self.RealPersionId); }),
+        engine::fieldOf<pkInit>("participants", [](const pkInit& self) { return engine::text::join(ridersOf(self), [](auto* r) { return r->socketId; }); }),
+        engine::fieldOf<pkInit>("names", [](const pkInit& self) { return engine::text::join(ridersOf(self), [](auto* r) { return r->shownName(); }); }),
+        engine::fieldOf<pkInit>("paceSpeeds", [](const pkInit& self) {
              std::vector<const pkBikeManCtrl*> pace;
-             for (auto* r : ridersOf(self(b))) if (r->isNpc) pace.push_back(r);
+             for (auto* r : ridersOf(self)) if (r->isNpc) pace.push_back(r);
              return engine::text::join(pace, pathSpeed);
-         }},
-        {"remoteSpeeds", [](B b) {
+         }),
+        engine::fieldOf<pkInit>("remoteSpeeds", [](const pkInit& self) {
              std::vector<const pkBikeManCtrl*> remote;
-             for (auto* r : ridersOf(self(b))) if (!r->isNpc && r->socketId != session::ConfigP::socketId) remote.push_back(r);
+             for (auto* r : ridersOf(self)) if (!r->isNpc && r->socketId != session::ConfigP::socketId) remote.push_back(r);
              return engine::text::join(remote, [](auto* r) { return r->socketId + "=" + pathSpeed(r); });
-         }},
-        {"selfSpeed", [](B b) {
-             auto* me = self(b).mySelfObject;
+         }),
+        engine::fieldOf<pkInit>("selfSpeed", [](const pkInit& self) {
+             auto* me = self.mySelfObject;
              auto* f = me ? me->get<engine::PathFollower>() : nullptr;
              return engine::fieldText(f ? f->speed : 0.0f);
-         }},
-        {"checkpoints", [](B b) { return engine::text::join(ridersOf(self(b)), [](auto* r) { return std::to_string(r->crossRankPanle); }); }},
-        {"arrived", [](B b) {
-             return engine::text::join(self(b).arrivedPeopleInfo, [](const session::pkArrivedInfo& a) { return a.socketId + "=" + a.spendTime; });
-         }},
-        {"ranking", [](B b) {
-             auto* box = self(b).PlayerRankBox;
-             std::vector<const pkRankItem*> entries;
-             for (std::size_t i = 0; box && i < box->childCount(); ++i)
-                 if (engine::Object* c = box->child(i); c && !c->destroying())
-                     if (auto* e = c->get<pkRankItem>()) entries.push_back(e);
-             return engine::text::join(entries, [](auto* e) { return e->socketId; });
-         }},
-        {"rankNames", [](B b) {
-             auto* box = self(b).PlayerRankBox;
-             std::vector<const pkRankItem*> entries;
-             for (std::size_t i = 0; box && i < box->childCount(); ++i)
-                 if (engine::Object* c = box->child(i); c && !c->destroying())
-                     if (auto* e = c->get<pkRankItem>()) entries.push_back(e);
-             return engine::text::join(entries, [](auto* e) { return e->nickName ? e->nickName->text : std::string(); });
-         }},
-        {"endRankPanel", [](B b) { auto* p = self(b).endRankPanel; return engine::fieldText(p && p->activeInHierarchy()); }},
+         }),
+        engine::fieldOf<pkInit>("checkpoints", [](const pkInit& self) { return engine::text::join(ridersOf(self), [](auto* r) { return std::to_string(r->crossRankPanle); }); }),
+        engine::fieldOf<pkInit>("arrived", [](const pkInit& self) {
+             return engine::text::join(self.arrivedPeopleInfo, [](const session::pkArrivedInfo& a) { return a.socketId + "=" + a.spendTime; });
+         }),
+        engine::fieldOf<pkInit>("ranking", [](const pkInit& self) {
+             return engine::text::join(presentIn<pkRankItem>(self.PlayerRankBox), [](auto* e) { return e->socketId; });
+         }),
+        engine::fieldOf<pkInit>("rankNames", [](const pkInit& self) {
+             return engine::text::join(presentIn<pkRankItem>(self.PlayerRankBox), [](auto* e) { return e->nickName ? e->nickName->text : std::string(); });
+         }),
+        engine::fieldOf<pkInit>("endRankPanel", [](const pkInit& self) { auto* p = self.endRankPanel; return engine::fieldText(p && p->activeInHierarchy()); }),
     };
     return fs;
 }
