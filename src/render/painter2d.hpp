@@ -6,6 +6,7 @@
 #include "render/gl_api.hpp"
 #include "render/shader.hpp"
 #include "render/text_atlas.hpp"
+#include "render/text_block.hpp"
 
 #include <array>
 #include <cstdint>
@@ -76,12 +77,15 @@ private:
     void push(P2 p, float u, float v, Color c) { verts_.push_back({p.x, p.y, u, v, c.r, c.g, c.b, c.a}); }
     void flush();
     GLuint textureFor(const std::shared_ptr<const engine::image::Texture>& tex);
+    void uploadGlyphs(int page, GLuint tex);
+    // The text laid out at px, as text() draws it and measure() measures it.
+    const TextBlock& block(std::string_view utf8, int px, float maxWidth, bool wrap);
 
     const Gl& gl_;
     TextAtlas& atlas_;
     Shader shader_;
-    GLint uScreen_ = -1, uTex_ = -1, uCoverage_ = -1;
-    GLuint vao_ = 0, vbo_ = 0, atlasTex_ = 0;
+    GLint uScreen_ = -1, uTex_ = -1, uCoverage_ = -1, uUvScale_ = -1;
+    GLuint vao_ = 0, vbo_ = 0, atlasTex_ = 0, colourTex_ = 0;
     std::size_t vboCapacity_ = 0;
     GLuint curTex_ = 0;
     bool curCoverage_ = true;
@@ -95,7 +99,8 @@ private:
     std::vector<std::array<int, 4>> area_;
     int areaW_ = -1, areaH_ = -1;
     std::vector<bool> touched_;
-    std::u32string decoded_;
+    TextBlockMaker maker_;
+    TextBlock block_;
     struct TexEntry { std::weak_ptr<const engine::image::Texture> src; GLuint id; };
     std::unordered_map<const engine::image::Texture*, TexEntry> textures_;
 };

@@ -22,16 +22,21 @@ TEST(Utf8, DecodesEveryLengthAndReplacesBadBytes) {
 }
 
 namespace {
-// Every character is 10 units wide.
-float ten(char32_t) { return 10; }
-std::vector<std::u32string> lines(std::u32string_view text, float width) {
+// Every character is 10 units wide and a cluster of its own, except where `joined` says.
+std::vector<std::u32string> lines(std::u32string_view text, float width, std::vector<std::uint8_t> joined = {}) {
+    const std::vector<float> ten(text.size(), 10);
+    std::vector<float> adv = ten;
+    for (std::size_t i = 0; i < joined.size() && i < adv.size(); ++i)
+        if (joined[i]) adv[i] = 0;
+    std::vector<render::TextLine> ls;
+    layoutLines(text, adv, joined, width, ls);
     std::vector<std::u32string> out;
-    for (auto& l : layoutLines(text, width, ten)) out.emplace_back(text.substr(l.begin, l.end - l.begin));
+    for (auto& l : ls) out.emplace_back(text.substr(l.begin, l.end - l.begin));
     return out;
 }
 }
 
-TEST(TextLayout, BreaksAtSpacesBetweenCjkCharactersAndNewlines) {
+TEST(TextLayout, BreaksAtSpacesBetweenCjkCharactersAndNewlinesNeverInsideAClusters) {
     using V = std::vector<std::u32string>;
     EXPECT_EQ(lines(U"one two three", 0), V{U"one two three"});
     EXPECT_EQ(lines(U"one two three", 75), (V{U"one two", U"three"}));
@@ -39,47 +44,34 @@ TEST(TextLayout, BreaksAtSpacesBetweenCjkCharactersAndNewlines) {
     EXPECT_EQ(lines(U"a\nb", 0), (V{U"a", U"b"}));
     EXPECT_EQ(lines(U"abcdefgh", 35), (V{U"abc", U"def", U"gh"}));   // no break: cut
     EXPECT_EQ(lines(U"", 100), V{U""});
+    // "e" and its accent are one cluster: the cut goes before them, not between.
+    EXPECT_EQ(lines(U"abe\u0301cd", 25, {0, 0, 0, 1, 0, 0}), (V{U"ab", U"e\u0301c", U"d"}));
 }
 
 TEST(TextLayout, LineWidthsAddTheAdvances) {
-    auto l = layoutLines(U"ab cd", 0, ten);
+    const std::vector<float> adv{10, 10, 5, 10, 10};
+    std::vector<render::TextLine> l;
+    layoutLines(U"ab cd", adv, {}, 0, l);
     ASSERT_EQ(l.size(), 1u);
-    EXPECT_FLOAT_EQ(l[0].width, 50);
+    EXPECT_FLOAT_EQ(l[0].width, 45);
 }
 
-TEST(TextLayout, OneLineTextIsCutWithAnEllipsisWhereItWouldOverflow) {
-    struct Case { std::u32string in; float width; std::u32string out; };
+TEST(TextLayout, AnEllipsisKeepsWholeClustersAndNoSpaceBeforeIt) {
+    struct Case { std::u32string in; std::vector<std::uint8_t> joined; float room; std::size_t keep; };
     const Case cases[] = {
-        {U"Maximilian", 100, U"Maximilian"},   // fits exactly
-        {U"Maximilian", 99, U"Maximili\u2026"},
-        {U"Ann Lee", 50, U"Ann\u2026"},         // no space left before the ellipsis
-        {U"欧阳娜娜骑行", 35, U"欧阳\u2026"},
-        {U"abc", 5, U""},                      // not even the ellipsis fits
-        {U"abc", 0, U"abc"},                   // no width: no limit
+        {U"Maximilian", {}, 100, 10},
+        {U"Maximilian", {}, 89, 8},
+        {U"Ann Lee", {}, 40, 3},                     // "Ann " fits, the space goes
+        {U"abe\u0301cd", {0, 0, 0, 1, 0, 0}, 30, 4},   // the accent comes with its "e"
+        {U"abe\u0301cd", {0, 0, 0, 1, 0, 0}, 25, 2},
+        {U"abc", {}, -5, 0},
     };
     for (const Case& c : cases) {
-        std::u32string t = c.in;
-        render::cutToWidth(t, c.width, ten);
-        EXPECT_EQ(t, c.out) << c.width;
+        std::vector<float> adv(c.in.size(), 10);
+        for (std::size_t i = 0; i < c.joined.size(); ++i)
+            if (c.joined[i]) adv[i] = 0;
+        EXPECT_EQ(render::keepWithin(c.in, adv, c.joined, c.room), c.keep) << c.room;
     }
 }
 
-TEST(TextAtlas, TheFontCoversChineseAndGlyphsLandInTheAtlas) {
-    if (!std::filesystem::exists(RIDE_FONT_FILE)) GTEST_SKIP() << "font not installed: " << RIDE_FONT_FILE;
-    render::TextAtlas atlas;
-    std::string error;
-    ASSERT_TRUE(atlas.open(RIDE_FONT_FILE, error)) << error;
-    for (char32_t c : decodeUtf8("设备已连接Ab\u2026")) {
-        EXPECT_TRUE(atlas.hasGlyph(c)) << std::uint32_t(c);
-        const auto& g = atlas.glyph(c, 32);
-        EXPECT_TRUE(g.inAtlas);
-        EXPECT_GT(g.advance, 10);
-        EXPECT_LT(g.advance, 40);
-        EXPECT_GT(g.u1, g.u0);
-        EXPECT_GT(g.v1, g.v0);
-    }
-    // The same glyph at double size is about twice as wide.
-    EXPECT_NEAR(atlas.advance(U'设', 64), 2 * atlas.advance(U'设', 32), 2);
-    EXPECT_GT(atlas.lineHeight(32), atlas.ascender(32));
-    EXPECT_FALSE(atlas.glyph(U' ', 32).inAtlas);
-}
+// (font tests follow)
