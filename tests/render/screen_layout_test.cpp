@@ -331,16 +331,21 @@ TEST_F(ScreenLayout, TheTrackRaceScreenInEveryState) {
 TEST_F(ScreenLayout, TheFreeRideScreenInEveryState) {
     for (const char* code : {"6", "10"}) {
         SCOPED_TRACE(code);
-        start();
+        // The boat room's user has a name in three scripts with an emoji, for the record panel.
+        start(code[0] == '6' ? "42,Alexandra Nightingale,http://127.0.0.1:9/a.jpg"
+                             : "42,\U0001F6B4 Ann سارة 骑手小王 Nightingale,http://127.0.0.1:9/a.jpg");
         openCode(code, [] { return freeride::FreeMotionInit::Instance && freeride::FreeMotionUICtrl::Instance; });
         auto& init = *freeride::FreeMotionInit::Instance;
         auto& ui = *freeride::FreeMotionUICtrl::Instance;
         session::RaceConfig::socketId = "me";
         init.gameModelStart();
+        // Long names, and names in every script riders pick (emoji, Arabic, Chinese, mixed).
+        const char* const names[] = {"Maximilian Fairweather", "欧阳娜娜骑行俱乐部", "\U0001F6B4 Ann", "سارة",
+                                     "骑手小王", "Ann 骑手 سارة \U0001F44D Fairweather", "שרה כהן", "\U0001F44D\U0001F3FD\U0001F6B4\u200d\u2640\ufe0f"};
         for (int i = 0; i < 8; ++i) {
             const std::string id = "r" + std::to_string(i);
             room::Json rec = {{"socketId", id},        {"gameModel", code[0] == '6' ? "0" : "1"}, {"currentPoint", "3"},
-                              {"playerPath", "0"},     {"nickName", i % 2 ? "Maximilian Fairweather" : "欧阳娜娜骑行俱乐部"},
+                              {"playerPath", "0"},     {"nickName", names[i]},
                               {"watchType", "0"},      {"avator", "http://127.0.0.1:9/x.jpg"}};
             init.PlayerSocketId.push_back(id);
             init.InstantiationRealPlayer(rec);
