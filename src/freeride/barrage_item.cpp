@@ -27,6 +27,7 @@ void BarrageItem::start() {
         currentText->color = {1, 1, 1, 1};
     }
     if (auto* w = object().get<engine::Widget>()) {
+        w->moving = true;
         w->width = fontLength * 50;
         w->height = 80;
     }

@@ -83,6 +83,10 @@ void Painter2D::flush() {
     if (verts_.empty()) return;
     uploadGlyphs(TextAtlas::kCoverage, atlasTex_);
     uploadGlyphs(TextAtlas::kColour, colourTex_);
+    if (dry_) {
+        verts_.clear();
+        return;
+    }
     if (recording_) {
         batches_.push_back({curTex_, curCoverage_, record_.size(), verts_.size()});
         record_.insert(record_.end(), verts_.begin(), verts_.end());
@@ -109,8 +113,10 @@ void Painter2D::uploadGlyphs(int page, GLuint tex) {
         gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, pg.dirtyY0, pg.size, pg.dirtyY1 - pg.dirtyY0, format, GL_UNSIGNED_BYTE,
                           pg.pixels.data() + std::size_t(pg.dirtyY0) * row);
     }
+    // New glyphs land in rows no record has used; only a page made anew (grown, or packed
+    // anew with its glyphs moved) may change what a kept record shows.
+    if (pg.remade) ++uploads_;
     atlas_.uploaded(page);
-    ++uploads_;
 }
 
 void Painter2D::draw(const V* verts, std::size_t n, const std::vector<Batch>& batches) {
@@ -332,8 +338,7 @@ void Painter2D::text(std::string_view utf8, const Rect& box, float size, Color c
 }
 
 const TextBlock& Painter2D::block(std::string_view utf8, int px, float maxWidth, bool wrap) {
-    maker_.make(atlas_, utf8, px, maxWidth, wrap, block_);
-    return block_;
+    return blocks_.get(atlas_, utf8, px, maxWidth, wrap);
 }
 
 } // namespace render

@@ -35,7 +35,12 @@ public:
     // `pixelScale`: window pixels per reference pixel, so text is rasterised at its drawn size;
     // `screen`: the reference screen the window shows.
     void begin(float pixelScale, engine::ScreenSize screen);
-    void end() { flush(); }
+    void end() { flush(); dry_ = false; }
+    // Between beginDry() and end() nothing is drawn or kept, but the glyphs of the text are
+    // put in the atlas: laying out first what is drawn later keeps the atlas's uploads ahead of
+    // every draw that samples it (an upload into a texture in use splits a software
+    // renderer's frame in two).
+    void beginDry(float pixelScale, engine::ScreenSize screen) { begin(pixelScale, screen); dry_ = true; }
 
     // Between beginRecording() and endRecording() nothing is drawn: what would have been is
     // kept. endRecording() says whether it differs from the record before (pictures uploaded
@@ -93,14 +98,14 @@ private:
     engine::ScreenSize screen_;
     std::vector<V> verts_;
     bool recording_ = false;
+    bool dry_ = false;
     std::vector<V> record_, lastRecord_;
     std::vector<Batch> batches_, lastBatches_, one_;
     std::uint64_t uploads_ = 0, recordUploads_ = 0;   // texture uploads: a reused id may hold new texels
     std::vector<std::array<int, 4>> area_;
     int areaW_ = -1, areaH_ = -1;
     std::vector<bool> touched_;
-    TextBlockMaker maker_;
-    TextBlock block_;
+    TextBlockCache blocks_;
     struct TexEntry { std::weak_ptr<const engine::image::Texture> src; GLuint id; };
     std::unordered_map<const engine::image::Texture*, TexEntry> textures_;
 };

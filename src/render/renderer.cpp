@@ -29,6 +29,20 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
     // The picture fills the output: the 3D view takes its aspect, the screen its reference size
     // (laid out inside the view's safe area).
     const int dw = m.windowW, dh = m.windowH;
+    const CameraView cam = world_.camera(items_, float(dw) / float(std::max(1, dh)));
+
+    // The screen is laid out before anything is drawn: the widgets recorded, what moves on them
+    // and the name tags laid out without drawing. So the frame's new glyphs reach the atlas
+    // while no draw is pending: an upload into a texture that pending draws sample makes a
+    // software renderer finish them first, splitting its frame.
+    painter_.beginRecording(m.scale(), m.screen());
+    screen_.paintScreen(items_, pressed, logLines);
+    const bool changed = painter_.endRecording();
+    painter_.beginDry(m.scale(), m.screen());
+    screen_.paintMoving(items_);
+    screen_.paintInWorld(items_, cam);
+    painter_.end();
+
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(0, 0, 0, 1);
@@ -47,7 +61,6 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
 
     gl_.Disable(GL_CULL_FACE);
     gl_.Disable(GL_BLEND);
-    CameraView cam = world_.camera(items_, float(dw) / float(std::max(1, dh)));
     world_.draw(items_, cam, float(w.time()));
     if (offscreen) target_.present(0, 0, dw, dh);
     gl_.Viewport(0, 0, dw, dh);
@@ -58,7 +71,7 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
     painter_.begin(m.scale(), m.screen());
     screen_.paintInWorld(items_, cam);
     painter_.end();
-    paintWidgets(dw, dh, pressed, logLines, m);
+    paintWidgets(dw, dh, changed, m);
     painter_.begin(m.scale(), m.screen());
     screen_.paintLive(items_);
     painter_.end();
@@ -68,20 +81,25 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
 // pixel of them: while they stay as they were, a picture of them is laid over the window
 // instead, tile by tile where they are. A frame that changes them draws them directly; the
 // picture is made on the next frame that finds them unchanged.
-void Renderer::paintWidgets(int dw, int dh, const engine::Widget* pressed, const std::deque<std::string>& logLines,
-                            const ScreenMapping& m) {
-    painter_.beginRecording(m.scale(), m.screen());
-    screen_.paintScreen(items_, pressed, logLines);
-    const bool changed = painter_.endRecording();
+void Renderer::paintWidgets(int dw, int dh, bool changed, const ScreenMapping& m) {
+    // Widgets that move by themselves go under the others, drawn every frame, so the picture
+    // of the others holds while they fly.
+    auto moving = [&] {
+        painter_.begin(m.scale(), m.screen());
+        screen_.paintMoving(items_);
+        painter_.end();
+    };
     if (changed || dw != widgetsW_ || dh != widgetsH_) {
         widgetsShot_ = false;
         widgetsW_ = dw;
         widgetsH_ = dh;
+        moving();
         painter_.replay();
         return;
     }
     if (!widgetsShot_) {
         if (!widgets_.bind(dw, dh)) {
+            moving();
             painter_.replay();
             return;
         }
@@ -95,6 +113,8 @@ void Renderer::paintWidgets(int dw, int dh, const engine::Widget* pressed, const
         gl_.BindFramebuffer(GL_FRAMEBUFFER, output_);
         widgetsShot_ = true;
     }
+    gl_.Disable(GL_SCISSOR_TEST);
+    moving();
     gl_.Disable(GL_SCISSOR_TEST);
     for (const auto& r : painter_.recordArea(dw, dh)) widgets_.blendOver(r[0], r[1], r[2], r[3]);
     gl_.Viewport(0, 0, dw, dh);

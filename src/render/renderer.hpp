@@ -46,8 +46,8 @@ private:
     bool widgetsShot_ = false;
     int widgetsW_ = 0, widgetsH_ = 0;
     GLuint output_ = 0;
-    void paintWidgets(int dw, int dh, const engine::Widget* pressed, const std::deque<std::string>& logLines,
-                      const ScreenMapping& m);
+    // The recorded widgets (`changed`: unlike the last frame's), with the moving ones under them.
+    void paintWidgets(int dw, int dh, bool changed, const ScreenMapping& m);
     float renderScale_ = 1;
     bool warnedNoTarget_ = false;
 };

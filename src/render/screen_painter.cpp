@@ -22,6 +22,7 @@ void ScreenPainter::paintInWorld(const SceneItems& items, const CameraView& cam)
 
 void ScreenPainter::paintScreen(const SceneItems& items, const engine::Widget* pressed, const std::deque<std::string>& errorLines) {
     liveMaps_.clear();
+    moving_.clear();
     for (const engine::Object* c : items.canvases) paintTree(items, *c, pressed);
     // At the top left of the safe area, where no notch or corner hides them.
     const engine::ScreenSize& s = p_.screen();
@@ -37,8 +38,18 @@ void ScreenPainter::paintLive(const SceneItems& items) {
     for (const auto& [map, area] : liveMaps_) paintMinimapMarkers(p_, items, *map, area);
 }
 
-void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed) {
+void ScreenPainter::paintMoving(const SceneItems& items) {
+    for (const engine::Object* o : moving_) paintTree(items, *o, nullptr, true);
+}
+
+void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed, bool moving) {
     if (!o.activeSelf() || o.destroyed()) return;
+    if (!moving)
+        for (auto& comp : o.components())
+            if (auto* w = dynamic_cast<const engine::Widget*>(comp.get()); w && w->moving && comp->enabled) {
+                moving_.push_back(&o);
+                return;
+            }
     const Rect r = engine::layoutRect(o);
     for (auto& comp : o.components()) {
         if (!comp->enabled) continue;
@@ -82,7 +93,7 @@ void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, 
         const engine::Object& ch = *o.child(i);
         if (ch.get<engine::Canvas>()) continue;   // a canvas of its own is drawn in its turn
         if (list && engine::layoutRect(ch).y < r.y - 0.5f) break;   // the rest of the list does not fit
-        paintTree(items, ch, pressed);
+        paintTree(items, ch, pressed, moving);
     }
 }
 

@@ -22,14 +22,18 @@ public:
     void paintScreen(const SceneItems& items, const engine::Widget* pressed, const std::deque<std::string>& errorLines);
     // What moves on the widgets (the minimaps' markers), over the widgets that paintScreen drew.
     void paintLive(const SceneItems& items);
+    // The moving widgets paintScreen passed over (engine::Widget::moving), to draw under the
+    // others.
+    void paintMoving(const SceneItems& items);
 
 private:
-    void paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed);
+    void paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed, bool moving = false);
     void paintNameTags(const SceneItems& items, const CameraView& cam);
     void paintSprites(const SceneItems& items, const CameraView& cam);
     Painter2D& p_;
     std::vector<std::pair<float, const engine::Object*>> tags_;
     std::vector<std::pair<const engine::Object*, Rect>> liveMaps_;   // minimaps of the last paintScreen
+    std::vector<const engine::Object*> moving_;                      // moving widgets of the last paintScreen
 };
 
 } // namespace render

@@ -15,6 +15,7 @@ void TextBlockMaker::make(TextAtlas& atlas, std::string_view utf8, int px, float
     out.px = FontSet::clampSize(px);
     out.glyphs.clear();
     out.lines.clear();
+    out.total = 0;
     text_ = decodeUtf8(utf8);
     shape(atlas, out.px);
     if (!std::isfinite(maxWidth)) maxWidth = 0;
@@ -50,8 +51,34 @@ void TextBlockMaker::make(TextAtlas& atlas, std::string_view utf8, int px, float
         }
         pl.count = std::uint32_t(out.glyphs.size()) - pl.first;
         pl.width = pen;
+        out.total += pen;
         out.lines.push_back(pl);
     }
+}
+
+const TextBlock& TextBlockCache::get(TextAtlas& atlas, std::string_view utf8, int px, float maxWidth, bool wrap) {
+    if (atlas.frame() != prunedAt_ && blocks_.size() > kKept) {
+        prunedAt_ = atlas.frame();
+        std::erase_if(blocks_, [&](const auto& e) { return e.second.used + 2 < prunedAt_; });
+    }
+    // Text that fits is laid out as it would be with no limit, whatever the limit: a name tag
+    // whose box follows its rider's distance needs no block per width.
+    const TextBlock& natural = find(atlas, utf8, px, 0, false);
+    if (!std::isfinite(maxWidth) || maxWidth <= 0 || (wrap ? natural.width() : natural.total) <= maxWidth) return natural;
+    return find(atlas, utf8, px, maxWidth, wrap);
+}
+
+const TextBlock& TextBlockCache::find(TextAtlas& atlas, std::string_view utf8, int px, float maxWidth, bool wrap) {
+    key_.assign(utf8);
+    key_.push_back('\0');
+    const char* bytes[] = {reinterpret_cast<const char*>(&px), reinterpret_cast<const char*>(&maxWidth)};
+    key_.append(bytes[0], sizeof px);
+    key_.append(bytes[1], sizeof maxWidth);
+    key_.push_back(wrap ? 'w' : 'c');
+    auto [it, fresh] = blocks_.try_emplace(key_);
+    if (fresh) maker_.make(atlas, utf8, px, maxWidth, wrap, it->second.block);
+    it->second.used = atlas.frame();
+    return it->second.block;
 }
 
 } // namespace render

@@ -7,7 +7,9 @@
 #include "render/text_shaper.hpp"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace render {
@@ -27,6 +29,7 @@ struct TextBlock {
     int px = 0;
     std::vector<PlacedGlyph> glyphs;
     std::vector<PlacedLine> lines;
+    float total = 0;       // every advance added up: what one line of it would take
     float width() const;   // of the widest line
 };
 
@@ -44,6 +47,26 @@ private:
     std::vector<TextLine> lines_;
     std::vector<std::uint32_t> order_;
     void shape(TextAtlas& atlas, int px) { shaper_.shape(atlas.fonts(), text_, px, shaped_); }
+};
+
+// Blocks kept from frame to frame, so a label that stays the same is shaped once: those not
+// drawn for a few frames go once the cache holds more than it should.
+class TextBlockCache {
+public:
+    const TextBlock& get(TextAtlas& atlas, std::string_view utf8, int px, float maxWidth, bool wrap);
+    std::size_t size() const { return blocks_.size(); }
+
+private:
+    struct Entry {
+        TextBlock block;
+        std::uint32_t used = 0;   // the atlas's frame
+    };
+    static constexpr std::size_t kKept = 1024;
+    std::unordered_map<std::string, Entry> blocks_;
+    std::string key_;
+    TextBlockMaker maker_;
+    std::uint32_t prunedAt_ = 0;
+    const TextBlock& find(TextAtlas& atlas, std::string_view utf8, int px, float maxWidth, bool wrap);
 };
 
 } // namespace render

@@ -45,6 +45,9 @@ public:
     // While shown it takes every press that nothing drawn over it takes, as if it covered the
     // whole screen: a panel that must be answered before anything behind it (the waiting room).
     bool modal = false;
+    // Moves by itself every frame (a chat line in flight): drawn each frame under the other
+    // widgets rather than in their kept picture, which it would otherwise spoil every frame.
+    bool moving = false;
     bool wantsUpdate() const override { return false; }
     virtual void onPointer(PointerKind) {}
 };
