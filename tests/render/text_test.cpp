@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -23,6 +24,7 @@ TEST(Utf8, DecodesEveryLengthAndReplacesBadBytes) {
         {"设备已连接", U"设备已连接"},
         {"\xf0\x9f\x9a\xb4", U"\U0001F6B4"},
         {"a\xffz", U"a\ufffdz"},
+        {"\xed\xa0\x80", U"\ufffd\ufffd\ufffd"},   // a surrogate is no character
         {"\xe8\xae", U"\ufffd\ufffd"},   // cut short
     };
     for (auto& c : cases) EXPECT_EQ(decodeUtf8(c.in), c.out) << c.in;
@@ -196,13 +198,22 @@ TEST_F(Shaping, WhatIsMeasuredIsWhatIsDrawn) {
 TEST_F(Shaping, HostileInputDrawsBoxesOrNothingButNeverFails) {
     render::TextBlockMaker maker;
     render::TextBlock b;
+    std::string manyRuns;   // more runs in a line than the reordering keeps on its stack
+    for (int i = 0; i < 100; ++i) manyRuns += i % 2 ? "سارة " : "Ann ";
     const std::string cases[] = {std::string("\xff\xfe\x80", 3), std::string("a\0b", 3), "\U0010FFFF\U000E0001",
-                                 std::string(5000, 'x'), "\u202e\u202b\u2067abc", "\ufe0f\u200d\U0001F3FB"};
+                                 std::string(5000, 'x'), "\u202e\u202b\u2067abc", "\ufe0f\u200d\U0001F3FB", manyRuns,
+                                 "\xed\xa0\x80\xf4\x90\x80\x80"};   // a surrogate and a code point past U+10FFFF
     for (const std::string& s : cases)
         for (float w : {0.f, -5.f, 1.f, 1e30f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
             for (bool wrap : {false, true}) {
                 maker.make(atlas, s, 20, w, wrap, b);
-                for (const auto& p : b.glyphs) EXPECT_LT(p.font, atlas.fonts().size());
+                std::size_t placed = 0;
+                for (const auto& l : b.lines) placed += l.count;
+                EXPECT_EQ(placed, b.glyphs.size());
+                for (const auto& p : b.glyphs) {
+                    EXPECT_LT(p.font, atlas.fonts().size());
+                    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+                }
             }
 }
 
