@@ -296,9 +296,9 @@ void Painter2D::texture(const std::shared_ptr<const engine::image::Texture>& tex
 }
 
 float Painter2D::measure(std::string_view utf8, float size) {
-    const int px = int(std::lround(size * scale_));
-    if (utf8.empty() || px < 3 || !std::isfinite(size)) return 0;
-    const TextBlock& b = block(utf8, px, 0, false);
+    const float fpx = std::round(size * scale_);
+    if (utf8.empty() || !(fpx >= 3) || fpx > 4096) return 0;   // NaN and infinities too
+    const TextBlock& b = block(utf8, int(fpx), 0, false);
     return b.width() / scale_;
 }
 
