@@ -1,6 +1,9 @@
-// The shared free ride at full load, headless in virtual time: 100 remote riders reporting
-// every 1.2 s and 35 pace riders. The room's reports are handed to the controllers the way the
-// link hands them on, without a network; the own reports go to a link with nobody at the end.
+// The shared free ride at full load, headless in virtual time: a room of 100 (or N) riders
+// reporting every 1.2 s, of which the module holds the 49 a shard has, and 35 pace riders. Ids
+// are as long as the room server's (20 characters: a short id fits a string's own buffer and
+// hides the allocations a real one makes). The room's reports are handed to the controllers
+// the way the link hands them on, without a network; the own reports go to a link with nobody
+// at the end.
 #include "alloc_counter.hpp"
 #include "bench_window.hpp"
 #include "freeride/broad_message.hpp"
@@ -26,11 +29,23 @@ namespace {
 
 constexpr int kRemote = 100;
 
+// A connection id of the room server's form: 20 characters of the base64url alphabet.
+std::string socketIoId(int i) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string id(20, 'A');
+    std::uint64_t x = 0x9E3779B97F4A7C15ull * std::uint64_t(std::int64_t(i) + 2);
+    for (char& c : id) {
+        x ^= x >> 29, x *= 0xBF58476D1CE4E5B9ull, x ^= x >> 32;
+        c = kAlphabet[x % 64];
+    }
+    return id;
+}
+
 struct FullRoom {
     std::unique_ptr<host::Runtime> rt;
-    std::vector<nlohmann::json> reports;   // one per remote rider, as the room sends them
+    std::vector<nlohmann::json> reports;   // one per rider of the room, as the room sends them
 
-    FullRoom() {
+    explicit FullRoom(int riders = kRemote) {
         host::Settings s;
         s.virtualTime = true;
         s.seed = 3;
@@ -43,16 +58,18 @@ struct FullRoom {
         rt->call("AppToOrvo", "obtainSceneType", "6");
         while (!freeride::FreeMotionInit::Instance) rt->frame(rt->frameTicks());
         auto& init = *freeride::FreeMotionInit::Instance;
-        session::RaceConfig::socketId = "me";
+        session::RaceConfig::socketId = socketIoId(-1);
         init.gameModelStart();
         init.beginCreateNpc(35 - int(init.realPlayerBox->childCount()), 0);
-        for (int i = 0; i < kRemote; ++i) {
-            std::string id = "rider" + std::to_string(i);
+        for (int i = 0; i < riders; ++i) {
+            std::string id = socketIoId(i);
             nlohmann::json r = {{"socketId", id}, {"gameModel", std::to_string(i % 3)}, {"currentPoint", std::to_string(i * 5)},
                                 {"playerPath", std::to_string(i % 4)}, {"nickName", "R" + std::to_string(i)}, {"watchType", "0"},
                                 {"avator", ""}, {"speed", "22.5"}, {"distance", "1.25"}, {"room", "bikeRoom1"}};
-            init.PlayerSocketId.push_back(id);
-            init.InstantiationRealPlayer(r);
+            if (init.remoteRiders() < freeride::FreeMotionInit::kMaxRemoteRiders) {   // the rest are refused
+                init.PlayerSocketId.push_back(id);
+                init.InstantiationRealPlayer(r);
+            }
             reports.push_back(r);
         }
         rt->call("AppToOrvo", "obtainBleData", "20,5,0.3,60,120,0,0,0,0,0");
@@ -63,7 +80,8 @@ struct FullRoom {
     bool frame(long n) {
         auto* bm = freeride::BroadMessage::Instance;
         const long slot = n % 72;
-        const int first = int(slot * kRemote / 60), last = slot < 60 ? int((slot + 1) * kRemote / 60) : first;
+        const long size = long(reports.size());
+        const int first = int(slot * size / 60), last = slot < 60 ? int((slot + 1) * size / 60) : first;
         for (int i = first; i < last; ++i) {
             bm->changeNetPlayerPosition(reports[std::size_t(i)]);
             bm->changePlayerPanelInfo(reports[std::size_t(i)]);
@@ -140,29 +158,63 @@ void BM_FreeRideFullRoomWindowed(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeRideFullRoomWindowed)->Iterations(720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The main thread's share of one "obtainPlayerTransform" of 100 known riders: every entry
-// checked and handed to its rider and rank entry (the link spreads them 0.2 s apart).
-void BM_FreeRideOneReportOfAHundred(benchmark::State& state) {
-    bench::goal(state, "the main-thread cost of one report list of 100 entries");
-    FullRoom room;
-    auto& init = *freeride::FreeMotionInit::Instance;
-    auto* bm = freeride::BroadMessage::Instance;
-    nlohmann::json list = {{"raceDataList", room.reports}};
+// The main thread's share of one "obtainPlayerTransform" of N riders, entry by entry as the link
+// applies them when their time comes: the 49 held riders updated (found by id through an index),
+// the others refused at once (the module holds no more). The cost of an entry must not grow with
+// the room, and an entry of a known rider builds nothing.
+void BM_FreeRideOneListEntryByEntry(benchmark::State& state) {
+    bench::goal(state, "0 allocs_per_entry with 20-character ids, ns_per_entry flat from 50 to 1,000 riders (O(N) a list)");
+    const int riders = int(state.range(0));
+    FullRoom room(riders);
+    auto& link = *room::RaceSocketCtrl::Instance;
+    const nlohmann::json list = room.reports;
     std::uint64_t allocs = 0, entries = 0;
+    double ns = 0;
     for (auto _ : state) {
         const std::uint64_t before = bench::threadAllocationCount();
-        for (const auto& entry : list["raceDataList"]) {
-            std::string id = entry["socketId"].get<std::string>();
-            if (!init.knows(id) || !init.unusableReport(entry).empty()) continue;
-            bm->changeNetPlayerPosition(entry);
-            bm->changePlayerPanelInfo(entry);
-            ++entries;
-        }
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const auto& entry : list) link.applyEntry(entry);
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         allocs += bench::threadAllocationCount() - before;
+        entries += list.size();
     }
     state.counters["allocs_per_entry"] = entries ? double(allocs) / double(entries) : 0;
+    state.counters["ns_per_entry"] = entries ? ns / double(entries) : 0;
+    state.counters["riders_held"] = double(freeride::FreeMotionInit::Instance->remoteRiders());
 }
-BENCHMARK(BM_FreeRideOneReportOfAHundred)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeRideOneListEntryByEntry)->Arg(50)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The room's lists through the link's own delivery: a list of N riders arrives every 1.2 s (72
+// frames) and the link spreads its entries over the next second. Every frame is timed, the
+// arrival frames with the rest; the entries waiting are read after each frame.
+void BM_FreeRideListsThroughTheLink(benchmark::State& state) {
+    bench::goal(state, "at 1,000 riders p99 frame under 1 ms (no frame carries a burst), waiting entries never above one list");
+    const int riders = int(state.range(0));
+    FullRoom room(riders);
+    auto& link = *room::RaceSocketCtrl::Instance;
+    const nlohmann::json sent = {{"raceDataList", room.reports}};
+    nlohmann::json next = sent;   // the socket's thread parses each list; its copy is made outside the timing
+    std::vector<double> us;
+    us.reserve(std::size_t(state.max_iterations));
+    std::size_t mostWaiting = 0;
+    long n = 0;
+    for (auto _ : state) {
+        const bool arrives = n++ % 72 == 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (arrives) link.obtainPlayerTransform(next);
+        room.rt->frame(room.rt->frameTicks());
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        mostWaiting = std::max(mostWaiting, link.waitingEntries());
+        if (arrives) next = sent;
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_frame_us"] = us[us.size() / 2];
+    state.counters["p99_frame_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters["max_frame_us"] = us.back();
+    state.counters["most_waiting_entries"] = double(mostWaiting);
+    state.counters["list_entries"] = double(riders);
+}
+BENCHMARK(BM_FreeRideListsThroughTheLink)->Arg(100)->Arg(1000)->Iterations(3600)->Unit(benchmark::kMicrosecond);
 
 // The own rider's report to the room, every 1.2 s: built and handed to the link.
 void BM_FreeRideOwnReport(benchmark::State& state) {

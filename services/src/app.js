@@ -23,7 +23,8 @@ const DEFAULT_RACE_IDLE_MS = 60 * 1000;
  * address clients reach this service under, for the pictures it hands out; default the listening address), and
  * the bounds: maxConnectionsPerAddress, maxRoomsPerAddress (free-ride shards per address and namespace),
  * shardSize (riders per free-ride shard), raceIdleMs (a racing head-to-head room without speed reports for
- * that long is freed), trustedProxies (addresses whose X-Forwarded-For names the client).
+ * that long is freed), trustedProxies (addresses whose X-Forwarded-For names the client), uploadLimits (the
+ * sport record upload's bounds, see upload-gate.js).
  * Resolves to { port, host, url, close() }; close() tells free-ride clients "raceWillClose", closes every
  * connection and the database.
  */
@@ -43,6 +44,7 @@ async function startServer({
   shardSize = DEFAULT_SHARD_SIZE,
   raceIdleMs = DEFAULT_RACE_IDLE_MS,
   trustedProxies = [],
+  uploadLimits,
   log = (msg) => process.stderr.write(`${new Date().toISOString()} ${msg}\n`),
 } = {}) {
   if (!dataDir && !database) throw new Error('dataDir is required');
@@ -68,7 +70,9 @@ async function startServer({
   if (shared) checks.redis = () => shared.ping();
   // The health answer counts the connections of the namespaces, which are attached to the server made here.
   let health = null;
-  const server = http.createServer(createWebHandler({ storage, log, health: () => health() }));
+  const server = http.createServer(createWebHandler({
+    storage, log, health: () => health(), addressOf: limit.keyOf, uploadLimits,
+  }));
   server.headersTimeout = 20000;
   server.requestTimeout = 30000;
   const io = new Server(server, {

@@ -68,10 +68,22 @@ const CHECKS = {
   rpmList,
 };
 
+// The unit of the speed samples, by what the module may send; without it the samples are km/h.
+const SPEED_UNIT_NAMES = { 'km/h': 'km/h', kmh: 'km/h', mph: 'mph' };
+
+/** The optional speedUnit field: a known unit, else km/h with a note in `changed` (never a refusal). */
+function speedUnit(values, changed) {
+  if (values.length === 0) return 'km/h';
+  const unit = values.length === 1 ? SPEED_UNIT_NAMES[values[0].trim().toLowerCase()] : undefined;
+  if (unit) return unit;
+  changed.push({ field: 'speedUnit', stored: 'km/h', count: values.length, indexes: [], reason: 'not a known unit' });
+  return 'km/h';
+}
+
 /**
  * Check a URL-encoded body. Returns { record, changed } (changed: what was stored differently from what was sent,
  * empty when nothing) or { field, error } naming the first bad field (in form order). Unknown fields are ignored;
- * a field given twice is bad.
+ * a field given twice is bad. The optional field speedUnit ("km/h" or "mph") says what the speed samples are in.
  */
 function parseSportForm(body) {
   const params = new URLSearchParams(body);
@@ -85,6 +97,7 @@ function parseSportForm(body) {
     if (v === null) return { field, error: 'invalid' };
     record[field] = v;
   }
+  record.speedUnit = speedUnit(params.getAll('speedUnit'), changed);
   return { record, changed };
 }
 

@@ -6,6 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { Pool } = require('pg');
 const { summarize } = require('./ride-summary');
+const { DEFAULT_SPEED_UNIT } = require('./ride-samples');
 
 const MIGRATIONS_DIR = path.join(__dirname, '..', 'migrations', 'postgres');
 // Any fixed number: the key of the lock that serialises migrations between nodes.
@@ -89,7 +90,8 @@ async function migrate(pool) {
   }
 }
 
-const BASE_COLUMNS = 'id, account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at';
+const BASE_COLUMNS = 'id, account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, speed_unit, '
+  + 'received_at';
 const FULL_COLUMNS = `${BASE_COLUMNS}, pace_list, rpm_list`;
 const SUMMARY_COLUMNS = `${BASE_COLUMNS}, pace_chart, rpm_chart, week`;
 // Ids are positive: below this is every record.
@@ -105,6 +107,7 @@ function base(row) {
     sumCalorie: row.sum_calorie,
     deviceType: row.device_type,
     turns: Number(row.turns),
+    speedUnit: row.speed_unit,
   };
 }
 
@@ -171,12 +174,13 @@ async function openPostgresStorage(url, { log = () => {} } = {}) {
         const { rows } = await client.query(
           `INSERT INTO records
              (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at,
-              idempotency_key, pace_list, rpm_list, pace_chart, rpm_chart, week)
-           VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)
+              idempotency_key, pace_list, rpm_list, pace_chart, rpm_chart, week, speed_unit)
+           VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)
            ON CONFLICT (idempotency_key) WHERE idempotency_key IS NOT NULL DO NOTHING RETURNING id`,
           [rec.accountId, rec.startTime, rec.sumMileage, rec.sumDuration, rec.sumCalorie, rec.deviceType, rec.turns,
             new Date().toISOString(), key === undefined ? null : key, JSON.stringify(rec.paceList),
-            JSON.stringify(rec.rpmList), JSON.stringify(s.paceChart), JSON.stringify(s.rpmChart), s.week],
+            JSON.stringify(rec.rpmList), JSON.stringify(s.paceChart), JSON.stringify(s.rpmChart), s.week,
+            rec.speedUnit || DEFAULT_SPEED_UNIT],
         );
         if (rows.length === 0) {
           // Two nodes racing with one key: the unique index let one of them in; this is the other.
@@ -227,6 +231,27 @@ async function openPostgresStorage(url, { log = () => {} } = {}) {
           [scope, [...new Set(weeks)]])
         : await pool.query('SELECT * FROM week_totals WHERE scope = $1 ORDER BY week DESC LIMIT $2', [scope, limit]);
       return rows.map(toWeek);
+    },
+    /** One whole record by its id, or null. */
+    async getRecord(id) {
+      const { rows } = await pool.query(`SELECT ${FULL_COLUMNS} FROM records WHERE id = $1`, [id]);
+      return rows.length ? toRecord(rows[0]) : null;
+    },
+    /** One record as the records page has it (chart series, no lists), or null. */
+    async getRide(id) {
+      const { rows } = await pool.query(`SELECT ${SUMMARY_COLUMNS} FROM records WHERE id = $1`, [id]);
+      return rows.length ? toSummary(rows[0]) : null;
+    },
+    /** The id of the record stored under an idempotency key, or null. */
+    async recordIdForKey(key) {
+      const { rows } = await pool.query('SELECT id FROM records WHERE idempotency_key = $1', [key]);
+      return rows.length ? Number(rows[0].id) : null;
+    },
+    /** When the newest `limit` records of an account arrived (ISO texts), newest first. */
+    async recentReceipts({ accountId, limit }) {
+      const { rows } = await pool.query(
+        'SELECT received_at FROM records WHERE account_id = $1 ORDER BY id DESC LIMIT $2', [accountId, limit]);
+      return rows.map((r) => r.received_at);
     },
     /** Resolves when the database answers. */
     async ping() {

@@ -6,6 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const Database = require('better-sqlite3');
 const { summarize } = require('./ride-summary');
+const { DEFAULT_SPEED_UNIT } = require('./ride-samples');
 
 const SCHEMA = `
 CREATE TABLE IF NOT EXISTS records (
@@ -44,9 +45,9 @@ const ADDED_COLUMNS = {
 };
 
 const SUMMARY_COLUMNS = 'id, account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, '
-  + 'received_at, pace_chart, rpm_chart, week';
+  + 'speed_unit, received_at, pace_chart, rpm_chart, week';
 const FULL_COLUMNS = 'id, account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, '
-  + 'received_at, pace_list, rpm_list';
+  + 'speed_unit, received_at, pace_list, rpm_list';
 
 /** Count a ride in the totals of its week, for its account and for everyone. */
 function addToWeeks(addTotal, accountId, s, durationS) {
@@ -111,6 +112,10 @@ function openStorage(dataDir) {
     db.exec('ALTER TABLE records ADD COLUMN idempotency_key TEXT');
   }
   db.exec('CREATE UNIQUE INDEX IF NOT EXISTS records_by_key ON records(idempotency_key) WHERE idempotency_key IS NOT NULL');
+  // Records stored before the speed unit was sent had their samples read as km/h.
+  if (!db.prepare('PRAGMA table_info(records)').all().some((c) => c.name === 'speed_unit')) {
+    db.exec("ALTER TABLE records ADD COLUMN speed_unit TEXT NOT NULL DEFAULT 'km/h'");
+  }
   const addTotal = db.prepare(`INSERT INTO week_totals (scope, week, rides, distance_km, duration_s, calorie)
     VALUES (@scope, @week, 1, @distanceKm, @durationS, @calorie)
     ON CONFLICT (scope, week) DO UPDATE SET rides = rides + 1, distance_km = distance_km + excluded.distance_km,
@@ -118,11 +123,16 @@ function openStorage(dataDir) {
   migrate(db, addTotal);
 
   const insertRecord = db.prepare(`INSERT INTO records
-    (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, received_at,
+    (account_id, start_time, sum_mileage, sum_duration, sum_calorie, device_type, turns, speed_unit, received_at,
      idempotency_key, pace_list, rpm_list, pace_chart, rpm_chart, week)
-    VALUES (@accountId, @startTime, @sumMileage, @sumDuration, @sumCalorie, @deviceType, @turns, @receivedAt,
-     @key, @paceList, @rpmList, @paceChart, @rpmChart, @week)`);
+    VALUES (@accountId, @startTime, @sumMileage, @sumDuration, @sumCalorie, @deviceType, @turns, @speedUnit,
+     @receivedAt, @key, @paceList, @rpmList, @paceChart, @rpmChart, @week)`);
   const selectByKey = db.prepare('SELECT id FROM records WHERE idempotency_key = ?');
+  const selectOne = db.prepare(`SELECT ${FULL_COLUMNS} FROM records WHERE id = ?`);
+  const selectOneSummary = db.prepare(`SELECT ${SUMMARY_COLUMNS} FROM records WHERE id = ?`);
+  // The newest `limit` records of an account: their ids rise with their arrival, so the index serves.
+  const latestReceipts = db.prepare(`SELECT received_at FROM records WHERE account_id = @accountId
+    ORDER BY id DESC LIMIT @limit`);
 
   // Newest first below a cursor (ids are never 0 or less, so "below infinity" is every record).
   const byScope = (columns, order, cmp) => ({
@@ -157,6 +167,7 @@ function openStorage(dataDir) {
       sumCalorie: rec.sumCalorie,
       deviceType: rec.deviceType,
       turns: rec.turns,
+      speedUnit: rec.speedUnit || DEFAULT_SPEED_UNIT,
       receivedAt: new Date().toISOString(),
       key: key === undefined ? null : key,
       ...columns,
@@ -174,6 +185,7 @@ function openStorage(dataDir) {
     sumCalorie: row.sum_calorie,
     deviceType: row.device_type,
     turns: row.turns,
+    speedUnit: row.speed_unit,
   });
   const toRecord = (row) => ({
     ...base(row), paceList: JSON.parse(row.pace_list), rpmList: JSON.parse(row.rpm_list), receivedAt: row.received_at,
@@ -232,6 +244,25 @@ function openStorage(dataDir) {
         ? [...new Set(weeks)].sort().reverse().map((week) => oneWeek.get({ scope, week })).filter(Boolean)
         : latestWeeks.all({ scope, limit });
       return rows.map(toWeek);
+    },
+    /** One whole record by its id, or null. */
+    getRecord(id) {
+      const row = selectOne.get(id);
+      return row ? toRecord(row) : null;
+    },
+    /** One record as the records page has it (chart series, no lists), or null. */
+    getRide(id) {
+      const row = selectOneSummary.get(id);
+      return row ? toSummary(row) : null;
+    },
+    /** The id of the record stored under an idempotency key, or null. */
+    recordIdForKey(key) {
+      const row = selectByKey.get(key);
+      return row ? row.id : null;
+    },
+    /** When the newest `limit` records of an account arrived (ISO texts), newest first. */
+    recentReceipts({ accountId, limit }) {
+      return latestReceipts.all({ accountId, limit }).map((r) => r.received_at);
     },
     ping() {},
     close() {

@@ -1,9 +1,15 @@
 'use strict';
-// HTTP routes: the sport record upload, the records list, the records page and the avatar pictures.
+// HTTP routes: the sport record upload, the records list, a record's JSON, FIT and CSV, the records page, a
+// ride's page and the avatar pictures.
 const { parseSportForm } = require('./form');
 const { recordsPage } = require('./page');
+const { ridePage } = require('./ride-page');
+const { rideFit } = require('./ride-fit');
+const { rideCsv } = require('./ride-csv');
 const { avatarJpeg, avatarIndexFromPath } = require('./avatars');
 const { createWorkQueue } = require('./work-queue');
+const { createUploadGate } = require('./upload-gate');
+const { asLogger, createRefusalLog } = require('./web-log');
 
 const MAX_BODY = 256 * 1024;
 // A client's key for one record, so that a retry after a lost answer stores nothing twice.
@@ -116,45 +122,131 @@ async function streamRecords(res, storage, { accountId, before, limit }) {
   return res.end(`]${more ? `,"nextBefore":${last}` : ''}}`);
 }
 
-function createWebHandler({ storage, log, health = async () => ({ ok: true }) }) {
+// One ride's own resources: its JSON, its FIT and CSV files.
+const RECORD_PATH = new RegExp(`^${API}/records/(\\d{1,15})(\\.fit|\\.csv)?$`);
+const RIDE_PAGE_PATH = /^\/rides\/(\d{1,15})$/;
+
+/** A whole-number id in a path that can name a record, or null. */
+function recordId(text) {
+  const n = Number(text);
+  return Number.isSafeInteger(n) && n > 0 ? n : null;
+}
+
+/**
+ * The web routes. `log` is a logger with pino's methods (a plain function of a message is taken too);
+ * `addressOf(req)` names the client for the per-address upload rate; `uploadLimits` overrides the bounds of
+ * upload-gate.js.
+ */
+function createWebHandler({
+  storage, log: logger, health = async () => ({ ok: true }), addressOf = (req) => req.socket.remoteAddress,
+  uploadLimits, now,
+}) {
+  const log = asLogger(logger);
+  const refusals = createRefusalLog(log);
   // Records pages and lists share the event loop with the room traffic: two at a time, a few records a step.
   const recordsWork = createWorkQueue({ active: 2, waiting: 200 });
+  const gate = createUploadGate(uploadLimits, now ? { now } : undefined);
+  // Uploads are parsed and stored one at a time (or as many as the limits say), a turn of the event loop between.
+  const uploadWork = createWorkQueue({ active: gate.limits.storing, waiting: gate.limits.inFlight });
+
+  function refuse(res, address, refusal, extra = {}) {
+    refusals.note({
+      status: refusal.status, reason: refusal.reason, ...(refusal.field ? { field: refusal.field } : {}), address, ...extra,
+    });
+    const headers = refusal.retryAfter ? { 'Retry-After': String(refusal.retryAfter) } : {};
+    const answer = { ok: false, error: refusal.error || refusal.reason };
+    if (refusal.field) answer.field = refusal.field;
+    json(res, refusal.status, answer, headers);
+  }
+
+  /**
+   * Parse and store one form, in its turn. Resolves to { refusal } (with the record when the form named one),
+   * or { stored: { id, duplicate }, rec, changed }.
+   */
+  async function store(body, key) {
+    const parsed = parseSportForm(body);
+    await turn();
+    if (!parsed.record) {
+      return { refusal: { status: 400, reason: 'invalid form', error: `${parsed.error} field`, field: parsed.field } };
+    }
+    const rec = parsed.record;
+    if (key !== undefined) {
+      const earlier = await storage.recordIdForKey(key);
+      if (earlier !== null) return { stored: { id: earlier, duplicate: true }, rec };
+    }
+    const tooFast = gate.account(rec.accountId);
+    if (tooFast) return { refusal: tooFast, rec };
+    const tooMany = gate.daily(await storage.recentReceipts({ accountId: rec.accountId, limit: gate.limits.perDay }));
+    if (tooMany) return { refusal: tooMany, rec };
+    await gate.paced();
+    const stored = await storage.saveRecord(rec, key);
+    await turn();
+    return { stored, rec, changed: parsed.changed };
+  }
 
   async function saveSportData(req, res) {
+    const address = addressOf(req);
     const key = req.headers['idempotency-key'];
-    if (key !== undefined && !IDEMPOTENCY_KEY.test(key)) {
-      json(res, 400, { ok: false, error: 'invalid idempotency key' });
-      return;
-    }
-    const type = String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
-    if (type !== 'application/x-www-form-urlencoded') {
-      json(res, 415, { ok: false, error: 'expected application/x-www-form-urlencoded' });
-      return;
-    }
-    const declared = Number(req.headers['content-length']);
-    if (declared > DRAIN_LIMIT) {
+    const early = (status, error) => {
       res.setHeader('Connection', 'close');
-      json(res, 413, { ok: false, error: 'too large' });
+      refuse(res, address, { status, reason: error });
       req.resume();
-      return;
+    };
+    if (key !== undefined && !IDEMPOTENCY_KEY.test(key)) return early(400, 'invalid idempotency key');
+    const type = String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
+    if (type !== 'application/x-www-form-urlencoded') return early(415, 'expected application/x-www-form-urlencoded');
+    const declared = Number(req.headers['content-length']);
+    if (declared > DRAIN_LIMIT) return early(413, 'too large');
+    // Refused before its body is read: a flood costs a glance per request.
+    const ticket = gate.admit(address);
+    if (ticket.status) {
+      res.setHeader('Connection', 'close');
+      refuse(res, address, ticket);
+      req.resume();
+      return undefined;
     }
-    let body;
     try {
-      body = await readBody(req, MAX_BODY);
-    } catch (err) {
-      if (!res.headersSent && err.status) json(res, err.status, { ok: false, error: err.message });
-      return;
+      let body;
+      try {
+        body = await readBody(req, MAX_BODY);
+      } catch (err) {
+        if (!res.headersSent && err.status) refuse(res, address, { status: err.status, reason: err.message });
+        return undefined;
+      }
+      const out = await uploadWork.run(() => store(body, key));
+      const accountId = out.rec && out.rec.accountId;
+      if (out.refusal) return refuse(res, address, out.refusal, accountId === undefined ? {} : { accountId });
+      const { id, duplicate } = out.stored;
+      const answer = { ok: true, id };
+      if (duplicate) answer.duplicate = true;
+      else if (out.changed && out.changed.length > 0) answer.changed = out.changed;
+      log.info({
+        event: 'upload', id, accountId, duplicate: Boolean(duplicate), samples: out.rec.paceList.length, address,
+        ...(answer.changed ? { changed: answer.changed.map((c) => c.field) } : {}),
+      }, duplicate ? 'upload already stored' : 'upload stored');
+      return json(res, 200, answer);
+    } finally {
+      ticket.release();
     }
-    const parsed = parseSportForm(body);
-    if (!parsed.record) {
-      json(res, 400, { ok: false, error: `${parsed.error} field`, field: parsed.field });
-      return;
-    }
-    const { id, duplicate } = await storage.saveRecord(parsed.record, key);
-    const answer = { ok: true, id };
-    if (duplicate) answer.duplicate = true;
-    else if (parsed.changed.length > 0) answer.changed = parsed.changed;
-    json(res, 200, answer);
+  }
+
+  /** One record as JSON, FIT or CSV; 404 when there is none. */
+  async function recordFile(res, id, kind) {
+    const out = await recordsWork.run(async () => {
+      if (res.destroyed) return null;
+      const rec = await storage.getRecord(id);
+      if (!rec) return { missing: true };
+      if (kind === '.fit') return { rec, body: Buffer.from(await rideFit(rec, { pause: turn })) };
+      if (kind === '.csv') return { rec, body: await rideCsv(rec, { pause: turn }) };
+      return { rec, body: JSON.stringify(rec) };
+    });
+    if (out === null || res.destroyed) return undefined;
+    if (out.missing) return json(res, 404, { ok: false, error: 'no such record' });
+    if (!kind) return send(res, 200, 'application/json; charset=utf-8', out.body);
+    const type = kind === '.fit' ? 'application/vnd.ant.fit' : 'text/csv; charset=utf-8';
+    return send(res, 200, type, out.body, {
+      'Content-Disposition': `attachment; filename="ride-${id}${kind}"`, 'Cache-Control': 'no-store',
+    });
   }
 
   async function handle(req, res) {
@@ -171,6 +263,30 @@ function createWebHandler({ storage, log, health = async () => ({ ok: true }) })
     if (p === `${API}/saveUserSportData`) {
       if (req.method !== 'POST') return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'POST' });
       return saveSportData(req, res);
+    }
+    const file = RECORD_PATH.exec(p);
+    if (file) {
+      if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
+      const id = recordId(file[1]);
+      if (id === null) return json(res, 404, { ok: false, error: 'no such record' });
+      return recordFile(res, id, file[2]);
+    }
+    const ride = RIDE_PAGE_PATH.exec(p);
+    if (ride) {
+      if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
+      const units = url.searchParams.get('units') || 'km';
+      const id = recordId(ride[1]);
+      if (!['km', 'mi'].includes(units)) return send(res, 400, 'text/plain; charset=utf-8', 'bad page address');
+      const html = await recordsWork.run(async () => {
+        if (res.destroyed || id === null) return null;
+        const r = await storage.getRide(id);
+        return r ? ridePage(r, { units }) : null;
+      });
+      if (res.destroyed) return undefined;
+      if (html === null) return send(res, 404, 'text/plain; charset=utf-8', 'no such ride');
+      return send(res, 200, 'text/html; charset=utf-8', html, {
+        'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'",
+      });
     }
     if (p === `${API}/records`) {
       if (!isGet) return send(res, 405, 'text/plain; charset=utf-8', 'method not allowed', { Allow: 'GET, HEAD' });
@@ -228,7 +344,7 @@ function createWebHandler({ storage, log, health = async () => ({ ok: true }) })
           if (!res.headersSent) json(res, 503, { ok: false, error: 'busy, try again' }, { 'Retry-After': '1' });
           return;
         }
-        log(`request ${req.method} ${req.url} failed: ${err && err.stack ? err.stack : err}`);
+        log.error({ err, method: req.method, path: String(req.url).split('?')[0] }, 'request failed');
         if (!res.headersSent) json(res, 500, { ok: false, error: 'internal error' });
         else res.destroy();
       });

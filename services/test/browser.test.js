@@ -49,18 +49,35 @@ function ride(i, { accountId = 'rider-1', boat = false } = {}) {
   };
 }
 
+/** Chromium, headless, on a profile of its own; resolves to { browser, close() }. */
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ride-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  try {
+    const browser = await puppeteer.launch({ executablePath: chromium, headless: false, args, timeout: 30000 });
+    return {
+      browser,
+      async close() {
+        await browser.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+      },
+    };
+  } catch (err) {
+    fs.rmSync(profile, { recursive: true, force: true });
+    throw err;
+  }
+}
+
 test('the records page in chromium: charts drawn, units shown, every page reachable by its links', { skip: missing }, async () => {
   const srv = await startTestServer();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ride-chromium-'));
-  let browser;
+  let chrome;
   try {
     for (let i = 0; i < 24; i++) srv.storage.saveRecord(ride(i, { boat: i % 4 === 3 }));
     srv.storage.saveRecord(ride(0, { accountId: 'someone-else' }));
-    const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    browser = await puppeteer.launch({ executablePath: chromium, headless: false, args, timeout: 30000 });
-    const page = await browser.newPage();
+    chrome = await launch();
+    const page = await chrome.browser.newPage();
     await page.setViewport({ width: 1100, height: 1400 });
     const blocked = [];
     page.on('request', (r) => { if (!r.url().startsWith(srv.url)) blocked.push(r.url()); });
@@ -119,14 +136,132 @@ test('the records page in chromium: charts drawn, units shown, every page reacha
     await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('p.units a')]);
     const miles = await look();
     assert.deepEqual(miles.rides, first.rides);
-    for (const unit of ['mph', ' mi', 'rpm']) assert.ok(miles.text.includes(unit), `"${unit}" shown`);
+    for (const unit of [' mi', 'rpm', 'km/h']) assert.ok(miles.text.includes(unit), `"${unit}" shown`);
     assert.ok(!/\d km\b/.test(miles.text));
     assert.match(miles.text, /5 rides · 48\.16 mi/);
     await page.screenshot({ path: path.join(ARTIFACTS, 'records-page-miles.png'), fullPage: true });
     assert.deepEqual(blocked, [], 'the page loads nothing from elsewhere');
   } finally {
-    if (browser) await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    if (chrome) await chrome.close();
+    await srv.stop();
+  }
+});
+
+/**
+ * What a page shows that could be cut or wrong, measured in the page: elements past the viewport's right edge,
+ * chart texts outside their chart, table cells narrower than their text, the time axes' labels, each ride's facts
+ * and speed unit.
+ */
+function layout() {
+  const width = document.documentElement.clientWidth;
+  const name = (e) => `${e.tagName.toLowerCase()}${e.className && typeof e.className === 'string' ? `.${e.className}` : ''} "${(e.textContent || '').trim().slice(0, 30)}"`;
+  const outside = [...document.body.querySelectorAll('*')].filter((e) => {
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && (r.right > width + 0.5 || r.left < -0.5);
+  }).map(name);
+  const cut = [];
+  for (const svg of document.querySelectorAll('svg')) {
+    const box = svg.getBoundingClientRect();
+    for (const t of svg.querySelectorAll('text')) {
+      const r = t.getBoundingClientRect();
+      if (r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5) cut.push(name(t));
+    }
+  }
+  const cells = [...document.querySelectorAll('td, th')].filter((c) => c.scrollWidth > c.clientWidth + 1).map(name);
+  const smallest = Math.min(...[...document.querySelectorAll('svg text')].map((t) => t.getBoundingClientRect().height));
+  return {
+    width,
+    scrollWidth: document.documentElement.scrollWidth,
+    outside,
+    cut,
+    cells,
+    smallestChartText: smallest,
+    times: [...document.querySelectorAll('svg text.time')].map((t) => t.textContent),
+    rides: [...document.querySelectorAll('section.ride')].map((sec) => ({
+      id: sec.id,
+      facts: sec.querySelector('p.facts').textContent,
+      charts: [...sec.querySelectorAll('svg')].map((g) => g.getAttribute('aria-label')),
+      lines: [...sec.querySelectorAll('path.series')].filter((p) => p.getTotalLength() > 20).length,
+      links: [...sec.querySelectorAll('a')].map((a) => a.getAttribute('href')),
+    })),
+    text: document.body.innerText,
+  };
+}
+
+test('on a phone (390 px) and a desktop (1280 px): the weekly chart, the table and every ride fit uncut, and each ride has its own page and files', { skip: missing, timeout: 120000 }, async () => {
+  const srv = await startTestServer();
+  let chrome;
+  try {
+    // Twelve weeks of rides, long and short, on the bike, in miles per hour, and on the rowing machine.
+    const ids = [];
+    for (let i = 0; i < 12; i++) {
+      const day = new Date(Date.UTC(2024, 2, 4 + i * 7)).toISOString().slice(0, 10);
+      const boat = i % 3 === 1;
+      const hours = i === 11;
+      const n = hours ? 1100 : 17 + i * 3; // the last ride: three hours
+      ids.push(srv.storage.saveRecord({
+        accountId: 'rider-1',
+        startTime: `${day} 18:05:00`,
+        sumMileage: hours ? '40.25' : (3.5 + i * 3.1).toFixed(2),
+        sumDuration: n * 10 + 3,
+        sumCalorie: hours ? '1234.5' : String(90 + i * 11),
+        deviceType: boat ? 2 : 1,
+        turns: boat ? 300 + i : 0,
+        speedUnit: i % 3 === 2 ? 'mph' : 'km/h',
+        paceList: Array.from({ length: n }, (_, k) => (18 + 9 * Math.sin(k / 4)).toFixed(1)),
+        rpmList: Array.from({ length: n }, (_, k) => (boat ? `${22 + (k % 6)}` : `${68 + (k % 11)} rpm`)),
+      }).id);
+    }
+    chrome = await launch();
+    const page = await chrome.browser.newPage();
+    fs.mkdirSync(ARTIFACTS, { recursive: true });
+    for (const width of [390, 1280]) {
+      await page.setViewport({ width, height: 900, deviceScaleFactor: 1 });
+      await page.goto(`${srv.url}/?accountId=rider-1`, { waitUntil: 'load' });
+      const look = await page.evaluate(layout);
+      await page.screenshot({ path: path.join(ARTIFACTS, `records-page-${width}.png`), fullPage: true });
+      await page.screenshot({ path: path.join(ARTIFACTS, `records-page-${width}-top.png`) });
+      assert.equal(look.scrollWidth, look.width, `${width} px: nothing wider than the screen`);
+      assert.deepEqual(look.outside, [], `${width} px: elements past the edge`);
+      assert.deepEqual(look.cut, [], `${width} px: chart texts cut`);
+      assert.deepEqual(look.cells, [], `${width} px: table cells cut`);
+      assert.ok(look.smallestChartText >= 8, `${width} px: chart texts ${look.smallestChartText} px high`);
+      assert.ok(look.times.length > 20 && look.times.every((t) => /^(\d+:)?\d{1,2}:\d{2}$/.test(t)), `time axes: ${look.times}`);
+      assert.ok(look.times.includes('3:00:00') && look.times.includes('0:00'), 'hours and minutes on the axes');
+      assert.ok(!/\d min\b/.test(look.text), 'no decimal minutes');
+      assert.equal(look.rides.length, 10);
+      for (const r of look.rides) {
+        const id = Number(r.id.slice('ride-'.length));
+        const i = ids.indexOf(id);
+        const boat = i % 3 === 1;
+        assert.equal(/strokes/.test(r.facts), boat, `ride ${i}: strokes only on the rowing machine (${r.facts})`);
+        assert.ok(!/turns/.test(r.facts), r.facts);
+        assert.equal(r.charts[0], `speed (${i % 3 === 2 ? 'mph' : 'km/h'})`, `ride ${i}'s speed in the unit sent`);
+        assert.equal(r.charts[1], boat ? 'stroke rate (strokes/min)' : 'cadence (rpm)');
+        assert.equal(r.lines, 2);
+        assert.deepEqual(r.links, [`/rides/${id}`, `/velto/api/records/${id}.fit`, `/velto/api/records/${id}.csv`]);
+      }
+      for (const unit of ['Weekly totals', '40.25 km', '3:03:23', '1234.5 kcal']) assert.ok(look.text.includes(unit), `"${unit}" shown`);
+
+      // A ride's own page, by the link of its title: its charts drawn large, its files.
+      await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click(`#ride-${ids[11]} h3 a`)]);
+      const one = await page.evaluate(layout);
+      await page.screenshot({ path: path.join(ARTIFACTS, `ride-page-${width}.png`), fullPage: true });
+      assert.equal(one.scrollWidth, one.width);
+      assert.deepEqual([one.outside, one.cut], [[], []]);
+      assert.ok(one.smallestChartText >= 8, `${width} px: the ride's chart texts ${one.smallestChartText} px high`);
+      assert.deepEqual(one.rides.map((r) => [r.charts, r.lines]), [[['speed (mph)', 'cadence (rpm)'], 2]]);
+      for (const [href, type] of [[`/velto/api/records/${ids[11]}.fit`, 'application/vnd.ant.fit'], [`/velto/api/records/${ids[11]}.csv`, 'text/csv; charset=utf-8']]) {
+        assert.ok(one.rides[0].links.includes(href), href);
+        const res = await fetch(`${srv.url}${href}`);
+        assert.deepEqual([res.status, res.headers.get('content-type')], [200, type]);
+      }
+      assert.ok(one.text.includes('40.25 km · 3:03:23 · 1234.5 kcal · bike / treadmill'), one.text);
+    }
+    for (const p of ['/rides/99999', '/rides/0', '/rides/x']) assert.equal((await fetch(`${srv.url}${p}`)).status, 404, p);
+    assert.equal((await fetch(`${srv.url}/rides/${ids[0]}?units=furlongs`)).status, 400);
+  } finally {
+    if (chrome) await chrome.close();
     await srv.stop();
   }
 });

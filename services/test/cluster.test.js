@@ -94,7 +94,7 @@ test('a cluster of two nodes behind the proxy', { timeout: 90000 }, async (t) =>
       const first = body.records.find((r) => r.id === id);
       assert.deepEqual({ ...first, receivedAt: undefined }, {
         id, accountId: 'cluster-rider', startTime: '2026-03-04 05:06:07', sumMileage: '3.25', sumDuration: 600,
-        sumCalorie: '41.00', deviceType: 1, turns: 12, paceList: ['20.5', '21.0'], rpmList: ['70', '72'],
+        sumCalorie: '41.00', deviceType: 1, turns: 12, speedUnit: 'km/h', paceList: ['20.5', '21.0'], rpmList: ['70', '72'],
         receivedAt: undefined,
       });
     }

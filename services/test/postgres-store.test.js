@@ -69,6 +69,19 @@ test('a database of the first two versions, one row per sample, is carried over 
         { week: '2024-01-01', rides: 2, distanceKm: 3, durationS: 180, calorie: 12 });
       const texts = await store.listRecordTexts({ accountId: 'old', limit: 1 });
       assert.deepEqual(JSON.parse(texts[0].json).rpmList, ['60 rpm']);
+      // One record by its id or its key, the unit of its speeds (km/h for the old ones), an account's latest arrivals.
+      const { id } = await store.saveRecord({
+        accountId: 'old', startTime: '2024-01-04 10:00:00', sumMileage: '2.00', sumDuration: 120, sumCalorie: '7',
+        deviceType: 2, turns: 40, speedUnit: 'mph', paceList: ['12.5', ''], rpmList: ['22'],
+      }, 'key-4');
+      const rec = await store.getRecord(id);
+      assert.deepEqual([rec.speedUnit, rec.paceList, rec.turns], ['mph', ['12.5', ''], 40]);
+      assert.deepEqual([(await store.getRecord(1)).speedUnit, await store.getRecord(99999)], ['km/h', null]);
+      assert.deepEqual((await store.getRide(id)).paceChart, { count: 2, points: [12.5, null] });
+      assert.deepEqual([await store.recordIdForKey('key-4'), await store.recordIdForKey('nope')], [id, null]);
+      const receipts = await store.recentReceipts({ accountId: 'old', limit: 3 });
+      assert.equal(receipts.length, 3);
+      assert.ok(Date.parse(receipts[0]) >= Date.parse(receipts[1]) && Date.parse(receipts[2]) === Date.parse('2024-01-01T09:00:00Z'));
     } finally {
       await store.close();
     }

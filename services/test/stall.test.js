@@ -1,18 +1,18 @@
 'use strict';
-// The records page must not hold up the room server: while 20 clients load records pages of long rides over and
-// over, two riders' speed round trips stay within 50 ms at p99 of what they are without the pages. The bound is
-// relative to the same round trips measured just before, so that a busy machine's slower turns do not count: a
-// page built in one go holds the server's event loop for far longer than that. The server runs as its own process.
+// The records page must not hold up the room server: while 20 clients load records pages, ride pages and the FIT
+// and CSV files of long rides over and over, two riders' speed round trips stay within 50 ms at p99 of what they
+// are without them. The bound is relative to the same round trips measured just before, so that a busy machine's
+// slower turns do not count: a page built in one go holds the server's event loop for far longer than that. The
+// server runs as its own process.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { io } = require('socket.io-client');
 const { openStorage } = require('../src/storage');
+const { startChild, racingPair, rideAndTime, p99Of } = require('./support/relay-timing');
 
-const SERVER = path.join(__dirname, '..', 'bin', 'server.js');
 const LOADER = path.join(__dirname, 'support', 'page-loader.js');
 const RIDES = 120;
 const SAMPLES = 5000; // the most a record may hold: almost 14 hours of riding
@@ -31,72 +31,6 @@ function longRide(i) {
   };
 }
 
-function startChild(dataDir) {
-  const child = spawn(process.execPath, [SERVER, '--port', '0', '--data', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
-  child.stderr.resume();
-  return new Promise((resolve, reject) => {
-    let out = '';
-    const t = setTimeout(() => reject(new Error(`no listening line: ${out}`)), 20000);
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /^listening (http:\/\/127\.0\.0\.1:\d+)\n/.exec(out);
-      if (m) {
-        clearTimeout(t);
-        resolve({ child, url: m[1] });
-      }
-    });
-    child.once('exit', (code) => reject(new Error(`server exited ${code}: ${out}`)));
-  });
-}
-
-function connect(url) {
-  const s = io(`${url}/sprite/PKRoom`, { transports: ['websocket'], forceNew: true, reconnection: false });
-  return new Promise((resolve, reject) => {
-    s.once('connect', () => resolve(s));
-    s.once('connect_error', reject);
-  });
-}
-
-function once(s, event, pred = () => true, ms = 5000) {
-  return new Promise((resolve, reject) => {
-    const t = setTimeout(() => { s.off(event, h); reject(new Error(`no ${event}`)); }, ms);
-    function h(p) {
-      if (!pred(p)) return;
-      clearTimeout(t);
-      s.off(event, h);
-      resolve(p);
-    }
-    s.on(event, h);
-  });
-}
-
-async function join(s, name) {
-  const can = once(s, 'pkCanJoin');
-  s.emit('isCanjoinRoom', { roomName: 'room1', avatar: '', accountId: `acc-${name}`, nickName: name });
-  assert.equal((await can).canJoin, 'true');
-}
-
-/** Ride for `ms`: one speed report every 40 ms, timing each until its "changeNpcSpeed" comes back. */
-async function rideAndTime(s, until) {
-  const times = [];
-  let seq = 0;
-  while (Date.now() < until) {
-    const speed = String(seq++ % 1000);
-    const t = process.hrtime.bigint();
-    const back = once(s, 'changeNpcSpeed', (p) => p.socketId === s.id && p.speed === speed, 10000);
-    s.emit('npcSpeed', { socketId: s.id, accountId: 'x', speed, roomName: 'room1', isNpc: 'false' });
-    await back;
-    times.push(Number(process.hrtime.bigint() - t) / 1e6);
-    await new Promise((r) => setTimeout(r, 40));
-  }
-  return times;
-}
-
-const p99Of = (times) => {
-  const sorted = [...times].sort((x, y) => x - y);
-  return sorted[Math.min(sorted.length - 1, Math.ceil(sorted.length * 0.99) - 1)];
-};
-
 test('room round trips stay within 50 ms at p99 of their quiet figure while 20 clients load records pages of long rides', { timeout: 120000 }, async (t) => {
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ride-backend-stall-'));
   const storage = openStorage(dataDir);
@@ -105,20 +39,15 @@ test('room round trips stay within 50 ms at p99 of their quiet figure while 20 c
   const { child, url } = await startChild(dataDir);
   const sockets = [];
   try {
-    const a = await connect(url);
-    const b = await connect(url);
+    const [a, b] = await racingPair(url);
     sockets.push(a, b);
-    await join(a, 'Ann');
-    await join(b, 'Bob');
-    const started = once(b, 'goToPk');
-    a.emit('goPkScene', { roomName: 'room1' });
-    await started;
     const quietUntil = Date.now() + 1500;
     const quiet = (await Promise.all([rideAndTime(a, quietUntil), rideAndTime(b, quietUntil)])).flat();
 
     const loadMs = 4000;
     const loader = spawn(process.execPath, [LOADER, url, '20', String(loadMs), '4000',
-      '/', '/?accountId=rider-1', '/?before=60', '/?after=30&units=mi', '/velto/api/records?limit=20'],
+      '/', '/?accountId=rider-1', '/?before=60', '/?after=30&units=mi', '/velto/api/records?limit=20',
+      '/velto/api/records/7.fit', '/velto/api/records/8.csv', '/rides/9'],
     { stdio: ['ignore', 'pipe', 'inherit'] });
     let report = '';
     loader.stdout.on('data', (d) => { report += d; });

@@ -46,8 +46,8 @@ test('a valid record is stored and then listed, also by account', async () => {
   const rec = mine.find((r) => r.id === body.id);
   assert.deepEqual(rec && { ...rec, receivedAt: undefined }, {
     id: body.id, accountId: '10086', startTime: '2024-05-01 07:30:05', sumMileage: '12.50', sumDuration: 1800,
-    sumCalorie: '123.4', deviceType: 1, turns: 0, paceList: ['20.5', '25', '30.25'], rpmList: ['60', '72', '80'],
-    receivedAt: undefined,
+    sumCalorie: '123.4', deviceType: 1, turns: 0, speedUnit: 'km/h', paceList: ['20.5', '25', '30.25'],
+    rpmList: ['60', '72', '80'], receivedAt: undefined,
   });
   assert.ok(mine.every((r) => r.accountId === '10086'));
   const other = await list(srv.url, '?accountId=other');

@@ -7,6 +7,7 @@
 #include "host/sim_profile.hpp"
 #include "host/stdio_host.hpp"
 #include "app/window_part.hpp"
+#include "session/scene_codes.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -54,8 +55,9 @@ int main(int argc, char** argv) {
     app::addWindowOptions(cli, win);
     cli.add_option("--quit-after", quitAfter, "end the run after this many seconds of module time");
     std::vector<std::string> sceneCodes;
-    for (int c = 1; c <= 17; ++c) sceneCodes.push_back(std::to_string(c));
-    cli.add_option("--scene", sim.sceneCode, "host simulator: the scene-type code to answer with (1 to 17)")
+    for (const session::SceneCode& c : session::allSceneCodes()) sceneCodes.emplace_back(c.code);
+    cli.add_option("--scene", sim.sceneCode,
+                   "host simulator: the scene-type code to answer with (" + sceneCodes.front() + " to " + sceneCodes.back() + ")")
         ->check(CLI::IsMember(sceneCodes));
     cli.add_option("--account", sim.account, "host simulator: account id");
     cli.add_option("--nick", sim.nick, "host simulator: display name");

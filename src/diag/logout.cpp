@@ -52,9 +52,21 @@ void Logout::start() {
     outpath = world().dataDir / "outLog.txt";
     std::error_code ec;
     std::filesystem::create_directories(world().dataDir, ec);
-    std::filesystem::remove(outpath, ec);
     fileFull_ = false;
     receiver_ = world().log().addReceiver([this](std::string_view t, engine::LogLevel l, std::string_view d) { HandleLog(t, d, l); });
+    // Each scene starts a fresh file, but the last one is kept one generation, so what the
+    // previous ride did (its upload result above all) can still be read after it ended.
+    if (std::filesystem::exists(outpath, ec)) {
+        std::filesystem::rename(outpath, previousPath(), ec);
+        if (ec) {
+            world().log().error("cannot keep the previous log file as " + previousPath().string() + ": " + ec.message());
+            std::filesystem::remove(outpath, ec);
+        }
+    }
+}
+
+std::filesystem::path Logout::previousPath() const {
+    return std::filesystem::path(outpath).replace_filename("outLog.1.txt");
 }
 
 void Logout::onDestroy() {

@@ -24,6 +24,7 @@ public:
     static constexpr std::size_t kMaxFileBytes = 4'000'000;
 
     std::filesystem::path outpath;
+    std::filesystem::path previousPath() const;   // the scene before's file, kept one generation
 
     static void Log(const std::vector<std::string>& objs);
     void HandleLog(std::string_view logString, std::string_view stackTrace, engine::LogLevel type);

@@ -26,6 +26,7 @@ public:
     std::span<const engine::Operation> operations() const override;
 
 private:
+    std::string scratch_;   // a member that came as a number, read into kept room
     void destroyPlayerText(std::string_view id) { destroyPlayer(std::string(id)); }
 };
 

@@ -18,6 +18,7 @@
 #include "session/process_records.hpp"
 #include "session/scene_facts.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace freeride {
@@ -64,26 +65,53 @@ void FreeMotionInit::fixedUpdate() {
 
 void FreeMotionInit::gameModelStart() {
     if (RaceConfig::RaceModel != 0) return;
-    if (Mycharacter) {
-        // A reconnect: the room gave a new id. The ride goes on with the same rider and tasks;
-        // the own entry takes the new id and the rider is announced again under it.
-        if (PlayerRaceResult* mine = entryOf(ownSocketId_)) mine->socketId = RaceConfig::socketId;
-        world().log().log("room id changed from " + ownSocketId_ + " to " + RaceConfig::socketId + "; announcing again");
-        ownSocketId_ = RaceConfig::socketId;
-        announce();
-        return;
-    }
+    if (Mycharacter) return takeNewId();
     if (auto* b = session::AppToOrvo::Instance) b->tellBegin();
+    ownIds_.push_back(RaceConfig::socketId);
+    roomKnowsMe_ = true;
     createOwnRider();
     if (auto* ui = FreeMotionUICtrl::Instance) {
         ui->beginTimeing();
-        ui->StartTime = race::Init::obtainDateNow();
+        // A ride ridden before the room answered started with its first reading.
+        if (ui->StartTime.empty()) ui->StartTime = race::Init::obtainDateNow();
     }
     if (RankPanelParent) RankPanelParent->setActive(true);
     repeat(2, 1.2, [this] { sendMyPositon(); });
     repeat(2, 1, [this] { RankInfoUpdate(); });
-    repeat(30, 60, [this] { ClearSpeedZeroPlayer(); });
+    repeat(kCleanUpFirst, kCleanUpPeriod, [this] { ClearSpeedZeroPlayer(); });
 }
+
+// A reconnect: the room named this connection's id. The ride goes on with the same rider,
+// entry and tasks; the own entry takes the id, and a copy of the own rider that a list made
+// under it before it was known goes. The rider is announced again, and reports go on.
+void FreeMotionInit::takeNewId() {
+    const std::string& id = RaceConfig::socketId;
+    roomKnowsMe_ = true;
+    if (id != ownSocketId_) {
+        world().log().log("room id changed from " + ownSocketId_ + " to " + id + "; announcing again");
+        if (!isOwnId(id)) {
+            if (ownIds_.size() >= kMaxOwnIds) ownIds_.erase(ownIds_.begin());
+            ownIds_.push_back(id);
+        }
+        if (auto it = remotes_.find(std::string_view(id)); it != remotes_.end()) {
+            world().log().log("the rider listed as " + id + " was this ride itself; its copy goes");
+            if (it->second.rider) world().destroy(&it->second.rider->object());
+            if (it->second.entry) world().destroy(&it->second.entry->object());
+        }
+        PlayerSocketId.erase(id);
+        if (ownEntry_) ownEntry_->socketId = id;
+        ownSocketId_ = id;
+    }
+    announce();
+}
+
+bool FreeMotionInit::isOwnId(std::string_view id) const {
+    return std::find(ownIds_.begin(), ownIds_.end(), id) != ownIds_.end();
+}
+
+// Until the room names the new connection's id, a report would put the own rider in its list
+// under an id this ride cannot know yet.
+void FreeMotionInit::roomLost() { roomKnowsMe_ = false; }
 
 void FreeMotionInit::createOwnRider() {
     const int a = rng_.range(0, 4);
@@ -149,6 +177,8 @@ void FreeMotionInit::InstantiationOfMyRankItem(const std::string& socketId, cons
     engine::Object& o = makeRankEntry();
     auto* e = o.get<PlayerRaceResult>();
     if (!e) throw std::runtime_error("the rank entry template has no PlayerRaceResult");
+    e->isOwn = true;
+    ownEntry_ = e;
     if (e->background) e->background->color = kWhite;
     e->socketId = socketId;
     e->watchType = watchType;
@@ -206,7 +236,7 @@ std::span<const engine::Field> FreeMotionInit::fields() const {
         field<&FreeMotionInit::selfRank>("selfRank"),
         field<&FreeMotionInit::rankCount>("rankCount"),
         field<&FreeMotionInit::realPlayerCount>("realPlayerCount"),
-        {"PlayerSocketId", [](B b) { return engine::text::join(static_cast<const FreeMotionInit&>(b).PlayerSocketId); }},
+        {"PlayerSocketId", [](B b) { return engine::text::join(static_cast<const FreeMotionInit&>(b).PlayerSocketId.list()); }},
         {"rankNames", [](B b) { return static_cast<const FreeMotionInit&>(b).rankNames(); }},
         {"remoteSpeeds", [](B b) { return static_cast<const FreeMotionInit&>(b).remoteSpeeds(); }},
         {"identitiesLeft", [](B b) { return engine::fieldText(unsigned(static_cast<const FreeMotionInit&>(b).NpcAvatar.size())); }},

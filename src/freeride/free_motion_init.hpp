@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine { class Object; class Path; namespace image { struct Texture; } }
@@ -36,6 +38,17 @@ public:
     // Ids of riders that left are kept, so that a position list on its way when they left does
     // not bring them back; beyond this many known ids, the oldest of those are forgotten.
     static constexpr std::size_t kMaxKnownIds = 4 * kRoomRiders;
+    // The clean-up: first this long after the ride start, then every period. A remote rider
+    // not heard of for a whole period is cleared like a stopped one (a copy the room lost).
+    static constexpr double kCleanUpFirst = 30, kCleanUpPeriod = 60;
+    // The ids a ride keeps of itself across reconnects, the current one always among them.
+    static constexpr std::size_t kMaxOwnIds = 16;
+
+    // A remote rider and its rank entry, found by id.
+    struct RemoteRider {
+        FreeMotionPlayerCtrl* rider = nullptr;
+        PlayerRaceResult* entry = nullptr;
+    };
 
     // Scene references.
     std::array<const engine::Object*, 3> PlayerTemplates{};   // bike rider, rower, runner
@@ -70,6 +83,14 @@ public:
     void ClearSpeedZeroPlayer();
     void InstantiationOfNpc();
     std::size_t remoteRiders() const;   // remote riders present, pace riders not counted
+    const RemoteRider* remoteOf(std::string_view socketId) const;
+    // A rider or rank entry going: it leaves the index (called from their onDestroy).
+    void forget(const FreeMotionPlayerCtrl& rider);
+    void forget(const PlayerRaceResult& entry);
+    bool isOwnId(std::string_view id) const override;
+    bool refusesNew(std::string_view id) override;
+    void roomLost() override;
+    PlayerRaceResult* ownEntry() const { return ownEntry_; }
 
     // Position report and ranking.
     void sendMyPositon();
@@ -98,7 +119,12 @@ private:
     engine::Object& makeRankEntry();
     void beginCreateNpcText(std::string_view args);
     engine::Rng rng_{1};          // outfits, routes, pace riders and their identities
+    void takeNewId();
     std::string ownSocketId_;     // the id the own rank entry carries
+    std::vector<std::string> ownIds_;   // every id this ride has had, oldest first
+    PlayerRaceResult* ownEntry_ = nullptr;
+    bool roomKnowsMe_ = false;    // the room has named this connection's id: reports may go
+    std::unordered_map<std::string, RemoteRider, room::IdHash, std::equal_to<>> remotes_;
     bool identitiesUsedUp_ = false;
     bool roomFullLogged_ = false;   // the refusals of this full spell have been logged
     bool admit(const std::string& socketId);

@@ -9,6 +9,8 @@
 #include "session/process_records.hpp"
 #include "session/telemetry.hpp"
 
+#include <algorithm>
+
 namespace freeride {
 
 using session::RaceConfig;
@@ -35,13 +37,16 @@ void FreeMotionMovePlayer::obtainDataByBLE(std::string_view data) {
     } else {
         session::applyCommonRules(*t, {});
     }
+    if (ui) ui->rideUnderWay();
     if (t->seconds != "0" && ui) {
         ui->cancelTime();
         ui->formatTime(t->seconds);
     }
     FreeMotionInit* init = FreeMotionInit::Instance;
+    // A rider goes forward or stands: a negative reading stops it, as the others see it.
+    const float v = std::max(session::plausibleSpeed(t->speed), 0.0f);
     if (init && init->Mycharacter)
-        if (auto* pc = init->Mycharacter->get<FreeMotionPlayerCtrl>()) pc->setSpeed(session::plausibleSpeed(t->speed) * session::Config::coefficientOfSpeed);
+        if (auto* pc = init->Mycharacter->get<FreeMotionPlayerCtrl>()) pc->setSpeed(v * session::Config::coefficientOfSpeed);
 }
 
 void FreeMotionMovePlayer::abortCountToOrvo(std::string_view) {

@@ -17,6 +17,10 @@ void FreeMotionPlayerCtrl::start() {
     animator_ = object().get<engine::Animator>();
 }
 
+void FreeMotionPlayerCtrl::onDestroy() {
+    if (auto* init = FreeMotionInit::Instance; init && !isNpc && !isPlayer) init->forget(*this);
+}
+
 void FreeMotionPlayerCtrl::remap(const engine::CloneMap& map) {
     if (auto it = map.find(avator); avator && it != map.end()) avator = it->second;
 }
@@ -47,7 +51,12 @@ void FreeMotionPlayerCtrl::update(float) {
 
 void FreeMotionPlayerCtrl::changePosition(const nlohmann::json& data) {
     if (engine::net::memberText(data, "socketId") != socketId) return;
-    userSpeed = engine::net::memberFloat(data, "speed");
+    takeSpeed(engine::net::memberFloat(data, "speed"), world().time());
+}
+
+void FreeMotionPlayerCtrl::takeSpeed(float speed, double now) {
+    lastHeard = now;
+    userSpeed = std::clamp(speed, 0.0f, kMaxRelayedSpeed);
     float v = userSpeed * session::Config::coefficientOfSpeed;
     auto* f = follower_ ? follower_ : object().get<engine::PathFollower>();
     if (f) f->speed = v;
@@ -73,7 +82,7 @@ engine::Task FreeMotionPlayerCtrl::cameraFor(engine::Object* camera) {
 void FreeMotionPlayerCtrl::destroyPlayerItem(std::string_view id) {
     if (id != socketId) return;
     world().destroy(&object());
-    if (auto* init = FreeMotionInit::Instance) std::erase(init->PlayerSocketId, std::string(id));
+    if (auto* init = FreeMotionInit::Instance) init->PlayerSocketId.erase(id);
 }
 
 std::span<const engine::Operation> FreeMotionPlayerCtrl::operations() const {

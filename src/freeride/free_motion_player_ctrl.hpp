@@ -17,19 +17,26 @@ public:
     bool isPlayer = false;
     bool isNpc = false;
     float userSpeed = 0;
+    double lastHeard = 0;   // module time of the rider's creation or its last report
     engine::Object* avator = nullptr;   // the child with the floating picture
 
     // Pace riders ride at this speed before the speed factor.
     static constexpr float kNpcSpeed = 30;
     // How long another rider's camera shows the ride.
     static constexpr double kCameraSeconds = 5;
+    // A relayed speed is applied within what the room accepts (docs/room-protocol.md): a
+    // negative one would roll the rider backwards along its route.
+    static constexpr float kMaxRelayedSpeed = 1000;
 
     void changePosition(const nlohmann::json& data);
+    // A report's speed for this rider, read already: sets speed and motion, and when it was heard.
+    void takeSpeed(float speed, double now);
     void showMeCamera(std::string_view id);
     void destroyPlayerItem(std::string_view id);
 
     void start() override;
     void update(float dt) override;
+    void onDestroy() override;
     void remap(const engine::CloneMap& map) override;
     std::string_view typeName() const override { return "FreeMotionPlayerCtrl"; }
     std::span<const engine::Operation> operations() const override;

@@ -7,6 +7,8 @@
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "freeride/free_motion_init.hpp"
+#include "freeride/shown_distance.hpp"
+#include "race/race_init.hpp"
 #include "race/ride_screen.hpp"
 #include "room/race_socket_ctrl.hpp"
 #include "session/app_to_orvo.hpp"
@@ -41,6 +43,34 @@ void FreeMotionUICtrl::onDestroy() {
 void FreeMotionUICtrl::start() {
     pressesSeen_ = world().service<engine::PointerInput>().screenPresses();
     if (auto* b = session::AppToOrvo::Instance) b->tellMeBleState();
+    roomWaitTimer_ = repeat(kRoomWaitNotice, 1, [this] { showRoomWait(); });
+}
+
+void FreeMotionUICtrl::rideUnderWay() {
+    if (!StartTime.empty()) return;
+    StartTime = race::Init::obtainDateNow();
+    beginTimeing();
+}
+
+// Once a second while the room keeps the rider waiting: the notice stays up (another tip may
+// take the panel for a moment; the next second puts the notice back), and goes with the start.
+void FreeMotionUICtrl::showRoomWait() {
+    const bool started = FreeMotionInit::Instance && FreeMotionInit::Instance->rideStarted();
+    if (!started) {
+        if (Tips && !Tips->activeSelf()) {
+            setActive(Tips, true);
+            setText(TipsContent, kRoomWaitText);
+            if (!roomWaitLogged_) world().log().log("the room has not answered yet; the rider is told so and the link goes on asking");
+            roomWaitLogged_ = true;
+        }
+        return;
+    }
+    if (roomWaitTimer_) cancelTimer(roomWaitTimer_);
+    roomWaitTimer_ = 0;
+    if (TipsContent && TipsContent->text == kRoomWaitText) {
+        setActive(Tips, false);
+        setText(TipsContent, "");
+    }
 }
 
 void FreeMotionUICtrl::update(float) {
@@ -153,7 +183,7 @@ void FreeMotionUICtrl::connectToBle() { startTask(race::showTip(Tips, TipsConten
 // ---------------------------------------------------------------- exit, record, way back
 
 float FreeMotionUICtrl::distanceValue() const {
-    if (auto v = race::shownNumber(distance)) return *v;
+    if (auto v = distance ? leadingNumber(distance->text) : std::nullopt) return float(*v);
     // Nothing sensible can be saved from it: the ride counts as too short.
     world().log().error("the distance label '" + (distance ? distance->text : std::string()) + "' is not a number");
     return 0;
@@ -185,7 +215,11 @@ void FreeMotionUICtrl::exitRace() {
 }
 
 web::SportRecord FreeMotionUICtrl::sportRecord() const {
-    return race::sportRecordOf(web::RideKind::FreeRide, {StartTime, distance, calorie, timeSpend, Turns, PaceList, RpmList});
+    web::SportRecord r = race::sportRecordOf(web::RideKind::FreeRide, {StartTime, distance, calorie, timeSpend, Turns, PaceList, RpmList});
+    // The service stores a number of kilometres or miles, not the machine's unit after it.
+    if (auto n = leadingNumberText(r.shownDistance); !n.empty() && n.size() != r.shownDistance.size()) r.shownDistance = std::string(n);
+    if (r.startTime.empty()) r.startTime = race::Init::obtainDateNow();   // never a record the service refuses
+    return r;
 }
 
 void FreeMotionUICtrl::goBackToLobby() {

@@ -73,6 +73,14 @@ public:
     void exitRace();
     void goBackToLobby();
     void tapScreen();   // the tap on the screen that no control took
+    // A reading came: the ride is under way from its first one, whether or not the room has
+    // answered yet, so its record always has a start time and a duration.
+    void rideUnderWay();
+
+    // The notice for a rider whose room has not answered: shown from this long after the
+    // screen starts until the ride starts (the link goes on asking meanwhile).
+    static constexpr double kRoomWaitNotice = 5;
+    static constexpr const char* kRoomWaitText = "正在连接房间，请稍候";
 
     void awake() override;
     void start() override;
@@ -86,6 +94,9 @@ private:
     void tick();
     void sample(int t);
     void paceRiderMoment(int t);
+    void showRoomWait();
+    std::uint64_t roomWaitTimer_ = 0;
+    bool roomWaitLogged_ = false;
     float distanceValue() const;   // the distance label; 0, logged, when it holds no number
     web::SportRecord sportRecord() const;   // what the ride would upload now
     std::uint64_t clockTimer_ = 0;

@@ -66,29 +66,47 @@ std::string FreeMotionInit::unusableReport(const room::Json& report) const { ret
 
 std::size_t FreeMotionInit::remoteRiders() const {
     std::size_t n = 0;
-    if (!realPlayerBox) return n;
-    for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i) {
-        const engine::Object* o = realPlayerBox->child(i);
-        auto* pc = o->get<FreeMotionPlayerCtrl>();
-        n += pc && !pc->isNpc && !o->destroying();
-    }
+    for (const auto& [id, r] : remotes_) n += r.rider && !r.rider->object().destroying();
     return n;
 }
 
-// A rider beyond what a shard holds is refused, and its id forgotten again, so that its next
-// record creates it once a place is free. One line per spell of refusals: a hostile room may
-// name thousands.
-bool FreeMotionInit::admit(const std::string& socketId) {
+const FreeMotionInit::RemoteRider* FreeMotionInit::remoteOf(std::string_view socketId) const {
+    auto it = remotes_.find(socketId);
+    return it == remotes_.end() ? nullptr : &it->second;
+}
+
+void FreeMotionInit::forget(const FreeMotionPlayerCtrl& rider) {
+    auto it = remotes_.find(std::string_view(rider.socketId));
+    if (it == remotes_.end() || it->second.rider != &rider) return;
+    it->second.rider = nullptr;
+    if (!it->second.entry) remotes_.erase(it);
+}
+
+void FreeMotionInit::forget(const PlayerRaceResult& entry) {
+    auto it = remotes_.find(std::string_view(entry.socketId));
+    if (it == remotes_.end() || it->second.entry != &entry) return;
+    it->second.entry = nullptr;
+    if (!it->second.rider) remotes_.erase(it);
+}
+
+// A rider beyond what a shard holds is refused, and its id not kept, so that its next record
+// creates it once a place is free. One line per spell of refusals: a hostile room may name
+// thousands.
+bool FreeMotionInit::refusesNew(std::string_view socketId) {
     if (remoteRiders() < kMaxRemoteRiders) {
         roomFullLogged_ = false;
-        return true;
+        return false;
     }
-    if (!PlayerSocketId.empty() && PlayerSocketId.back() == socketId) PlayerSocketId.pop_back();
-    else std::erase(PlayerSocketId, socketId);
     if (!roomFullLogged_)
         world().log().error("the room names more riders than a room holds (" + std::to_string(kRoomRiders) + " with this one); rider " +
-                            socketId + " and any further are refused until one leaves");
+                            std::string(socketId) + " and any further are refused until one leaves");
     roomFullLogged_ = true;
+    return true;
+}
+
+bool FreeMotionInit::admit(const std::string& socketId) {
+    if (!refusesNew(socketId)) return true;
+    PlayerSocketId.erase(socketId);
     return false;
 }
 
@@ -101,16 +119,11 @@ void FreeMotionInit::forgetDepartedIds() {
         if (auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>(); pc && !realPlayerBox->child(i)->destroying())
             present.insert(pc->socketId);
     std::size_t excess = PlayerSocketId.size() - kMaxKnownIds;
-    std::vector<std::string> kept;
-    kept.reserve(PlayerSocketId.size());
-    for (std::string& id : PlayerSocketId) {
-        if (excess > 0 && !present.contains(id)) {
-            --excess;
-            continue;
-        }
-        kept.push_back(std::move(id));
-    }
-    PlayerSocketId = std::move(kept);
+    PlayerSocketId.erase_if([&](const std::string& id) {
+        if (excess == 0 || present.contains(id)) return false;
+        --excess;
+        return true;
+    });
 }
 
 void FreeMotionInit::InstantiationRealPlayer(const room::Json& data) {
@@ -128,7 +141,11 @@ void FreeMotionInit::InstantiationRealPlayer(const room::Json& data) {
     dress(rider, Coats[coat]);
     place(rider, Paths[p], int(engine::net::memberInt(data, "currentPoint")));
     const std::string name = memberText(data, "nickName");
-    if (auto* pc = rider.get<FreeMotionPlayerCtrl>()) pc->socketId = id;
+    auto* pc = rider.get<FreeMotionPlayerCtrl>();
+    if (pc) {
+        pc->socketId = id;
+        pc->lastHeard = world().time();
+    }
     race::setNameTag(rider, name);
 
     engine::Object& entry = makeRankEntry();
@@ -136,6 +153,7 @@ void FreeMotionInit::InstantiationRealPlayer(const room::Json& data) {
     if (!e) throw std::runtime_error("the rank entry template has no PlayerRaceResult");
     styleOther(*e, id, name, memberText(data, "watchType"));
     e->distance = 0;
+    remotes_[id] = {pc, e};
     createRankPlayerAvator(e, memberText(data, "avator"));
     rider.setActive(true);
 }
@@ -193,20 +211,23 @@ void FreeMotionInit::ClearSpeedZeroPlayer() {
     realPlayerCount = int(realPlayerBox->childCount());
     // One walk each over riders, rank entries and ids, however many go: a removal per rider
     // over every entry grew with the square of the room. Removals take effect after the walk,
-    // so every rider present now is looked at once.
-    const std::unordered_set<std::string_view> known(PlayerSocketId.begin(), PlayerSocketId.end());
+    // so every rider present now is looked at once. A remote rider silent for a whole period
+    // goes too: the room lost it (a restart), and its last speed would carry it on for good.
+    const double now = world().time();
     std::unordered_set<std::string> cleared;
     for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i) {
         engine::Object* o = realPlayerBox->child(i);
         auto* pc = o->get<FreeMotionPlayerCtrl>();
-        if (!pc || pc->userSpeed != 0 || o->destroying()) continue;
+        if (!pc || o->destroying()) continue;
+        const bool silent = !pc->isNpc && now - pc->lastHeard >= kCleanUpPeriod;
+        if (pc->userSpeed != 0 && !silent) continue;
         world().destroy(o);
-        world().log().log("cleared stopped rider " + pc->socketId);
-        if (known.contains(pc->socketId)) cleared.insert(pc->socketId);
+        world().log().log((pc->userSpeed == 0 ? "cleared stopped rider " : "cleared silent rider ") + pc->socketId);
+        if (PlayerSocketId.contains(pc->socketId)) cleared.insert(pc->socketId);
     }
     if (cleared.empty()) return;
     if (auto* bm = BroadMessage::Instance) bm->destroyPlayers(cleared);
-    std::erase_if(PlayerSocketId, [&cleared](const std::string& id) { return cleared.contains(id); });
+    PlayerSocketId.erase_if([&cleared](const std::string& id) { return cleared.contains(id); });
 }
 
 void FreeMotionInit::InstantiationOfNpc() {

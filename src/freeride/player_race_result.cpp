@@ -5,7 +5,9 @@
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "freeride/broad_message.hpp"
+#include "freeride/free_motion_init.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
+#include "freeride/shown_distance.hpp"
 #include "session/process_records.hpp"
 #include "session/scene_facts.hpp"
 
@@ -50,6 +52,10 @@ float shownPaceDistance(double distance) {
 
 void PlayerRaceResult::start() { baseSpeed = world().random().range(0, 4); }
 
+void PlayerRaceResult::onDestroy() {
+    if (auto* init = FreeMotionInit::Instance; init && !isNpc && !isOwn) init->forget(*this);
+}
+
 void PlayerRaceResult::remap(const engine::CloneMap& map) {
     nickName = remapped(map, nickName);
     userDistance = remapped(map, userDistance);
@@ -72,12 +78,19 @@ void PlayerRaceResult::update(float) {
 
 void PlayerRaceResult::changePanelInfo(const nlohmann::json& data) {
     if (engine::net::memberText(data, "socketId") != socketId) return;
-    float v = engine::net::memberFloat(data, "distance");
+    const bool named = data.is_object() && data.contains("watchType");
+    takeDistance(engine::net::memberFloat(data, "distance"), named ? engine::net::memberText(data, "watchType") : std::string(watchType));
+}
+
+void PlayerRaceResult::takeDistance(float v, std::string_view senderUnits) {
+    // The announce may have come before the sender's first reading, with units it did not
+    // know yet: every report says them again.
+    if (!senderUnits.empty() && senderUnits != watchType) watchType.assign(senderUnits);
     const bool senderMetric = watchType == "0", viewerMetric = ConfigP::watchType == "0";
     if (senderMetric && !viewerMetric) v = v * ConfigP::miTransformation;
     else if (!senderMetric && viewerMetric) v = v / ConfigP::miTransformation;
     std::string shown = engine::text::roundHundredths(v);
-    distance = *engine::text::parseDouble(shown);
+    distance = *engine::text::parseDouble(shown);   // the text of a finite number ("0" for one out of range)
     if (userDistance) userDistance->text = shown;
 }
 
@@ -87,13 +100,14 @@ void PlayerRaceResult::changeMeInfo(std::string_view id) {
     if (!ui || !ui->distance) return;
     const std::string& text = ui->distance->text;
     if (userDistance) userDistance->text = text;
-    auto v = engine::text::parseDouble(engine::text::trim(text));
-    if (!v) throw std::runtime_error("the distance label '" + text + "' is not a number");
+    // A machine that writes its unit after the number ("1.5 km") still ranks by the number.
+    auto v = leadingNumber(text);
+    if (!v) throw std::runtime_error("the distance label '" + text + "' does not start with a number");
     distance = *v;
 }
 
 void PlayerRaceResult::distroyMyRankPanel(std::string_view id) {
-    if (id == socketId) world().destroy(&object());
+    if (id == socketId && !isOwn) world().destroy(&object());
 }
 
 void PlayerRaceResult::showMe() {

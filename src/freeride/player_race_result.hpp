@@ -24,16 +24,21 @@ public:
     std::string watchType = "0";
     double distance = 0;
     bool isNpc = false;
+    bool isOwn = false;   // the own rider's entry: never removed during a ride
     std::array<double, 4> _speed{0.00012, 0.00025, 0.00021, 0.00027};
     int baseSpeed = 1;
 
     void changePanelInfo(const nlohmann::json& data);
+    // A report's distance for this rider, in the units the report names ("watchType"; the
+    // entry keeps the last units it was told when the report names none).
+    void takeDistance(float distance, std::string_view senderUnits);
     void changeMeInfo(std::string_view id);
     void distroyMyRankPanel(std::string_view id);
     void showMe();
 
     void start() override;
     void update(float dt) override;
+    void onDestroy() override;
     void remap(const engine::CloneMap& map) override;
     std::string_view typeName() const override { return "PlayerRaceResult"; }
     std::span<const engine::Operation> operations() const override;

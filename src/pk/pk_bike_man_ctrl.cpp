@@ -12,6 +12,7 @@
 #include "pk/room_emit.hpp"
 #include "session/process_records.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pk {
@@ -62,7 +63,9 @@ void pkBikeManCtrl::changeMySpeed(const room::Json& data) {
     auto s = engine::text::parseFloat(engine::text::trim(text));
     // A speed from outside moves a rider only when it is a finite number.
     if (!s || !std::isfinite(*s)) throw std::invalid_argument("relayed speed '" + text + "' is not a number");
-    setSpeed(*s * Config::coefficientOfSpeed, *s);
+    // Within what the room accepts: a negative speed would roll the rider back over the line.
+    const float v = std::clamp(*s, 0.0f, kMaxRelayedSpeed);
+    setSpeed(v * Config::coefficientOfSpeed, v);
 }
 
 void pkBikeManCtrl::onTriggerEnter(engine::Object& other) {
@@ -78,7 +81,18 @@ void pkBikeManCtrl::onTriggerEnter(engine::Object& other) {
         }
         return;
     }
-    if (other.tag == "beginPoint" && !isCompleteGame) finish();
+    if (other.tag != "beginPoint" || isCompleteGame) return;
+    // The line counts as the finish only after the whole course: a rider on the line before
+    // its checkpoints (at the start, or rolled back over it) has not finished.
+    const pkInit* p = pkInit::Instance;
+    if (p && crossRankPanle < p->courseCheckpoints) {
+        if (!earlyLineLogged_)
+            world().log().log("rider " + socketId + " on the line after " + std::to_string(crossRankPanle) + " of " +
+                              std::to_string(p->courseCheckpoints) + " checkpoints: no finish");
+        earlyLineLogged_ = true;
+        return;
+    }
+    finish();
 }
 
 void pkBikeManCtrl::finish() {

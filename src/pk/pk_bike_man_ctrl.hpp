@@ -28,6 +28,8 @@ public:
     int crossRankPanle = 0;
     using Key = std::tuple<float, float, float>;
     std::map<Key, int> RankCheckPonintList;
+    // A relayed speed is applied within what the room accepts (docs/room-protocol.md).
+    static constexpr float kMaxRelayedSpeed = 1000;
 
     void changeNpcSpeed();
     void changeMySpeed(const room::Json& data);
@@ -49,6 +51,7 @@ private:
     void finish();
     engine::Task showViewFor5s();
     std::uint64_t paceTimer_ = 0;
+    bool earlyLineLogged_ = false;
     room::KeptPayload paceReport_;   // the pace rider's speed for the room, once a second
 };
 

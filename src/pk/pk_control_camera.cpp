@@ -61,6 +61,15 @@ void pkControlCamera::InstantiationPlayerSheet(const room::Json& data) {
     w.guarded("sheet avatar", [&] { web::requestAvatar(w, sheet->avatar, avatar); });
 }
 
+int pkControlCamera::sheetsShown() const {
+    int n = 0;
+    for (std::size_t i = 0; RoomPlayerPanel && i < RoomPlayerPanel->childCount(); ++i) {
+        const engine::Object* o = RoomPlayerPanel->child(i);
+        n += o->get<sheetItem>() && !o->destroying();
+    }
+    return n;
+}
+
 void pkControlCamera::InstantiationPlayerSheetText(std::string_view json) {
     InstantiationPlayerSheet(room::Json::parse(json));
 }

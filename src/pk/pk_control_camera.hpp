@@ -26,6 +26,7 @@ public:
 
     void showLobbyRoomPanel() override;
     void InstantiationPlayerSheet(const room::Json& data) override;
+    int sheetsShown() const override;
     void backToLobby();
     void goBackToApp();
 

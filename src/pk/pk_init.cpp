@@ -37,6 +37,8 @@ nlohmann::ordered_json roomRequest() { return {{"socketId", ConfigP::socketId}, 
 void pkInit::start() {
     Instance = this;
     HeadToHeadTarget::Instance = this;
+    courseCheckpoints = 0;
+    for (std::size_t i = 0; i < world().rootCount(); ++i) courseCheckpoints += world().root(i)->tag == "RankCheckPoint";
     obtainRoomUsers();
     pollTimer_ = repeat(1, 1, [this] { obtainRoomUsersPKInfo(); });
     waitTimer_ = repeat(1, 1, [this] { InvokeStartTime(); });
@@ -196,10 +198,13 @@ void pkInit::obtainDataByApp(std::string_view data) {
         session::applyCommonRules(*t, {});
     }
     pkBikeManCtrl* own = mySelfObject ? rider(mySelfObject) : nullptr;
-    if (own && !own->isCompleteGame) changePlayerSpeed(session::plausibleSpeed(t->speed) * session::Config::coefficientOfSpeed);
+    // A rider goes forward or stands, at most at a reading's bound; the others get the speed
+    // it rides at (the room passes on 0 to 1000 only), the reading's own text when it is that.
+    const float v = std::clamp(t->speed, 0.0f, session::kMaxReadingSpeed);
+    if (own && !own->isCompleteGame) changePlayerSpeed(v * session::Config::coefficientOfSpeed);
     speedReport_.set("socketId", ConfigP::socketId)
         .set("accountId", ConfigP::accountId)
-        .set("speed", t->speedText)
+        .set("speed", v == t->speed ? std::string_view(t->speedText) : std::string_view(engine::text::number7(v)))
         .set("roomName", ConfigP::pkRoomName)
         .set("isNpc", "false");
     emitToRoom("npcSpeed", speedReport_.json());

@@ -44,6 +44,7 @@ public:
     engine::Object* endRankPanel = nullptr;
     const engine::Object* endRankItem = nullptr;
     engine::Object* UIElements = nullptr;
+    int courseCheckpoints = 0;   // the course's rank checkpoints: a finish counts after all of them
 
     // Set-up and handshake.
     void obtainRoomUsers();

@@ -4,6 +4,7 @@
 #include "engine/util/text.hpp"
 #include "engine/net/socketio_client.hpp"
 #include "engine/world/world.hpp"
+#include "room/member_view.hpp"
 #include "room/room_targets.hpp"
 #include "session/process_records.hpp"
 #include "session/scene_facts.hpp"
@@ -100,23 +101,20 @@ void RaceSocketCtrl::OnAddEvemt() {
         if (auto* fr = FreeRideTarget::Instance) fr->gameModelStart();
         stopRequestTimer();
     });
-    io.on("socketId", [](J p) { ConfigP::socketId = memberText(p, "socketId"); });
-    io.on("otherInRoomModel_0", [&log](J p) {
+    io.on("socketId", [this](J p) { keepSocketId(memberText(p, "socketId")); });
+    io.on("otherInRoomModel_0", [this, &log](J p) {
         auto* fr = FreeRideTarget::Instance;
         if (!fr) return;
         std::string id = memberText(p, "socketId");
-        if (fr->knows(id)) return;
-        if (auto why = fr->unusableRecord(p); !why.empty()) return log.error("otherInRoomModel_0 of '" + id + "' dropped: " + why);
+        if (fr->isOwnId(id) || id == RaceConfig::socketId || fr->knows(id)) return;
+        if (auto why = fr->unusableRecord(p); !why.empty()) {
+            if (firstRefusal('a', id)) log.error("otherInRoomModel_0 of '" + id + "' dropped: " + why);
+            return;
+        }
         fr->PlayerSocketId.push_back(id);
         fr->InstantiationRealPlayer(p);
     });
-    io.on("obtainPlayerTransform", [this](nlohmann::json& p) {
-        auto list = p.is_object() ? p.find("raceDataList") : p.end();
-        if (list == p.end() || !list->is_array())
-            throw std::runtime_error("obtainPlayerTransform without a raceDataList array");
-        if (list->empty()) return;
-        startTask(DelayInstantiate(std::move(*list)));   // the task keeps the list; nothing is copied
-    });
+    io.on("obtainPlayerTransform", [this](nlohmann::json& p) { obtainPlayerTransform(p); });
     io.on("sendMessage", [](J p) {
         auto* screen = FreeRideScreenTarget::Instance;
         if (!screen || screen->dmIsClosed()) return;
@@ -154,8 +152,12 @@ void RaceSocketCtrl::OnAddEvemt() {
         try {
             const session::RideKind kind = session::sceneFacts(ConfigP::loadSceneName).kind;
             if (kind == session::RideKind::Lobby) {
-                if (auto* wr = WaitingRoomTarget::Instance) wr->currentRoomPlayerCount -= 1;
+                auto* wr = WaitingRoomTarget::Instance;
+                if (wr) wr->currentRoomPlayerCount -= 1;
                 if (auto* lobby = LobbyTarget::Instance) lobby->destroySheet(memberText(p, "socketId"));
+                // A leave the waiting room did not list (none shown, or a sheet already gone)
+                // must not count against the next arrivals: never fewer than the sheets shown.
+                if (wr) wr->currentRoomPlayerCount = std::max(wr->currentRoomPlayerCount, wr->sheetsShown());
             }
             if (kind == session::RideKind::HeadToHead)
                 if (auto* pk = HeadToHeadTarget::Instance) pk->destroyWhoLeave(memberText(p, "socketId"));
@@ -185,6 +187,7 @@ void RaceSocketCtrl::OnAddEvemt() {
     });
     io.on("disconnect", [this, &log](J) {
         log.log("断开");
+        if (auto* fr = FreeRideTarget::Instance) fr->roomLost();
         if (auto* wr = WaitingRoomTarget::Instance) wr->pendingAdmission.reset();   // no answer comes now
         for (const std::string& line : traffic_.endWindow(world().time())) log.log(line);
     });
@@ -211,28 +214,73 @@ void RaceSocketCtrl::goToPk() {
     world().loadScene("loadingScene");
 }
 
-engine::Task RaceSocketCtrl::DelayInstantiate(nlohmann::json list) {
-    for (std::size_t index = 0; index < list.size(); ++index) {
-        const auto& entry = list[index];
-        std::string id = memberText(entry, "socketId");
-        if (id == RaceConfig::socketId) continue;   // the own rider costs no wait
-        auto* fr = FreeRideTarget::Instance;
-        if (fr && fr->knows(id)) {
+// The head-to-head race keeps the id it was built with: after a reconnect mid-race the room
+// names a new one, but the own rider, the owner and the results are the old id's, and the new
+// connection is no member of the race's room. The next lobby visit takes the new id.
+void RaceSocketCtrl::keepSocketId(const std::string& id) {
+    const bool racing = HeadToHeadTarget::Instance && session::sceneFacts(ConfigP::loadSceneName).kind == session::RideKind::HeadToHead;
+    if (!racing || id == ConfigP::socketId) {
+        ConfigP::socketId = id;
+        raceIdKeptLogged_ = false;
+        return;
+    }
+    if (!raceIdKeptLogged_)
+        world().log().log("the race keeps its id " + ConfigP::socketId + "; the room's new id " + id + " counts from the next visit");
+    raceIdKeptLogged_ = true;
+}
+
+void RaceSocketCtrl::obtainPlayerTransform(nlohmann::json& p) {
+    auto list = p.is_object() ? p.find("raceDataList") : p.end();
+    if (list == p.end() || !list->is_array()) throw std::runtime_error("obtainPlayerTransform without a raceDataList array");
+    if (list->empty()) return;
+    pacer_.take(std::move(*list), world().time());   // the pacer keeps the list; nothing is copied
+    if (pacing_) return;
+    pacing_ = true;
+    startTask(paceReports());
+}
+
+engine::Task RaceSocketCtrl::paceReports() {
+    for (;;) {
+        pacer_.release(world().time(), [this](const nlohmann::json& entry) { applyEntry(entry); });
+        if (!pacer_.waiting()) break;
+        co_await engine::nextFrame();
+    }
+    pacing_ = false;
+}
+
+bool RaceSocketCtrl::firstRefusal(char kind, std::string_view id) {
+    std::string key(1, kind);
+    key += id;
+    if (refusalsLogged_.contains(key)) return false;
+    if (refusalsLogged_.size() >= 256) refusalsLogged_.clear();   // a room inventing ids: bounded, said again
+    refusalsLogged_.insert(std::move(key));
+    return true;
+}
+
+void RaceSocketCtrl::applyEntry(const nlohmann::json& entry) {
+    auto* fr = FreeRideTarget::Instance;
+    if (!fr) return;
+    try {
+        const std::string_view id = memberView(entry, "socketId", idScratch_);
+        if (id == RaceConfig::socketId || fr->isOwnId(id)) return;   // the own rider, under any of its ids
+        if (fr->knows(id)) {
             if (auto why = fr->unusableReport(entry); !why.empty()) {
-                world().log().error("position report of '" + id + "' dropped: " + why);
+                if (firstRefusal('r', id)) world().log().error("position report of '" + std::string(id) + "' dropped: " + why);
             } else if (auto* rank = RankTarget::Instance) {
                 rank->changeNetPlayerPosition(entry);
                 rank->changePlayerPanelInfo(entry);
             }
-        } else if (fr) {
-            if (auto why = fr->unusableRecord(entry); !why.empty()) {
-                world().log().error("position report of '" + id + "' dropped: " + why);
-            } else {
-                fr->PlayerSocketId.push_back(id);
-                fr->InstantiationRealPlayer(entry);
-            }
+            return;
         }
-        co_await engine::wait(0.2);
+        if (fr->refusesNew(id)) return;   // its next record comes once a place is free
+        if (auto why = fr->unusableRecord(entry); !why.empty()) {
+            if (firstRefusal('c', id)) world().log().error("position report of '" + std::string(id) + "' dropped: " + why);
+            return;
+        }
+        fr->PlayerSocketId.push_back(std::string(id));
+        fr->InstantiationRealPlayer(entry);
+    } catch (const std::exception& e) {
+        if (firstRefusal('x', "")) world().log().error(std::string("a position list entry was dropped: ") + e.what());
     }
 }
 

@@ -3,11 +3,13 @@
 // controllers implement these and set the Instance while their scene runs; an event whose
 // target is absent changes nothing.
 #include "engine/time/task.hpp"
+#include "room/known_ids.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace room {
@@ -18,8 +20,17 @@ using Json = nlohmann::json;
 struct FreeRideTarget {
     inline static FreeRideTarget* Instance = nullptr;
     virtual ~FreeRideTarget() = default;
-    std::vector<std::string> PlayerSocketId;   // remote riders already created
+    KnownIds PlayerSocketId;   // remote riders already created
     virtual void gameModelStart() = 0;
+    // Every id this ride has had from the room, across reconnects: none of them is ever a
+    // remote rider, whichever list names it.
+    virtual bool isOwnId(std::string_view id) const { (void)id; return false; }
+    // Whether a rider not yet known is refused because the ride holds as many remote riders
+    // as a room has (said in the log once per spell of refusals). Asked before anything else
+    // of its record is looked at, so that a room naming thousands costs little per entry.
+    virtual bool refusesNew(std::string_view id) { (void)id; return false; }
+    // The connection dropped: the room no longer knows the ride's id until it names one again.
+    virtual void roomLost() {}
     virtual void InstantiationRealPlayer(const Json& rider) = 0;
     virtual void destroyRealPlayers(const std::string& socketId) = 0;   // riders in realPlayerBox with that id
     // Why a rider record cannot make a rider, or a report of a known rider cannot be used;
@@ -27,7 +38,7 @@ struct FreeRideTarget {
     // record was refused is created by its next good one.
     virtual std::string unusableRecord(const Json& rider) const = 0;
     virtual std::string unusableReport(const Json& report) const = 0;
-    bool knows(const std::string& id) const;
+    bool knows(std::string_view id) const { return PlayerSocketId.contains(id); }
 };
 
 // The free ride's screen, chat and rank entries.
@@ -60,6 +71,8 @@ struct WaitingRoomTarget {
     inline static WaitingRoomTarget* Instance = nullptr;
     virtual ~WaitingRoomTarget() = default;
     int currentRoomPlayerCount = 0;
+    // Sheets on show, those being removed not counted: the count never goes below them.
+    virtual int sheetsShown() const { return 0; }
     // The room asked with "isCanjoinRoom" and not yet answered: the room buttons ask nothing
     // more meanwhile, since the server would move the user on and both rooms' lists would come.
     // The answer ("pkCanJoin", either way) or a disconnect ends it; the buttons also give up

@@ -8,7 +8,6 @@
 #include "scenes/loading_scenes.hpp"
 #include "scenes/lobby_scene.hpp"
 #include "scenes/pk_race_scene.hpp"
-#include "scenes/placeholder_scenes.hpp"
 #include "scenes/track_scenes.hpp"
 #include "freeride/barrage_input_ctrl.hpp"
 #include "freeride/broad_message.hpp"
@@ -73,7 +72,6 @@ void registerModule(engine::World& w, const session::Deployment& deployment) {
     addLobbyScenes(w);   // the lobby and the free-ride door it opens
     addPkRaceScene(w);
     addFreeRideScenes(w);
-    addPlaceholderScenes(w);   // the scenes that have no content of their own yet
 
     // The outbox starts with the module: what the last run left is sent without waiting for a ride.
     web::Outbox::Instance(w);

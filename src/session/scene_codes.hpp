@@ -2,6 +2,7 @@
 // The host's scene-type codes: which scene opens, and which machine kind and free-ride rider
 // kind go with it. Codes compare as whole texts.
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace session {
@@ -15,5 +16,6 @@ struct SceneCode {
 };
 
 [[nodiscard]] const SceneCode* findSceneCode(std::string_view code);
+std::span<const SceneCode> allSceneCodes();
 
 } // namespace session

@@ -24,7 +24,8 @@ void RideJournal::keep(engine::World& world, RideKind kind, const SportRecord& r
     row.kind = kind;
     row.accountId = session::ConfigP::accountId;
     row.shownDistance = record.shownDistance;
-    row.body = engine::net::formEncode(sportRecordForm(record, session::ConfigP::accountId, std::move(*mileage)));
+    row.body = engine::net::formEncode(sportRecordForm(record, session::ConfigP::accountId, std::move(*mileage),
+                                                        session::ConfigP::watchType));
     outbox.keepJournal(std::move(row));
 }
 

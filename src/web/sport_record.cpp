@@ -37,7 +37,7 @@ std::optional<std::string> uploadedMileage(std::string_view shown, std::string_v
 }
 
 std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& r, std::string_view accountId,
-                                                                 std::string sumMileage) {
+                                                                 std::string sumMileage, std::string_view watchType) {
     return {
         {"accountId", std::string(accountId)},
         {"startTime", r.startTime},
@@ -48,6 +48,7 @@ std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportReco
         {"turns", r.turns},
         {"paceList", engine::text::join(r.paceList)},
         {"rpmList", engine::text::join(r.rpmList)},
+        {"speedUnit", watchType == "1" ? "mph" : "km/h"},
     };
 }
 
@@ -63,7 +64,7 @@ bool postSportData(engine::World& world, const SportRecord& record) {
     // The record replaces the ride's journal in one step: a crash in between can neither lose
     // the ride nor send it twice.
     const std::string ride = std::exchange(outbox.openRide, std::string());
-    outbox.add(engine::net::formEncode(sportRecordForm(record, ConfigP::accountId, std::move(*mileage))), ride);
+    outbox.add(engine::net::formEncode(sportRecordForm(record, ConfigP::accountId, std::move(*mileage), ConfigP::watchType)), ride);
     return true;
 }
 

@@ -42,9 +42,11 @@ bool worthUploading(RideKind kind, std::string_view shownDistance, std::string_v
 // distance is not a finite number.
 std::optional<std::string> uploadedMileage(std::string_view shownDistance, std::string_view watchType, float milesPerKm);
 
-// The nine form fields in the order the web service reads them.
+// The form fields in the order the web service reads them: the nine it always read, then
+// `speedUnit`, what the speed samples are in ("mph" when `watchType` is "1", else "km/h"), which
+// a service that does not know it ignores.
 std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& record, std::string_view accountId,
-                                                                 std::string sumMileage);
+                                                                 std::string sumMileage, std::string_view watchType);
 
 // Uploads the record to Config::saveUserSportData for ConfigP::accountId, through the outbox,
 // and ends the journal of the ride in progress. On an answer that accepts it "上传成功" is

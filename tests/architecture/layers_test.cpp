@@ -28,23 +28,63 @@ const std::map<std::string, int> kLayer = {
 
 struct Edge { std::string from, to, file; };
 
+const fs::path kSrc = fs::path(RIDE_SOURCE_DIR) / "src";
+const fs::path kInclude = fs::path(RIDE_SOURCE_DIR) / "include";
+
+// The folder of src/ (or "ride" for the public header) that an include line in `file` reaches,
+// found as the compiler finds it: a quoted name next to the file first, then on the include path
+// (src/ and include/), in any spelling ("../../session/x.hpp", <session/x.hpp>, "./x.hpp").
+// Empty for a system header or a line that includes nothing.
+std::string folderReached(const fs::path& file, const std::string& line) {
+    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    std::smatch m;
+    if (!std::regex_search(line, m, include)) return {};
+    std::vector<fs::path> candidates;
+    if (m[1] == "\"") candidates.push_back(file.parent_path() / m[2].str());
+    candidates.push_back(kSrc / m[2].str());
+    candidates.push_back(kInclude / m[2].str());
+    for (const fs::path& c : candidates) {
+        std::error_code ec;
+        const fs::path found = fs::weakly_canonical(c, ec);
+        if (ec || !fs::is_regular_file(found)) continue;
+        if (const auto in = fs::relative(found, fs::weakly_canonical(kInclude)); !in.empty() && *in.begin() == "ride") return "ride";
+        const auto rel = fs::relative(found, fs::weakly_canonical(kSrc));
+        if (rel.empty() || *rel.begin() == "..") return {};
+        return rel.begin()->string();
+    }
+    return {};
+}
+
 std::vector<Edge> includesBetweenFolders() {
     std::vector<Edge> edges;
-    const std::regex include(R"(^\s*#\s*include\s*"([a-z_]+)/)");
-    const fs::path src = fs::path(RIDE_SOURCE_DIR) / "src";
-    for (const auto& e : fs::recursive_directory_iterator(src)) {
+    for (const auto& e : fs::recursive_directory_iterator(kSrc)) {
         if (!e.is_regular_file()) continue;
         const auto ext = e.path().extension();
         if (ext != ".cpp" && ext != ".hpp" && ext != ".h") continue;
-        const std::string folder = fs::relative(e.path(), src).begin()->string();
+        const std::string folder = fs::relative(e.path(), kSrc).begin()->string();
         std::ifstream in(e.path());
-        std::string line;
-        std::smatch m;
-        while (std::getline(in, line))
-            if (std::regex_search(line, m, include) && m[1] != folder)
-                edges.push_back({folder, m[1], fs::relative(e.path(), src).string()});
+        for (std::string line; std::getline(in, line);)
+            if (const std::string to = folderReached(e.path(), line); !to.empty() && to != folder)
+                edges.push_back({folder, to, fs::relative(e.path(), kSrc).string()});
     }
     return edges;
+}
+
+// Every way of spelling an include of the same header reaches the same folder.
+TEST(Layers, IncludesAreResolvedInEverySpelling) {
+    const fs::path file = kSrc / "freeride" / "ranking.cpp";
+    struct Case { const char* line; const char* folder; };
+    for (const Case& c : {Case{"#include \"session/scene_codes.hpp\"", "session"},
+                          Case{"#include <session/scene_codes.hpp>", "session"},
+                          Case{"#include \"../session/scene_codes.hpp\"", "session"},
+                          Case{"#include \"../../src/session/scene_codes.hpp\"", "session"},
+                          Case{"  #  include \"./free_motion_init.hpp\"", "freeride"},
+                          Case{"#include \"free_motion_init.hpp\"", "freeride"},
+                          Case{"#include \"ride/ride_module.h\"", "ride"},
+                          Case{"#include <vector>", ""},
+                          Case{"#include \"no/such/header.hpp\"", ""},
+                          Case{"// #include \"session/scene_codes.hpp\"", ""}})
+        EXPECT_EQ(folderReached(file, c.line), c.folder) << c.line;
 }
 
 TEST(Layers, EveryFolderUsesOnlyTheLayersBelowIt) {

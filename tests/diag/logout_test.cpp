@@ -31,12 +31,19 @@ TEST(LogFile, EveryMessageGoesToTheFileErrorsAlsoToTheScreen) {
     Logout::Log({"a", "b", "c"});
     EXPECT_EQ(Logout::mLines.back(), "a, b, c");
 
-    // A new scene starts a new log component, which starts a new file.
+    // A new scene starts a new log component, which starts a new file; the file before is kept
+    // one generation, so the last ride's upload result survives the return to the host.
     m.frames(1);
+    const auto previous = file.parent_path() / "outLog.1.txt";
+    const std::string first = readAll(file);
     m.call("AppToOrvo", "isReadyBack");
     m.world().log().log("fresh");
     m.frames(1);
     EXPECT_EQ(readAll(file), "\xEF\xBB\xBF" "fresh\n");
+    EXPECT_EQ(readAll(previous), first);
+    m.call("AppToOrvo", "isReadyBack");
+    m.frames(1);
+    EXPECT_EQ(readAll(previous), "\xEF\xBB\xBF" "fresh\n") << "one generation only: the oldest goes";
 }
 
 TEST(LogFile, AnUnwritableFileIsSaidOnceAndThePendingListKeepsTheRealMessages) {

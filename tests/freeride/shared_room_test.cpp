@@ -187,3 +187,45 @@ TEST(SharedRoom, EachRiderIsAMarkerOnTheOthersMapUntilTheyLeave) {
     EXPECT_EQ(riders(after), riders(before) - 1) << before << " then " << after << "\n" << dump(a);
     EXPECT_TRUE(after.ends_with(",1")) << after;
 }
+
+// A room that never names the rider's id (the reference backend ignores some nicknames): the
+// ride is ridden all the same, from its first reading. The rider is told on screen that the
+// room keeps it waiting while the module goes on asking, and the exit after 1.2 km (a machine
+// that writes its unit after the number) keeps a record the service stores, with the start
+// time of the first reading and the time ridden.
+TEST(SharedRoom, ARideTheRoomNeverStartsIsKeptWithItsStartTimeAndTheRiderIsToldItWaits) {
+    test::Backend backend("never-started", 1.2);
+    ride_test::NodePeer silentRoom("sio_server.js", {});   // connects, never answers "requstStart"
+    const std::string flags = "--headless --virtual-time --seed 5 --web-base-url " + backend.web() +
+                              " --room-server-url ws://127.0.0.1:" + std::to_string(silentRoom.port());
+    const std::string script =
+        "call AppToOrvo obtainUserInfo 521,Ann,http://127.0.0.1:" + std::to_string(backend.port()) + "/avatars/3.jpg\n"
+        "call AppToOrvo obtainSceneType 6\nadvance 6\n"   // the ride's scene is up after its loading screen
+        "get FreeMotionUICtrl Tips\n"
+        "call AppToOrvo obtainBleData 20,5,0.1 km,60,0,0,0,0,0,0\nadvance 5\n"
+        "get FreeMotionUICtrl Tips\nget FreeMotionUICtrl TipsContent\nget FreeMotionUICtrl StartTime\n"
+        "call AppToOrvo obtainBleData 20,5,0.7 km,60,0,0,0,0,0,0\nadvance 60\n"
+        "call AppToOrvo obtainBleData 20,5,1.2 km,60,0,0,0,0,0,0\nadvance 60\n"
+        "get FreeMotionInit ownRider\nget FreeMotionUICtrl timeSpend\n"
+        "call FreeMotionUICtrl showExitGame\nget FreeMotionUICtrl toastTitle\n"
+        "call FreeMotionUICtrl exitRace\nsettle 10\nquit\n";
+    const test::RideOutput r = test::runRide(script, flags);
+    std::string out;
+    for (auto& l : r.lines) out += l + "\n";
+    ASSERT_EQ(r.exitCode, 0) << out;
+    EXPECT_EQ(r.get("FreeMotionUICtrl Tips", 0), "false") << out;
+    EXPECT_EQ(r.get("FreeMotionUICtrl Tips", 1), "true") << out;
+    EXPECT_EQ(r.get("FreeMotionUICtrl TipsContent"), "正在连接房间，请稍候") << out;
+    const std::string startTime = r.get("FreeMotionUICtrl StartTime");
+    EXPECT_EQ(startTime.size(), 19u) << out;   // yyyy-MM-dd HH:mm:ss
+    EXPECT_EQ(r.get("FreeMotionInit ownRider"), "") << out;   // the room never started the ride
+    EXPECT_GE(std::stoi(r.get("FreeMotionUICtrl timeSpend")), 120) << out;
+    EXPECT_EQ(r.get("FreeMotionUICtrl toastTitle"), "是否退出当前训练") << out;
+    // The module went on asking the whole time.
+    int asked = 0;
+    while (auto l = silentRoom.pollLine()) asked += l->find(" requstStart ") != std::string::npos;
+    EXPECT_GE(asked, 100);
+    const std::string stored = records(backend, "521");
+    EXPECT_NE(stored.find("\"sumMileage\":\"1.2\""), std::string::npos) << stored << "\n" << out;
+    EXPECT_NE(stored.find("\"startTime\":\"" + startTime + "\""), std::string::npos) << stored;
+}

@@ -69,6 +69,23 @@ const char* kRowing = "/work/shared/data/row-rp3-2016.telemetry";
 
 } // namespace
 
+namespace {
+// Each of `texts` appears in `out`, each after the one before: a missing one fails, where
+// comparing two find() results would take npos for "last".
+testing::AssertionResult inOrder(const std::string& out, std::initializer_list<std::string_view> texts) {
+    std::size_t from = 0;
+    std::string_view before = "the start";
+    for (std::string_view t : texts) {
+        const std::size_t at = out.find(t, from);
+        if (at == std::string::npos)
+            return testing::AssertionFailure() << "\"" << t << "\" is not after " << before << " in:\n" << out;
+        from = at + t.size();
+        before = t;
+    }
+    return testing::AssertionSuccess();
+}
+} // namespace
+
 TEST(SimHost, AHeadlessRaceFinishesGoesBackToTheHostAndSumsUp) {
     test::Backend backend("sim-backend");
     auto r = runSim("--scene 1 --seed 3", &backend);
@@ -80,13 +97,9 @@ TEST(SimHost, AHeadlessRaceFinishesGoesBackToTheHostAndSumsUp) {
     EXPECT_NE(r.row("duration"), "<none>");
     EXPECT_EQ(r.row("upload"), "1 record sent, no failure logged");
     // The host's side of the conversation, in order.
-    auto at = [&](const std::string& s) { return r.out.find(s); };
-    EXPECT_LT(at("loadSceneType -> obtainSceneType 1"), at("tellMeBleState -> obtainBleState True"));
-    EXPECT_LT(at("tellMeBleState"), at("gameBegin"));
-    EXPECT_LT(at("gameBegin"), at("final ranking: place"));
-    EXPECT_LT(at("final ranking"), at("MainCanvas showRecordPanal"));
-    EXPECT_LT(at("showRecordPanal"), at("MainCanvas goBackToApp"));
-    EXPECT_LT(at("goBackToApp"), at("module: backToApp"));
+    EXPECT_TRUE(inOrder(r.out, {"loadSceneType -> obtainSceneType 1", "tellMeBleState -> obtainBleState True", "gameBegin",
+                                 "final ranking: place", "MainCanvas showRecordPanal", "MainCanvas goBackToApp",
+                                 "module: backToApp"}));
     EXPECT_EQ(r.out.find("module error"), std::string::npos) << r.out;
 }
 
@@ -97,10 +110,14 @@ TEST(SimHost, ASeededRaceRepeatsExactly) {
     EXPECT_EQ(a.out, b.out);
 }
 
-TEST(SimHost, ImperialRidesShowMiles) {
-    auto r = runSim("--scene 2 --seed 3 --imperial");
+// Miles on the screen; the record stores kilometres and says its speed samples are in mph.
+TEST(SimHost, ImperialRidesShowMilesAndTheRecordSaysItsUnit) {
+    test::Backend backend("sim-imperial");
+    auto r = runSim("--scene 2 --seed 3 --imperial", &backend);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.row("distance").find(" miles"), std::string::npos) << r.row("distance");
+    EXPECT_EQ(r.row("upload"), "1 record sent, no failure logged");
+    EXPECT_NE(backend.records("10001").find("\"speedUnit\":\"mph\""), std::string::npos) << backend.records("10001");
 }
 
 TEST(SimHost, AReplayedRowingSessionShowsItsStrokesInABoatRace) {
@@ -169,12 +186,8 @@ TEST(SimHost, TheLobbyCodeJoinsARoomRacesAndComesBackThroughTheLobby) {
     EXPECT_EQ(r.row("ended"), "backToApp");
     EXPECT_EQ(r.row("rank").substr(r.row("rank").find(" of ")), " of 5") << r.row("rank");
     EXPECT_EQ(r.row("upload"), "1 record sent, no failure logged");
-    auto at = [&](const std::string& s) { return r.out.find(s); };
-    EXPECT_LT(at("room1 isCanjoinRoom"), at("gameBegin"));
-    EXPECT_LT(at("gameBegin"), at("results: 1 "));
-    EXPECT_LT(at("results: "), at("pkUI backToLobby"));
-    EXPECT_LT(at("pkUI backToLobby"), at("LobbyCtrl goToAPP"));
-    EXPECT_LT(at("goToAPP"), at("module: backToApp"));
+    EXPECT_TRUE(inOrder(r.out, {"room1 isCanjoinRoom", "gameBegin", "results: 1 ", "pkUI backToLobby", "LobbyCtrl goToAPP",
+                                 "module: backToApp"}));
     EXPECT_EQ(r.out.find("module error"), std::string::npos) << r.out;
 }
 
@@ -186,9 +199,6 @@ TEST(SimHost, AFreeRideRidesUntilTheProfileIsOverThenLeavesAndUploads) {
     EXPECT_EQ(r.row("scene"), "bikeRoom (code 6)");
     EXPECT_EQ(r.row("upload"), "1 record sent, no failure logged") << r.out;
     EXPECT_NE(r.row("ranking").find("Demo Rider"), std::string::npos) << r.out;
-    auto at = [&](const std::string& s) { return r.out.find(s); };
-    EXPECT_LT(at("gameBegin"), at("FreeMotionUICtrl showExitGame"));
-    EXPECT_LT(at("showExitGame"), at("FreeMotionUICtrl goBackToLobby"));
-    EXPECT_LT(at("goBackToLobby"), at("module: backToApp"));
+    EXPECT_TRUE(inOrder(r.out, {"gameBegin", "FreeMotionUICtrl showExitGame", "FreeMotionUICtrl goBackToLobby", "module: backToApp"}));
     EXPECT_EQ(r.out.find("module error"), std::string::npos) << r.out;
 }

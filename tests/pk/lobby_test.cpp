@@ -88,9 +88,9 @@ TEST_F(Lobby, TheFirstSheetAsksEverySixSecondsForARiderThenForTheRace) {
     EXPECT_EQ(get("pkControlCamera", "currentRoomPlayerCount"), "4");
     m.seconds(6.1);
     ASSERT_TRUE(until([this] { return count("giveOnePerson") == 3; }, 2));
-    // A leaver without a sheet still lowers the count.
+    // A leaver without a sheet lowers the count, but never below the sheets shown.
     emit("playerLeaveRoom", {{"socketId", "ghost"}});
-    EXPECT_EQ(get("pkControlCamera", "currentRoomPlayerCount"), "3");
+    EXPECT_EQ(get("pkControlCamera", "currentRoomPlayerCount"), "4");
 }
 
 TEST_F(Lobby, LeavingTheWaitingRoomEmptiesItAndTheNextRoomCountsFromZero) {
@@ -223,3 +223,17 @@ TEST_P(LobbyTaps, ARoomTapAsksOnlyWhenNoAdmissionIsUnanswered) {
 }
 INSTANTIATE_TEST_SUITE_P(Lobby, LobbyTaps, ::testing::ValuesIn(kAdmissionCases),
                          [](const ::testing::TestParamInfo<AdmissionCase>& i) { return std::string(i.param.name); });
+
+// A leave the lobby hears while no waiting room shows (a room the user left, a race it was not
+// in) once took the count to -1: the next room of five counted four and kept asking for pace
+// riders instead of the race. The count never goes below the sheets shown.
+TEST_F(Lobby, ALeaveWithNoWaitingRoomShownDoesNotCountAgainstTheNextRoom) {
+    ConfigP::pkRoomName = "room3";
+    emit("playerLeaveRoom", {{"socketId", "someone"}});
+    EXPECT_EQ(get("pkControlCamera", "currentRoomPlayerCount"), "0");
+    admit(4);
+    EXPECT_EQ(get("pkControlCamera", "currentRoomPlayerCount"), "5");
+    m.seconds(6.1);
+    ASSERT_TRUE(until([this] { return count("goPkScene") == 1; }, 2));
+    EXPECT_EQ(count("giveOnePerson"), 0);
+}

@@ -63,6 +63,10 @@ struct Race : PkRoom {
     }
     // Trigger volumes of the course by name.
     engine::Object& volume(const std::string& name) { return *m.world().findByName(name); }
+    // The rider passes the rest of the course's checkpoints, in order.
+    void passTheCourse(pk::pkBikeManCtrl* r) {
+        for (int k = r->crossRankPanle + 1; k <= pkInit::Instance->courseCheckpoints; ++k) r->onTriggerEnter(volume("RankCheckPoint" + std::to_string(k)));
+    }
 };
 
 } // namespace
@@ -233,6 +237,7 @@ TEST_F(Race, CheckpointsArrivalsTheLiveRankingAndTheResults) {
     // Arrivals in order, timed by the race clock; the line counts once.
     m.seconds(64);
     engine::Object& line = volume("beginPoint");
+    for (const char* id : {"other", "me", "npc-a", "npc-b"}) passTheCourse(rider(id));
     other->onTriggerEnter(line);
     m.seconds(11);
     me->onTriggerEnter(line);
@@ -250,6 +255,34 @@ TEST_F(Race, CheckpointsArrivalsTheLiveRankingAndTheResults) {
     std::string results = ui("results");
     EXPECT_EQ(results.substr(0, 24), "1 Nother 01:05,2 Nme 01:");
     EXPECT_EQ(m.get("Canvas/UIElements", ""), "inactive");
+}
+
+// A relayed speed below zero once rolled a rider back over the line behind it, which counted as
+// its finish two seconds into the race: the rider stands, and the line counts only after the
+// course's checkpoints.
+TEST_F(Race, ARiderRolledBackOrOnTheLineEarlyHasNotFinished) {
+    field({participant("other", false), participant("npc-a", true), participant("me", false)});
+    begin();
+    ASSERT_EQ(pkInit::Instance->courseCheckpoints, 5);
+    emit("changeNpcSpeed", {{"socketId", "other"}, {"speed", "-30"}});
+    EXPECT_EQ(get("remoteSpeeds"), "other=0");
+    m.seconds(5);
+    EXPECT_FALSE(rider("other")->isCompleteGame);
+    rider("npc-a")->onTriggerEnter(volume("RankCheckPoint1"));
+    rider("npc-a")->onTriggerEnter(volume("beginPoint"));
+    EXPECT_FALSE(rider("npc-a")->isCompleteGame);
+    EXPECT_EQ(get("arrived"), "");
+    passTheCourse(rider("npc-a"));
+    rider("npc-a")->onTriggerEnter(volume("beginPoint"));
+    EXPECT_TRUE(rider("npc-a")->isCompleteGame);
+    // The own speed goes out as the rider rides it, within what the room passes on.
+    for (auto [reading, reported] : {std::pair{"-20", "0"}, std::pair{"1500", "300"}, std::pair{"25.5", "25.5"}}) {
+        m.call("AppToOrvo", "obtainBleData", std::string(reading) + ",5,0.3,60,120,0,0,0,0,0");
+        settle();
+        ASSERT_FALSE(of("npcSpeed").empty());
+        EXPECT_EQ(of("npcSpeed").back().payload.value("speed", ""), reported) << reading;
+    }
+    EXPECT_FLOAT_EQ(rider("me")->object().get<engine::PathFollower>()->speed, 25.5f * 0.45f);
 }
 
 // Four frames a second, and every rider far faster than a checkpoint is deep.
@@ -291,4 +324,29 @@ TEST(PkFormat, RaceTimesKeepCountingMinutesPastTheHour) {
     EXPECT_EQ(pkInit::formatSecond("3725"), "62:05");
     EXPECT_EQ(pkInit::formatSecond("0"), "00:00");
     EXPECT_THROW(pkInit::formatSecond("x"), std::invalid_argument);
+}
+
+// The link drops mid-race and comes back on a new connection with a new id: the race keeps the
+// id it was built with, so the module still knows its own rider, still owns the room and drives
+// the pace riders, and never lists itself among the others.
+TEST_F(Race, TheRaceKeepsItsOwnIdAcrossAReconnect) {
+    standardField();
+    begin();
+    ASSERT_EQ(get("houseOwner"), "me");
+    room::RaceSocketCtrl::Instance->emit("dropTransport", nlohmann::ordered_json::object());
+    ASSERT_TRUE(until([this] { return connections == 2 && linkConnected(); }, 20));
+    emit("socketId", {{"socketId", "me-again"}});
+    EXPECT_EQ(ConfigP::socketId, "me");
+    const std::size_t before = of("npcSpeed").size();
+    m.seconds(3);
+    settle();
+    int pace = 0;
+    auto all = of("npcSpeed");
+    for (std::size_t i = before; i < all.size(); ++i) pace += all[i].payload.value("isNpc", "") == "True";
+    EXPECT_GE(pace, 6);   // three pace riders, once a second each
+    EXPECT_EQ(get("remoteSpeeds").find("me="), std::string::npos) << get("remoteSpeeds");
+    passTheCourse(rider("me"));
+    rider("me")->onTriggerEnter(volume("beginPoint"));
+    EXPECT_EQ(ui("tipsPanel"), "true");
+    EXPECT_EQ(ui("TipsContent"), "");
 }

@@ -93,7 +93,7 @@ TEST(RaceScreen, ARaceRiddenToTheEndUploadsWhatTheScreenShowedAndGoesBack) {
     std::vector<std::string> names;
     for (auto& [k, v] : f) names.push_back(k);
     EXPECT_EQ(names, (std::vector<std::string>{"accountId", "startTime", "sumMileage", "sumDuration", "sumCalorie", "deviceType", "turns",
-                                               "paceList", "rpmList"}));
+                                               "paceList", "rpmList", "speedUnit"}));
     EXPECT_EQ(f[0].second, "777");
     EXPECT_EQ(f[1].second, r.get("MainCanvas StartTime"));
     EXPECT_EQ(f[2].second, r.get("MainCanvas distance"));   // the machine reported kilometres
@@ -103,6 +103,7 @@ TEST(RaceScreen, ARaceRiddenToTheEndUploadsWhatTheScreenShowedAndGoesBack) {
     EXPECT_EQ(f[6].second, "0");
     EXPECT_EQ(f[7].second, r.get("MainCanvas PaceList"));
     EXPECT_EQ(f[8].second, r.get("MainCanvas RpmList"));
+    EXPECT_EQ(f[9].second, "km/h");
     EXPECT_EQ(r.get("MainCanvas endRecordPanel"), "true");
     EXPECT_EQ(r.texts("host").back(), "backToApp");
     EXPECT_EQ(r.texts("scene").back(), "loading");

@@ -172,7 +172,7 @@ TEST_F(Link, EnteringTheLobbyTwiceLeavesOneHandlerPerEvent) {
     peer.send("emit /sprite/PKRoom playerLeaveRoom {\"socketId\":\"x\"}");
     ASSERT_TRUE(until([&] { return rooms.calls.size() == 2; }));
     EXPECT_EQ(rooms.calls.back(), "unsheet x");
-    EXPECT_EQ(rooms.currentRoomPlayerCount, -1);
+    EXPECT_EQ(rooms.currentRoomPlayerCount, 0);   // never below the sheets shown
     ConfigP::loadSceneName = "bikeRoom";
     peer.send("emit /sprite/PKRoom playerLeaveRoom {\"socketId\":\"y\"}");
     m.seconds(0.3);
@@ -206,7 +206,7 @@ struct RecordingFreeRide : room::FreeRideTarget, room::RankTarget, room::FreeRid
 };
 }
 
-TEST_F(Link, FreeRideReportsCreateEachRiderOnceAndUpdateOneEntryEveryFifthOfASecond) {
+TEST_F(Link, FreeRideReportsCreateEachRiderOnceAndSpreadTheirEntriesOverTheNextSecond) {
     ride_test::NodePeer peer("sio_server.js", {});
     RecordingFreeRide ride(m.world());
     connect("ws://127.0.0.1:" + std::to_string(peer.port()), "boatRoom");
@@ -225,7 +225,9 @@ TEST_F(Link, FreeRideReportsCreateEachRiderOnceAndUpdateOneEntryEveryFifthOfASec
     std::vector<std::string> names;
     for (auto& [t, c] : ride.calls) names.push_back(c);
     EXPECT_EQ(names, (std::vector<std::string>{"start", "create B", "create A", "move B", "panel 3.5"}));
-    EXPECT_NEAR(ride.calls[3].first - ride.calls[2].first, 0.2, 1.0 / 60 + 1e-9);   // A at once, B a fifth of a second later
+    // Entry i of n is due i/n of a second after the list came: the own entry's slot first, A a
+    // third of a second later, B two thirds; the empty list after it changes nothing.
+    EXPECT_NEAR(ride.calls[3].first - ride.calls[2].first, 1.0 / 3, 1.0 / 60 + 1e-9);
 
     peer.send("emit " + nsp + R"( whoLeaveRace {"socketId":"A"})");
     peer.send("emit " + nsp + R"( sendMessage {"nickName":"Ann","message":"hi"})");

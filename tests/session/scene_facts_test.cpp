@@ -16,15 +16,14 @@ TEST(SceneFacts, EveryRowOpensAsASceneAndEveryCodeNamesARow) {
         EXPECT_TRUE(names.insert(s.name).second) << "two rows for " << s.name;
         EXPECT_NE(m.world().scenes().find(s.name), nullptr) << s.name << " has no builder";
     }
-    for (int code = 1; code <= 17; ++code) {
-        const session::SceneCode* c = session::findSceneCode(std::to_string(code));
-        ASSERT_NE(c, nullptr) << code;
-        EXPECT_TRUE(names.contains(c->scene)) << c->scene << " of code " << code << " has no row";
+    for (const session::SceneCode& c : session::allSceneCodes()) {
+        EXPECT_EQ(session::findSceneCode(c.code), &c) << c.code;
+        EXPECT_TRUE(names.contains(c.scene)) << c.scene << " of code " << c.code << " has no row";
     }
 }
 
 TEST(SceneFacts, NamesCompareExactlyAndOthersReadTheFallbackRow) {
-    for (std::string_view other : {"BIKE1", "bike5", "", "loading"}) {
+    for (std::string_view other : {"BIKE1", "bike1 ", "", "loading"}) {
         const auto& f = sceneFacts(other);
         EXPECT_TRUE(f.name.empty()) << other;
         EXPECT_EQ(f.kind, session::RideKind::None) << other;

@@ -22,6 +22,14 @@ struct Backend {
     std::string room() const { return "ws://127.0.0.1:" + std::to_string(port()); }
     // Flags for the ride binary that point it at this backend.
     std::string flags() const { return " --web-base-url " + web() + " --room-server-url " + room(); }
+    // The records list for `account` as the service answers it (JSON), or "<curl failed>".
+    std::string records(const std::string& account) const {
+        const auto file = scratchDir("records") / ("r" + account + ".json");
+        const std::string cmd = "curl -fsS '" + web() + "/records?accountId=" + account + "' > '" + file.string() + "'";
+        if (std::system(cmd.c_str()) != 0) return "<curl failed>";
+        std::ifstream f(file);
+        return {std::istreambuf_iterator<char>(f), {}};
+    }
 };
 
 } // namespace test

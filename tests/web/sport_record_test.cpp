@@ -108,7 +108,7 @@ protected:
     }
 };
 
-TEST_F(SportRecordUpload, SendsTheNineFieldsInOrderByteForByte) {
+TEST_F(SportRecordUpload, SendsTheFieldsInOrderByteForByte) {
     session::ConfigP::watchType = "1";
     auto req = upload(aSportRecord());
     EXPECT_EQ(req.method, "POST");
@@ -122,14 +122,16 @@ TEST_F(SportRecordUpload, SendsTheNineFieldsInOrderByteForByte) {
     EXPECT_EQ(key->find_first_not_of("0123456789abcdef"), std::string::npos) << *key;
     EXPECT_EQ(req.body,
               "accountId=10086&startTime=2024-03-05+07%3A08%3A09&sumMileage=4.99&sumDuration=1830&sumCalorie=87.5"
-              "&deviceType=1&turns=412&paceList=18.5%2C21%2C19.75&rpmList=60%2C72%2C70");
+              "&deviceType=1&turns=412&paceList=18.5%2C21%2C19.75&rpmList=60%2C72%2C70&speedUnit=mph");
 }
 
 TEST_F(SportRecordUpload, MetricDistanceTextIsSentUnchanged) {
     session::ConfigP::watchType = "0";
     SportRecord r = aSportRecord();
     r.shownDistance = "12.50";
-    EXPECT_EQ(field(upload(r).body, "sumMileage"), "12.50");
+    const std::string body = upload(r).body;
+    EXPECT_EQ(field(body, "sumMileage"), "12.50");
+    EXPECT_EQ(field(body, "speedUnit"), "km%2Fh");
 }
 
 TEST_F(SportRecordUpload, BoatSceneUploadsDeviceTypeTwo) {
@@ -143,7 +145,7 @@ TEST_F(SportRecordUpload, RideWithoutSamplesSendsEmptyLists) {
     r.paceList.clear();
     r.rpmList.clear();
     const std::string body = upload(r).body;
-    EXPECT_TRUE(body.ends_with("&turns=412&paceList=&rpmList=")) << body;
+    EXPECT_NE(body.find("&turns=412&paceList=&rpmList=&"), std::string::npos) << body;
 }
 
 TEST_F(SportRecordUpload, TextIsUtf8AndEscaped) {

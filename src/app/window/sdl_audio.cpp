@@ -1,8 +1,25 @@
 #include "app/window/sdl_audio.hpp"
 
+#include "engine/util/library_on_demand.hpp"
+
 #include <SDL.h>
 
 namespace app {
+
+namespace {
+// ALSA prints each step of a failed device search on standard error before SDL can say "no audio
+// device" once. Its error handler is the library's own setting, so it is set in the copy SDL is
+// about to load (dlopen hands back the same one); without ALSA there is nothing to quiet.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    static engine::LibraryOnDemand alsa("libasound.so.2");
+    int (*setHandler)(AlsaErrorHandler) = nullptr;
+    alsa.find("snd_lib_error_set_handler", setHandler);
+    if (setHandler) setHandler(ignoreAlsaError);
+}
+} // namespace
 
 SdlAudioOutput::~SdlAudioOutput() {
     if (device_) SDL_CloseAudioDevice(device_);
@@ -10,6 +27,7 @@ SdlAudioOutput::~SdlAudioOutput() {
 }
 
 bool SdlAudioOutput::open(std::string& error) {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) { error = std::string("no audio (") + SDL_GetError() + ")"; return false; }
     subsystem_ = true;
     SDL_AudioSpec want{}, have{};

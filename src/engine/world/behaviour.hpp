@@ -72,7 +72,6 @@ public:
     World& world() const;
     bool enabled = true;
     bool isActiveAndEnabled() const;
-    bool awoken() const { return awoken_; }
     // The order in which behaviours joined the world: a tie-break that never depends on where
     // the allocator put them.
     std::uint32_t sequence() const { return seq_; }

@@ -105,7 +105,6 @@ public:
     bool destroyed() const { return destroyed_; }
     // Destroyed, or queued to be at the end of this frame: gone for the game's purposes.
     bool destroying() const { return destroyQueued_ || destroyed_; }
-    bool isTemplate() const { return template_; }
     bool surviveSceneChange = false;
 
 private:

@@ -398,7 +398,6 @@ void World::activateScene(const std::string& name) {
     for (auto& l : loads_) {
         if (l->scene == name && l->allowSceneActivation) { l->progress = 1; l->isDone = true; }
     }
-    std::erase_if(loads_, [](auto& l) { return l->isDone; });
     loads_.clear();  // a scene switch ends every other load in flight
     activeScene_ = name;
     if (onSceneActivated) onSceneActivated(activeScene_);
@@ -458,7 +457,7 @@ void World::frame(Ticks dt) {
         fixedAccumulator_ -= clock_.fixedStep();
         runFixedStep();
     }
-    runStarts();
+    runStarts();                                 // 3b. what the fixed steps made
     runUpdates(float(clock_.toSeconds(dt)));     // 4.
     runTasks();                                  // 5.
     runTimers();                                 // 6.

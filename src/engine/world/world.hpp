@@ -4,9 +4,11 @@
 //   1. drain the main queue (network completions and events posted by other threads)
 //   2. pending starts
 //   3. fixed steps of 0.02 s: fixedUpdate, then trigger overlaps and their enter events
+//  3b. pending starts again: what a fixed step or a trigger made starts before its first update
 //   4. update: early bucket (engine motion), normal, late
 //   5. tasks whose wait is over
-//   6. timers that are due
+//   6. timers that are due (a repeating one late by several periods fires once, then keeps
+//      its period from now: never in a burst)
 //   7. background scene loads advance
 //   8. flush: deferred destruction, then a pending scene switch
 // Anything destroyed during a frame stays valid until step 8.
