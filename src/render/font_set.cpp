@@ -44,6 +44,8 @@ bool FontSet::open(const std::vector<std::string>& files, std::string& error) {
     for (const std::string& why : {freetypeUnavailable(), harfbuzzUnavailable(), fribidiUnavailable()})
         if (!why.empty()) { error = why; return false; }
     if (files.empty()) { error = "no font file given"; return false; }
+    for (Font& f : fonts_) close(f);   // opened anew: the fonts given now, no others
+    fonts_.clear();
     if (!lib_ && FT_Init_FreeType(&lib_) != 0) { error = "FreeType does not start"; return false; }
     for (std::size_t i = 0; i < files.size(); ++i) {
         Font f;
