@@ -273,3 +273,35 @@ TEST_F(Shaping, AFloodOfNewCharactersNeverLeavesAGlyphOfTheFrameMissing) {
     // 10,000 characters went through; a frame's 800 fit in a 2048 page.
     EXPECT_LE(atlas.page(render::TextAtlas::kCoverage).size, 2048);
 }
+
+// The painter's kept blocks: text that fits shares the block laid out with no limit; text that
+// does not is cut or wrapped as if laid out afresh; a block still drawn survives the pruning.
+TEST_F(Shaping, KeptBlocksAreTheBlocksAFreshLayoutGives) {
+    render::TextBlockCache cache;
+    render::TextBlockMaker maker;
+    render::TextBlock fresh;
+    const char* name = "Ann 骑手 سارة \U0001F44D Fairweather";
+    const render::TextBlock& natural = cache.get(atlas, name, 24, 0, false);
+    EXPECT_EQ(&cache.get(atlas, name, 24, natural.width() + 50, false), &natural);
+    EXPECT_EQ(&cache.get(atlas, name, 24, natural.width() + 50, true), &natural);
+    auto same = [](const render::TextBlock& a, const render::TextBlock& b) {
+        if (a.glyphs.size() != b.glyphs.size() || a.lines.size() != b.lines.size()) return false;
+        for (std::size_t i = 0; i < a.glyphs.size(); ++i)
+            if (a.glyphs[i].index != b.glyphs[i].index || a.glyphs[i].x != b.glyphs[i].x) return false;
+        return true;
+    };
+    for (bool wrap : {false, true}) {
+        const float narrow = natural.width() / 2;
+        maker.make(atlas, name, 24, narrow, wrap, fresh);
+        EXPECT_TRUE(same(cache.get(atlas, name, 24, narrow, wrap), fresh)) << wrap;
+    }
+    // Many frames of ever new texts: what the last frame drew is still laid out right.
+    for (int frame = 0; frame < 40; ++frame) {
+        atlas.beginFrame();
+        for (int i = 0; i < 100; ++i) cache.get(atlas, "line " + std::to_string(frame * 100 + i), 24, 0, false);
+        cache.get(atlas, name, 24, 0, false);
+    }
+    EXPECT_LT(cache.size(), 2000u);
+    maker.make(atlas, name, 24, 0, false, fresh);
+    EXPECT_TRUE(same(cache.get(atlas, name, 24, 0, false), fresh));
+}
