@@ -80,13 +80,10 @@ void Painter2D::use(GLuint tex, bool coverage) {
 }
 
 void Painter2D::flush() {
-    if (verts_.empty()) return;
+    // Glyphs first, also when nothing is to be drawn: a dry pass is there to upload them early.
     uploadGlyphs(TextAtlas::kCoverage, atlasTex_);
     uploadGlyphs(TextAtlas::kColour, colourTex_);
-    if (dry_) {
-        verts_.clear();
-        return;
-    }
+    if (verts_.empty() || dry_) return;
     if (recording_) {
         batches_.push_back({curTex_, curCoverage_, record_.size(), verts_.size()});
         record_.insert(record_.end(), verts_.begin(), verts_.end());

@@ -79,7 +79,9 @@ private:
     };
     void draw(const V* verts, std::size_t n, const std::vector<Batch>& batches);
     void use(GLuint tex, bool coverage);
-    void push(P2 p, float u, float v, Color c) { verts_.push_back({p.x, p.y, u, v, c.r, c.g, c.b, c.a}); }
+    void push(P2 p, float u, float v, Color c) {
+        if (!dry_) verts_.push_back({p.x, p.y, u, v, c.r, c.g, c.b, c.a});
+    }
     void flush();
     GLuint textureFor(const std::shared_ptr<const engine::image::Texture>& tex);
     void uploadGlyphs(int page, GLuint tex);
