@@ -1,6 +1,7 @@
 // The engine's steady frame: 1,000 riders following closed paths, each with a collider, against
 // ten trigger volumes.
 #include "alloc_counter.hpp"
+#include "goal.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/path/path_follower.hpp"
 #include "engine/physics/physics.hpp"
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -45,19 +47,31 @@ void buildWorld(engine::World& w) {
     }
 }
 
+const bench::Goal kFrameUs{"world_frame_1000_riders", 40, "us"};   // a steady frame, on average
+const bench::Goal kFrameAllocs{"world_frame_1000_riders_allocs", 0, "allocs"};
+
 void BM_SteadyFrame1000Riders(benchmark::State& state) {
     engine::World w(3000, 1);
     buildWorld(w);
     for (int i = 0; i < 120; ++i) w.frame(50);   // warm: every buffer at its size
-    std::uint64_t before = bench::allocationCount();
+    std::uint64_t allocs = 0;
     std::int64_t frames = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const std::uint64_t before = bench::allocationCount();
         w.frame(50);
+        allocs += bench::allocationCount() - before;
         ++frames;
     }
-    state.counters["allocs_per_frame"] = double(bench::allocationCount() - before) / double(frames);
+    // The mean: five frames in six run a fixed step (0.02 s steps, 60 frames a second), so
+    // neither a median nor a single frame says what a second of frames costs.
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / double(frames);
+    const double perFrameAllocs = double(allocs) / double(frames);
+    state.counters["allocs_per_frame"] = perFrameAllocs;
+    bench::goal(state, {{kFrameUs, us}, {kFrameAllocs, perFrameAllocs}});
 }
-BENCHMARK(BM_SteadyFrame1000Riders)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SteadyFrame1000Riders)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+RIDE_BENCH_GOAL(BM_SteadyFrame1000Riders);
 
 void BM_TenVirtualMinutes1000Riders(benchmark::State& state) {
     for (auto _ : state) {

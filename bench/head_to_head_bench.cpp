@@ -28,6 +28,7 @@ std::unique_ptr<host::Runtime> runtime(const char* folder) {
     s.virtualTime = true;
     s.seed = 3;
     s.dataDir = (std::filesystem::temp_directory_path() / folder).string();
+    std::filesystem::remove_all(s.dataDir);   // nothing recovered from an earlier run's rides
     s.deployment.roomServerUrl = "ws://127.0.0.1:9";
     s.deployment.webBaseUrl = "http://127.0.0.1:9/velto/api";
     s.deployment.defaultAvatar = "";
@@ -71,7 +72,7 @@ std::unique_ptr<host::Runtime> raceUnderWay() {
 // Counts the frames' own allocations (the main thread's) over the benchmark's iterations: all
 // frames, and the quiet ones in which nothing was sent to the room and no ten-second sample of
 // the ride was kept (`samples` reads how many there are so far).
-template <class Samples> void steadyFrames(benchmark::State& state, host::Runtime& rt, Samples samples) {
+template <class Samples> double steadyFrames(benchmark::State& state, host::Runtime& rt, Samples samples) {
     auto& link = *room::RaceSocketCtrl::Instance;
     std::uint64_t all = 0, quiet = 0, frames = 0, quietFrames = 0;
     for (auto _ : state) {
@@ -86,30 +87,32 @@ template <class Samples> void steadyFrames(benchmark::State& state, host::Runtim
     }
     state.counters["allocs_per_quiet_frame"] = quietFrames ? double(quiet) / double(quietFrames) : 0;
     state.counters["allocs_per_frame"] = double(all) / double(frames);
+    return quietFrames ? double(quiet) / double(quietFrames) : 0;
 }
 
 void BM_HeadToHeadSteadyFrame(benchmark::State& state) {
-    bench::goal(state, "allocs_per_quiet_frame 0 (nothing sent to the room, no 10 s sample)");
     auto rt = raceUnderWay();
     if (!pk::pkInit::Instance || !pk::pkInit::Instance->canBeginGame) {
         state.SkipWithError("the race did not begin");
         return;
     }
-    steadyFrames(state, *rt, [] { return pk::pkUI::Instance ? pk::pkUI::Instance->PaceList.size() : 0; });
+    // Quiet: nothing sent to the room, no ten-second sample kept.
+    const double quiet = steadyFrames(state, *rt, [] { return pk::pkUI::Instance ? pk::pkUI::Instance->PaceList.size() : 0; });
     state.counters["riders"] = double(pk::pkInit::Instance->PlayerBox->childCount());
+    bench::goal(state, {"head_to_head_quiet_frame_allocs", 0, "allocs"}, quiet);
 }
 BENCHMARK(BM_HeadToHeadSteadyFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
+RIDE_BENCH_GOAL(BM_HeadToHeadSteadyFrame);
 
 // One reading of the host during the race: the screen's figures and the own speed to the room.
 void BM_HeadToHeadReading(benchmark::State& state) {
-    bench::goal(state, "the allocations of one reading (it sends the own speed to the room)");
+    state.SetLabel("for reading: the allocations of one reading (it sends the own speed to the room)");
     auto rt = raceUnderWay();
     state.counters["allocs_per_reading"] = bench::threadAllocationsPerCall(state, [&] { rt->call("AppToOrvo", "obtainBleData", kReading); });
 }
 BENCHMARK(BM_HeadToHeadReading)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_LobbySteadyFrame(benchmark::State& state) {
-    bench::goal(state, "allocs_per_quiet_frame 0 (nothing sent to the room)");
     auto rt = runtime("ride-bench-lobby");
     rt->call("AppToOrvo", "obtainSceneType", "11");
     settle(*rt, 10 * 60);
@@ -117,8 +120,10 @@ void BM_LobbySteadyFrame(benchmark::State& state) {
         state.SkipWithError("the lobby did not open");
         return;
     }
-    steadyFrames(state, *rt, [] { return std::size_t(0); });
+    const double quiet = steadyFrames(state, *rt, [] { return std::size_t(0); });   // nothing sent to the room
+    bench::goal(state, {"lobby_quiet_frame_allocs", 0, "allocs"}, quiet);
 }
 BENCHMARK(BM_LobbySteadyFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
+RIDE_BENCH_GOAL(BM_LobbySteadyFrame);
 
 } // namespace

@@ -189,21 +189,16 @@ void BM_OffscreenHostAgainstWindow1280x720CpuOneRenderThread(benchmark::State& s
     state.counters["offscreen_cpu_ms_per_frame"] = offscreen;
     state.counters["window_cpu_ms_per_frame"] = window;
     state.counters["ratio"] = ratio;
-    if (!gles) state.counters["goal_met"] = ratio <= kGoalRatio ? 1 : 0;
-    char text[160];
     if (gles) {
+        char text[96];
         std::snprintf(text, sizeof text, "offscreen host in GLES, for comparison: ratio %.3f", ratio);
         state.SetLabel(text);
-    } else if (ratio <= kGoalRatio) {
-        std::snprintf(text, sizeof text, "offscreen/window CPU ratio %.3f <= %.2f", ratio, kGoalRatio);
-        bench::goal(state, text);
     } else {
-        std::snprintf(text, sizeof text, "GOAL MISSED: offscreen/window CPU ratio %.3f > %.2f", ratio, kGoalRatio);
-        state.SetLabel(text);
-        std::cerr << "\n*** " << text << " (offscreen " << offscreen << " ms, window " << window << " ms a frame) ***\n\n";
+        bench::goal(state, {"offscreen_host_against_window_cpu", kGoalRatio, ""}, ratio);
     }
 }
 
 } // namespace
 
 BENCHMARK(BM_OffscreenHostAgainstWindow1280x720CpuOneRenderThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+RIDE_BENCH_GOAL(BM_OffscreenHostAgainstWindow1280x720CpuOneRenderThread);

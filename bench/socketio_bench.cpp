@@ -3,9 +3,11 @@
 //    with the CPU time each client process spends per round trip;
 //  - events per second handed to the main thread while the server floods small events.
 // The main thread sleeps until the queue has work, as Node's event loop does, i.e. the client's
-// own latency without a frame rate on top. For a fair comparison both clients run pinned to the
-// same CPUs (the server to others) and take turns in rounds, so drift in the machine's load
-// falls on both.
+// own latency without a frame rate on top. For a fair comparison both clients are long-lived
+// (one Node process for every round), both are warmed by the same number of trips (Node's
+// optimising compiler needs thousands), both run pinned to the same CPUs (the server to
+// others), and they take turns in rounds, first one then the other leading, so drift in the
+// machine's load falls on both.
 #include "engine/core/log.hpp"
 #include "engine/core/main_queue.hpp"
 #include "engine/net/socketio_client.hpp"
@@ -37,7 +39,7 @@ using nlohmann::json;
 
 constexpr int kRounds = 10;
 constexpr int kRoundTrips = 1000;   // a round, per client
-constexpr int kWarmUp = 200;
+constexpr int kWarmUp = 5000;   // trips, per client, before the first round
 constexpr int kFloodEvents = 100000;
 constexpr const char* kNsp = "/sprite/PKRoom";
 
@@ -122,43 +124,61 @@ double percentile(std::vector<double>& v, double q) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
 }
 
-json runNodeClient(const std::string& url, const CpuPlan& plan) {
-    std::string cmd = (plan.pinned ? "taskset -c " + plan.clientList + " " : std::string()) + "node " +
-                      std::string(RIDE_SOURCE_DIR) + "/tests/peers/sio_rtt_client.js " + url + " " +
-                      std::to_string(kRoundTrips) + " " + std::to_string(kWarmUp);
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) throw std::runtime_error("cannot run " + cmd);
-    std::string out;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
-    return json::parse(out);
-}
+// Node's client, started once, pinned like ours; each round is one line to it and one back.
+class NodeClient {
+public:
+    NodeClient(const std::string& url, const CpuPlan& plan) {
+        if (plan.pinned) pinThisThread(plan.clients);
+        peer_ = std::make_unique<ride_test::NodePeer>("sio_rtt_client.js", std::vector<std::string>{url}, "READY ");
+    }
+    // The round's samples joined to `samples`; its CPU time returned, in microseconds.
+    double round(int trips, std::vector<double>* samples) {
+        peer_->send(std::to_string(trips));
+        auto line = peer_->readLine(std::chrono::seconds(60));
+        if (!line) throw std::runtime_error("socket.io bench: Node's client did not answer a round");
+        json n = json::parse(*line);
+        if (samples)
+            for (auto& v : n.at("samples_us")) samples->push_back(v.get<double>());
+        return n.at("cpu_us").get<double>();
+    }
+
+private:
+    std::unique_ptr<ride_test::NodePeer> peer_;
+};
 
 void BM_SocketIoEchoRoundTrip(benchmark::State& state) {
     const CpuPlan plan = planCpus();
     Rig rig(&plan);
+    NodeClient nodeClient(rig.url(), plan);
     std::vector<double> ours, node;
     double oursCpu = 0, nodeCpu = 0;
     int echoes = 0;
     rig.client->on("echo", [&echoes](const json&) { ++echoes; });
     json payload = {{"seq", 0}, {"note", "rtt"}};
+    // Our round: `trips` echoes, their times joined to `samples` when given; its CPU returned.
+    auto oursRound = [&](int trips, std::vector<double>* samples) {
+        const double cpu0 = processCpuMicros();
+        for (int i = 0; i < trips; ++i) {
+            int want = echoes + 1;
+            payload["seq"] = i;
+            auto t0 = Clock::now();
+            rig.client->emit("echo", payload);
+            rig.waitUntil([&] { return echoes == want; });
+            if (samples) samples->push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+        return processCpuMicros() - cpu0;
+    };
     for (auto _ : state) {
+        oursRound(kWarmUp, nullptr);
+        nodeClient.round(kWarmUp, nullptr);
         for (int round = 0; round < kRounds; ++round) {
-            double cpu0 = 0;
-            for (int i = 0; i < kWarmUp + kRoundTrips; ++i) {
-                if (i == kWarmUp) cpu0 = processCpuMicros();
-                int want = echoes + 1;
-                payload["seq"] = i;
-                auto t0 = Clock::now();
-                rig.client->emit("echo", payload);
-                rig.waitUntil([&] { return echoes == want; });
-                auto us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-                if (i >= kWarmUp) ours.push_back(us);
+            if (round % 2 == 0) {
+                oursCpu += oursRound(kRoundTrips, &ours);
+                nodeCpu += nodeClient.round(kRoundTrips, &node);
+            } else {
+                nodeCpu += nodeClient.round(kRoundTrips, &node);
+                oursCpu += oursRound(kRoundTrips, &ours);
             }
-            oursCpu += processCpuMicros() - cpu0;
-            json n = runNodeClient(rig.url(), plan);
-            for (auto& v : n.at("samples_us")) node.push_back(v.get<double>());
-            nodeCpu += n.at("cpu_us").get<double>();
         }
     }
     const double trips = double(ours.size());
@@ -174,9 +194,13 @@ void BM_SocketIoEchoRoundTrip(benchmark::State& state) {
     state.counters["node_cpu_us_per_rt"] = nodeCpu / double(node.size());
     state.counters["round_trips"] = trips;
     state.counters["pinned"] = plan.pinned ? 1 : 0;
-    bench::goal(state, "ratio_median <= 0.9, ratio_p99 <= 0.9, ours_cpu_us_per_rt <= node_cpu_us_per_rt");
+    const double cpuRatio = (oursCpu / trips) / (nodeCpu / double(node.size()));
+    bench::goal(state, {{{"socketio_median_against_node", 0.9, ""}, median / nodeMedian},
+                        {{"socketio_p99_against_node", 0.9, ""}, p99 / nodeP99},
+                        {{"socketio_cpu_per_trip_against_node", 1.0, ""}, cpuRatio}});
 }
 BENCHMARK(BM_SocketIoEchoRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+RIDE_BENCH_GOAL(BM_SocketIoEchoRoundTrip);
 
 void BM_SocketIoFloodToMainThread(benchmark::State& state) {
     Rig rig;

@@ -90,7 +90,7 @@ Start startOnce(const std::string& binary, const std::string& dataDir) {
     return s;
 }
 
-void startBench(benchmark::State& state, const std::string& binary) {
+double startBench(benchmark::State& state, const std::string& binary) {
     const std::string data = (std::filesystem::temp_directory_path() / "ride-bench-start").string();
     startOnce(binary, data);   // warm: the files in the page cache, the data folder made
     std::vector<double> times;
@@ -99,7 +99,7 @@ void startBench(benchmark::State& state, const std::string& binary) {
         const Start s = startOnce(binary, data);
         if (s.ms < 0) {
             state.SkipWithError("the ride process did not answer");
-            return;
+            return 0;
         }
         state.SetIterationTime(s.ms / 1000);
         times.push_back(s.ms);
@@ -108,13 +108,16 @@ void startBench(benchmark::State& state, const std::string& binary) {
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["libraries"] = libraries;
+    return times[times.size() / 2];
 }
 
 void BM_HeadlessFirstFrame(benchmark::State& state) {
-    startBench(state, RIDE_BINARY);
-    bench::goal(state, "first frame of ride --host stdio: median_ms <= 8, no window library");
+    // The first frame of ride --host stdio, which links no window library.
+    const double ms = startBench(state, RIDE_BINARY);
+    bench::goal(state, {"headless_first_frame", 8, "ms"}, ms);
 }
 BENCHMARK(BM_HeadlessFirstFrame)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+RIDE_BENCH_GOAL(BM_HeadlessFirstFrame);
 
 void BM_HeadlessFirstFrameOfTheWindowPart(benchmark::State& state) {
     startBench(state, (std::filesystem::path(RIDE_BINARY).parent_path() / "ride-window").string());

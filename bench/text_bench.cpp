@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr double kGoalMs = 1.0;
+const bench::Goal kFloodGoal{"chat_flood_extra_cpu_one_render_thread", 1.0, "ms"};
 constexpr int kLines = 1000, kCharsPerLine = 20;
 
 std::unique_ptr<host::Runtime> freeRide() {
@@ -61,10 +61,7 @@ std::string floodLine(int n) {
 // range(0) 1: every line new characters (the goal); 0: every line the same ones, for comparison.
 void BM_ChatFloodOfNewCjkCharactersWindowedCpuOneRenderThread(benchmark::State& state) {
     const bool fresh = state.range(0) == 1;
-    if (fresh)
-        bench::goal(state, "chat_flood_extra_ms_per_frame <= " + std::to_string(kGoalMs).substr(0, 3) +
-                               " (1,000 lines of new CJK characters, one a frame, against no chat)");
-    else state.SetLabel("for comparison: the same flood with the same 20 characters in every line");
+    if (!fresh) state.SetLabel("for comparison: the same flood with the same 20 characters in every line");
     ::setenv("LP_NUM_THREADS", "1", 1);
     auto rt = freeRide();
     auto window = bench::window1280x720(state, *rt);
@@ -111,8 +108,9 @@ void BM_ChatFloodOfNewCjkCharactersWindowedCpuOneRenderThread(benchmark::State& 
     std::vector<double> mainExtra;
     for (std::size_t i = 0; i < mainQuiet.size(); ++i) mainExtra.push_back(mainFlooded[i] - mainQuiet[i]);
     state.counters["main_thread_extra_ms_per_frame"] = median(mainExtra);
-    if (fresh && figure > kGoalMs) state.SetLabel("GOAL MISSED: chat_flood_extra_ms_per_frame > " + std::to_string(kGoalMs).substr(0, 3));
+    if (fresh) bench::goal(state, kFloodGoal, figure);
 }
 BENCHMARK(BM_ChatFloodOfNewCjkCharactersWindowedCpuOneRenderThread)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+RIDE_BENCH_GOAL(BM_ChatFloodOfNewCjkCharactersWindowedCpuOneRenderThread);
 
 } // namespace

@@ -10,9 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,14 @@ double frameMicros(engine::World& w) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double median(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+constexpr double kBoxedRatio = 1.2;        // riders under containers against the same at the top
+constexpr double kBoxedUs10000 = 400;      // a frame of 10,000 riders under containers
+
 void BM_RidersTopLevelVsUnderContainers(benchmark::State& state) {
     const int n = int(state.range(0));
     engine::World top(3000, 1), boxed(3000, 1);
@@ -65,22 +75,31 @@ void BM_RidersTopLevelVsUnderContainers(benchmark::State& state) {
         top.frame(50);
         boxed.frame(50);
     }
-    double topUs = 0, boxedUs = 0;
-    std::int64_t frames = 0;
+    std::vector<double> topUs, boxedUs;
+    topUs.reserve(std::size_t(state.max_iterations));
+    boxedUs.reserve(std::size_t(state.max_iterations));
     std::uint64_t allocs = 0;
     for (auto _ : state) {
         std::uint64_t before = bench::allocationCount();
-        topUs += frameMicros(top);
-        boxedUs += frameMicros(boxed);
+        topUs.push_back(frameMicros(top));
+        boxedUs.push_back(frameMicros(boxed));
         allocs += bench::allocationCount() - before;
-        ++frames;
     }
-    state.counters["top_us"] = topUs / double(frames);
-    state.counters["boxed_us"] = boxedUs / double(frames);
-    state.counters["ratio"] = topUs > 0 ? boxedUs / topUs : 0;
-    state.counters["allocs_per_frame"] = double(allocs) / double(2 * frames);
-    bench::goal(state, n == 10000 ? "ratio <= 1.2, boxed_us <= 500, 0 allocs" : "ratio <= 1.2, 0 allocs");
+    const double frames = double(topUs.size());
+    const double t = median(topUs), b = median(boxedUs);
+    state.counters["top_us"] = t;
+    state.counters["boxed_us"] = b;
+    state.counters["ratio"] = t > 0 ? b / t : 0;
+    state.counters["allocs_per_frame"] = double(allocs) / (2 * frames);
+    const std::string riders = std::to_string(n);
+    const bench::Goal ratio{"riders_boxed_ratio_" + riders, kBoxedRatio, ""};
+    const bench::Goal allocations{"riders_" + riders + "_allocs", 0, "allocs"};
+    if (n == 10000)
+        bench::goal(state, {{ratio, b / t}, {{"riders_boxed_10000", kBoxedUs10000, "us"}, b}, {allocations, double(allocs) / (2 * frames)}});
+    else
+        bench::goal(state, {{ratio, b / t}, {allocations, double(allocs) / (2 * frames)}});
 }
 BENCHMARK(BM_RidersTopLevelVsUnderContainers)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+RIDE_BENCH_GOAL(BM_RidersTopLevelVsUnderContainers);
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "engine/ui/screen_size.hpp"
 #include "engine/world/world.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace freeride {
 
 std::size_t utf16Length(std::string_view s) {
@@ -27,7 +31,6 @@ void BarrageItem::start() {
         currentText->color = {1, 1, 1, 1};
     }
     if (auto* w = object().get<engine::Widget>()) {
-        w->moving = true;
         w->width = fontLength * 50;
         w->height = 80;
     }
@@ -36,7 +39,54 @@ void BarrageItem::start() {
     const engine::ScreenSize& screen = world().service<engine::ScreenSize>();
     const float width = screenWidth > 0 ? screenWidth : screen.width;
     const float x = float(int(width - screen.safe.left + screen.safe.right) / 2 + 10);
-    object().setLocalPosition({x, world().random().range(-200.0f, 220.0f), 0});
+    const float drawn = world().random().range(-200.0f, 220.0f);
+    float y = drawn, startX = x;
+    if (bandTop > 0 || bandBottom > 0) {
+        takeLane(drawn, x, y, startX);
+    }
+    object().setLocalPosition({startX, y, 0});
+}
+
+// Lines keep to lanes of the band so that none covers another: the drawn height picks a lane
+// (each as likely), a lane whose last line has not yet fully come in gives way to the nearest
+// free one, and with none free the line queues, beyond the edge, behind the lane that frees
+// first. All lines fly at one speed, so lines apart at the start stay apart.
+void BarrageItem::takeLane(float drawn, float x, float& laneY, float& startX) const {
+    const engine::ScreenSize& screen = world().service<engine::ScreenSize>();
+    const float safeH = screen.height - screen.safe.bottom - screen.safe.top;
+    const float low = -safeH / 2 + bandBottom, high = safeH / 2 - bandTop;
+    const float room = (high - low) / kLaneHeight;
+    const int lanes = std::isfinite(room) ? int(std::clamp(room, 1.f, 16.f)) : 1;
+    auto centre = [&](int k) { return low + kLaneHeight * (float(k) + 0.5f); };
+    // Where each lane's lines end on the right, from the other lines flying now.
+    std::array<float, 16> tail;
+    tail.fill(-1e30f);
+    const engine::Object* parent = object().parent();
+    for (std::size_t i = 0; parent && i < parent->childCount(); ++i) {
+        const engine::Object* o = parent->child(i);
+        if (o == &object() || o->destroying()) continue;
+        const auto* other = o->get<BarrageItem>();
+        const auto* ow = o->get<engine::Widget>();
+        if (!other || !ow || !other->currentText) continue;   // not started: no place yet
+        const engine::Vec3 p = o->localPosition();
+        const float lane = std::floor((p.y - low) / kLaneHeight);
+        if (!(lane >= 0 && lane < float(lanes)) || !std::isfinite(p.x + ow->width)) continue;
+        const int k = int(lane);
+        tail[std::size_t(k)] = std::max(tail[std::size_t(k)], p.x + ow->width);
+    }
+    const int wanted = std::clamp(int((drawn + 200) / 420 * float(lanes)), 0, lanes - 1);
+    auto clear = [&](int k) { return tail[std::size_t(k)] + kLaneGap <= x; };
+    int pick = -1;
+    for (int d = 0; d < lanes && pick < 0; ++d)
+        for (int k : {wanted - d, wanted + d})
+            if (k >= 0 && k < lanes && clear(k)) { pick = k; break; }
+    if (pick < 0) {
+        pick = 0;
+        for (int k = 1; k < lanes; ++k)
+            if (tail[std::size_t(k)] < tail[std::size_t(pick)]) pick = k;
+    }
+    laneY = centre(pick);
+    startX = std::max(x, tail[std::size_t(pick)] + kLaneGap);
 }
 
 void BarrageItem::update(float dt) {

@@ -16,11 +16,21 @@ public:
     // window shows it); the flying area is measured from its centre.
     float screenWidth = 0;
     static constexpr float kGoneAt = -750;
+    // The band the lines fly in, as insets from the safe area's bottom and top edges
+    // (reference pixels), clear of the panels there; it holds lanes of kLaneHeight.
+    float bandBottom = 0, bandTop = 0;
+    static constexpr float kLaneHeight = 84;
+    static constexpr float kLaneGap = 40;   // between two lines of a lane
 
     void start() override;
     void update(float dt) override;
     std::string_view typeName() const override { return "BarrageItem"; }
     std::span<const engine::Field> fields() const override;
+
+private:
+    // The lane for a line whose height was drawn as `y` (-200 to 220), and how far right of
+    // `x` it must start to keep clear of the line before it in that lane.
+    void takeLane(float y, float x, float& laneY, float& startX) const;
 };
 
 // Characters as counted by the item: UTF-16 code units of the UTF-8 text.

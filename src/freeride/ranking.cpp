@@ -6,6 +6,7 @@
 #include "freeride/free_motion_player_ctrl.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
 #include "freeride/player_race_result.hpp"
+#include "freeride/rank_rows.hpp"
 #include "race/rider_tag.hpp"
 #include "session/process_records.hpp"
 
@@ -21,8 +22,10 @@ void FreeMotionInit::RankInfoUpdate() {
     rankCount = int(RankContent->childCount());
     auto* ui = FreeMotionUICtrl::Instance;
     auto setCount = [ui](const std::string& t) { if (ui && ui->racePlayerCount) ui->racePlayerCount->text = t; };
+    auto* rows = RankContent->get<RankRows>();
     if (rankCount < 2) {
         setCount("1/1");
+        if (rows) rows->arrange();
         return;
     }
     for (int k = 0; k < rankCount; ++k) {
@@ -43,6 +46,7 @@ void FreeMotionInit::RankInfoUpdate() {
         if (a->distance <= b->distance) lower->setSiblingIndex(k);
     }
     setCount(std::to_string(selfRank) + "/" + std::to_string(rankCount));
+    if (rows) rows->arrange();   // the rows shown by the numbers just given
 }
 
 std::string FreeMotionInit::rankNames() const {

@@ -55,6 +55,9 @@ void pkControlCamera::InstantiationPlayerSheet(const room::Json& data) {
     if (!sheet) throw std::runtime_error("the sheet template has no sheetItem");
     if (sheet->nickName) sheet->nickName->text = memberText(data, "nickName");
     sheet->socketId = memberText(data, "socketId");
+    // The user's own sheet in the colour that marks the user in the live rankings.
+    if (sheet->nickName && !sheet->socketId.empty() && sheet->socketId == ConfigP::socketId)
+        sheet->nickName->color = engine::Color{0.3529412f, 0.7490196f, 0.34509805f, 1};
     sheet->accountId = memberText(data, "accountId");
     std::string avatar = memberText(data, "avatar");
     engine::World& w = world();

@@ -95,8 +95,10 @@ void MainCanvas::formatTime(std::string_view _second) {
 }
 
 void MainCanvas::addDetailSportData(int second) {
-    if (takeTenSecondSample(second, tenSecondFlag, PaceList, RpmList, playerSpeed, cadence))
-        journal_.keep(world(), web::RideKind::TrackRace, sportRecord());
+    if (takeTenSecondSample(second, tenSecondFlag, PaceList, RpmList, playerSpeed, cadence)) {
+        fillSportRecord(journalRecord_, web::RideKind::TrackRace, {StartTime, distance, calorie, totalSecond, Turns, PaceList, RpmList});
+        journal_.keep(world(), web::RideKind::TrackRace, journalRecord_);
+    }
 }
 
 // ---------------------------------------------------------------- rankings

@@ -91,6 +91,7 @@ private:
     web::SportRecord sportRecord() const;   // what the screen would upload now
     std::uint64_t clockTimer_ = 0;
     web::RideJournal journal_;
+    web::SportRecord journalRecord_;   // the record at the last sample, refilled in place
 };
 
 } // namespace race

@@ -8,6 +8,7 @@
 #include "session/app_to_orvo.hpp"
 #include "session/process_records.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace race {
@@ -80,15 +81,25 @@ bool takeTenSecondSample(int second, bool& taken, std::vector<std::string>& pace
 
 web::SportRecord sportRecordOf(web::RideKind kind, const ShownRide& shown) {
     web::SportRecord r;
+    fillSportRecord(r, kind, shown);
+    return r;
+}
+
+void fillSportRecord(web::SportRecord& r, web::RideKind kind, const ShownRide& shown) {
     r.startTime = shown.startTime;
     r.shownDistance = textOf(shown.distance, "0");
     r.sumCalorie = textOf(shown.calorie);
     r.deviceType = web::deviceTypeFor(kind, session::ConfigP::loadSceneName);
     r.sumDuration = std::to_string(shown.seconds);
     r.turns = shown.turns;
-    r.paceList = shown.paceList;
-    r.rpmList = shown.rpmList;
-    return r;
+    // A copy into a list without room takes exactly what it needs: room to grow instead, so
+    // a list that gains one text a sample is not moved every sample.
+    auto copyList = [](std::vector<std::string>& to, const std::vector<std::string>& from) {
+        if (to.capacity() < from.size()) to.reserve(std::max<std::size_t>(16, 2 * from.size()));
+        to = from;
+    };
+    copyList(r.paceList, shown.paceList);
+    copyList(r.rpmList, shown.rpmList);
 }
 
 // ---------------------------------------------------------------- exit question and record panel

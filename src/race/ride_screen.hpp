@@ -60,6 +60,9 @@ struct ShownRide {
 
 // The sport record `kind` uploads from the active scene now (a missing distance label reads 0).
 web::SportRecord sportRecordOf(web::RideKind kind, const ShownRide& shown);
+// The same, into `into`, whose texts and lists keep their room: a screen's record at every
+// ten-second sample, for its journal.
+void fillSportRecord(web::SportRecord& into, web::RideKind kind, const ShownRide& shown);
 
 // ---------------------------------------------------------------- exit question and record panel
 

@@ -196,13 +196,67 @@ const std::vector<std::array<int, 4>>& Painter2D::recordArea(int windowW, int wi
     return area_;
 }
 
+void Painter2D::emit(const V& a, const V& b, const V& c) {
+    if (dry_) return;   // laying out only
+    if (clipping_) return emitClipped(a, b, c);
+    verts_.push_back(a);
+    verts_.push_back(b);
+    verts_.push_back(c);
+}
+
+// The triangle cut by the clip's four edges in turn (at most seven corners remain), every
+// attribute interpolated along the cut edges, then laid out again as a fan.
+void Painter2D::emitClipped(const V& a, const V& b, const V& c) {
+    const Rect& r = clip_;
+    if (std::max({a.x, b.x, c.x}) <= r.x || std::min({a.x, b.x, c.x}) >= r.x + r.w || std::max({a.y, b.y, c.y}) <= r.y ||
+        std::min({a.y, b.y, c.y}) >= r.y + r.h)
+        return;
+    if (std::min({a.x, b.x, c.x}) >= r.x && std::max({a.x, b.x, c.x}) <= r.x + r.w && std::min({a.y, b.y, c.y}) >= r.y &&
+        std::max({a.y, b.y, c.y}) <= r.y + r.h) {
+        verts_.push_back(a);
+        verts_.push_back(b);
+        verts_.push_back(c);
+        return;
+    }
+    std::array<V, 8> poly{a, b, c}, next{};
+    std::size_t n = 3;
+    auto lerpV = [](const V& p, const V& q, float t) {
+        auto l = [t](float x, float y) { return x + (y - x) * t; };
+        return V{l(p.x, q.x), l(p.y, q.y), l(p.u, q.u), l(p.v, q.v), l(p.r, q.r), l(p.g, q.g), l(p.b, q.b), l(p.a, q.a)};
+    };
+    // Edge k keeps the side where dist >= 0.
+    for (int k = 0; k < 4 && n >= 3; ++k) {
+        auto dist = [&](const V& p) {
+            switch (k) {
+            case 0: return p.x - r.x;
+            case 1: return r.x + r.w - p.x;
+            case 2: return p.y - r.y;
+            default: return r.y + r.h - p.y;
+            }
+        };
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const V& p = poly[i];
+            const V& q = poly[(i + 1) % n];
+            const float dp = dist(p), dq = dist(q);
+            if (dp >= 0 && m < next.size()) next[m++] = p;
+            if ((dp >= 0) != (dq >= 0) && m < next.size()) next[m++] = lerpV(p, q, dp / (dp - dq));
+        }
+        poly = next;
+        n = m;
+    }
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        verts_.push_back(poly[0]);
+        verts_.push_back(poly[i]);
+        verts_.push_back(poly[i + 1]);
+    }
+}
+
 void Painter2D::triangle(P2 a, P2 b, P2 c, Color col) {
     // Solid shapes sample the atlas's white corner as coverage, so they batch with text.
     use(atlasTex_, true);
     float u = atlas_.whiteU(), v = atlas_.whiteV();
-    push(a, u, v, col);
-    push(b, u, v, col);
-    push(c, u, v, col);
+    emit(vert(a, u, v, col), vert(b, u, v, col), vert(c, u, v, col));
 }
 
 void Painter2D::rect(const Rect& r, Color col) {
@@ -241,8 +295,8 @@ void Painter2D::spot(P2 c, float radius, Color col) {
     use(atlasTex_, true);
     const float u0 = TextAtlas::kDiscU0, u1 = TextAtlas::kDiscU1, v0 = TextAtlas::kDiscV0, v1 = TextAtlas::kDiscV1;
     const P2 bl{c.x - radius, c.y - radius}, br{c.x + radius, c.y - radius}, tr{c.x + radius, c.y + radius}, tl{c.x - radius, c.y + radius};
-    push(bl, u0, v1, col); push(br, u1, v1, col); push(tr, u1, v0, col);
-    push(bl, u0, v1, col); push(tr, u1, v0, col); push(tl, u0, v0, col);
+    emit(vert(bl, u0, v1, col), vert(br, u1, v1, col), vert(tr, u1, v0, col));
+    emit(vert(bl, u0, v1, col), vert(tr, u1, v0, col), vert(tl, u0, v0, col));
 }
 
 void Painter2D::line(P2 a, P2 b, float width, Color col) {
@@ -285,8 +339,8 @@ void Painter2D::texture(const std::shared_ptr<const engine::image::Texture>& tex
     auto P = [&](float x, float y) { return P2{cx + x * cs - y * sn, cy + x * sn + y * cs}; };
     P2 bl = P(-r.w / 2, -r.h / 2), br = P(r.w / 2, -r.h / 2), tr = P(r.w / 2, r.h / 2), tl = P(-r.w / 2, r.h / 2);
     // Rows run top to bottom, so the top edge samples v = 0.
-    push(bl, 0, 1, tint); push(br, 1, 1, tint); push(tr, 1, 0, tint);
-    push(bl, 0, 1, tint); push(tr, 1, 0, tint); push(tl, 0, 0, tint);
+    emit(vert(bl, 0, 1, tint), vert(br, 1, 1, tint), vert(tr, 1, 0, tint));
+    emit(vert(bl, 0, 1, tint), vert(tr, 1, 0, tint), vert(tl, 0, 0, tint));
     flush();
     curTex_ = atlasTex_;
     curCoverage_ = true;
@@ -327,8 +381,8 @@ void Painter2D::text(std::string_view utf8, const Rect& box, float size, Color c
             const float gx = std::round(box.x * scale_ + x + pg.x) + float(g.left);
             const float gy = std::round(box.y * scale_ + baseline + pg.y) + float(g.top);
             P2 tl{gx / scale_, gy / scale_}, br{(gx + float(g.width)) / scale_, (gy - float(g.height)) / scale_};
-            push({tl.x, br.y}, g.u0, g.v1, c); push({br.x, br.y}, g.u1, g.v1, c); push({br.x, tl.y}, g.u1, g.v0, c);
-            push({tl.x, br.y}, g.u0, g.v1, c); push({br.x, tl.y}, g.u1, g.v0, c); push({tl.x, tl.y}, g.u0, g.v0, c);
+            emit(vert({tl.x, br.y}, g.u0, g.v1, c), vert({br.x, br.y}, g.u1, g.v1, c), vert({br.x, tl.y}, g.u1, g.v0, c));
+            emit(vert({tl.x, br.y}, g.u0, g.v1, c), vert({br.x, tl.y}, g.u1, g.v0, c), vert({tl.x, tl.y}, g.u0, g.v0, c));
         }
     }
     use(atlasTex_, true);

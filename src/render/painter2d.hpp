@@ -66,6 +66,12 @@ public:
     // on one line cut to the width with an ellipsis.
     void text(std::string_view utf8, const Rect& box, float size, Color col, engine::TextAlign align, bool wrap = true);
     float measure(std::string_view utf8, float size);
+    // Until clearClip(), what is drawn shows only inside `r` (cut exactly, pictures and glyphs
+    // with their texture coordinates).
+    void setClip(const Rect& r) { clip_ = r; clipping_ = true; }
+    void clearClip() { clipping_ = false; }
+    bool clipping() const { return clipping_; }
+    const Rect& clip() const { return clip_; }
     float pixelScale() const { return scale_; }
     const engine::ScreenSize& screen() const { return screen_; }
 
@@ -79,9 +85,10 @@ private:
     };
     void draw(const V* verts, std::size_t n, const std::vector<Batch>& batches);
     void use(GLuint tex, bool coverage);
-    void push(P2 p, float u, float v, Color c) {
-        if (!dry_) verts_.push_back({p.x, p.y, u, v, c.r, c.g, c.b, c.a});
-    }
+    static V vert(P2 p, float u, float v, Color c) { return {p.x, p.y, u, v, c.r, c.g, c.b, c.a}; }
+    // One triangle, cut to the clip when there is one.
+    void emit(const V& a, const V& b, const V& c);
+    void emitClipped(const V& a, const V& b, const V& c);
     void flush();
     GLuint textureFor(const std::shared_ptr<const engine::image::Texture>& tex);
     void uploadGlyphs(int page, GLuint tex);
@@ -108,6 +115,8 @@ private:
     int areaW_ = -1, areaH_ = -1;
     std::vector<bool> touched_;
     TextBlockCache blocks_;
+    Rect clip_;
+    bool clipping_ = false;
     struct TexEntry { std::weak_ptr<const engine::image::Texture> src; GLuint id; };
     std::unordered_map<const engine::image::Texture*, TexEntry> textures_;
 };

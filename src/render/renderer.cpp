@@ -31,16 +31,17 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
     const int dw = m.windowW, dh = m.windowH;
     const CameraView cam = world_.camera(items_, float(dw) / float(std::max(1, dh)));
 
-    // The screen is laid out before anything is drawn: the widgets recorded, what moves on them
-    // and the name tags laid out without drawing. So the frame's new glyphs reach the atlas
-    // while no draw is pending: an upload into a texture that pending draws sample makes a
-    // software renderer finish them first, splitting its frame.
+    // The screen is laid out before anything is drawn: the widgets recorded (what they cover
+    // hides the name tags under them), the name tags and the chat lines' bands laid out without
+    // drawing. So the frame's new glyphs reach the atlas while no draw is pending: an upload
+    // into a texture that pending draws sample makes a software renderer finish them first,
+    // splitting its frame (about 2 ms an upload on llvmpipe).
     painter_.beginRecording(m.scale(), m.screen());
-    screen_.paintScreen(items_, pressed, logLines);
+    screen_.paintScreen(items_, pressed, logLines, float(w.time()));
     const bool changed = painter_.endRecording();
     painter_.beginDry(m.scale(), m.screen());
-    screen_.paintMoving(items_);
     screen_.paintInWorld(items_, cam);
+    screen_.paintBands(items_, pressed);
     painter_.end();
 
     gl_.Disable(GL_SCISSOR_TEST);
@@ -70,8 +71,9 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     painter_.begin(m.scale(), m.screen());
     screen_.paintInWorld(items_, cam);
+    screen_.paintBands(items_, pressed);
     painter_.end();
-    paintWidgets(dw, dh, changed, m);
+    layWidgets(changed, dw, dh);
     painter_.begin(m.scale(), m.screen());
     screen_.paintLive(items_);
     painter_.end();
@@ -81,25 +83,16 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
 // pixel of them: while they stay as they were, a picture of them is laid over the window
 // instead, tile by tile where they are. A frame that changes them draws them directly; the
 // picture is made on the next frame that finds them unchanged.
-void Renderer::paintWidgets(int dw, int dh, bool changed, const ScreenMapping& m) {
-    // Widgets that move by themselves go under the others, drawn every frame, so the picture
-    // of the others holds while they fly.
-    auto moving = [&] {
-        painter_.begin(m.scale(), m.screen());
-        screen_.paintMoving(items_);
-        painter_.end();
-    };
+void Renderer::layWidgets(bool changed, int dw, int dh) {
     if (changed || dw != widgetsW_ || dh != widgetsH_) {
         widgetsShot_ = false;
         widgetsW_ = dw;
         widgetsH_ = dh;
-        moving();
         painter_.replay();
         return;
     }
     if (!widgetsShot_) {
         if (!widgets_.bind(dw, dh)) {
-            moving();
             painter_.replay();
             return;
         }
@@ -113,8 +106,6 @@ void Renderer::paintWidgets(int dw, int dh, bool changed, const ScreenMapping& m
         gl_.BindFramebuffer(GL_FRAMEBUFFER, output_);
         widgetsShot_ = true;
     }
-    gl_.Disable(GL_SCISSOR_TEST);
-    moving();
     gl_.Disable(GL_SCISSOR_TEST);
     for (const auto& r : painter_.recordArea(dw, dh)) widgets_.blendOver(r[0], r[1], r[2], r[3]);
     gl_.Viewport(0, 0, dw, dh);

@@ -46,8 +46,9 @@ private:
     bool widgetsShot_ = false;
     int widgetsW_ = 0, widgetsH_ = 0;
     GLuint output_ = 0;
-    // The recorded widgets (`changed`: unlike the last frame's), with the moving ones under them.
-    void paintWidgets(int dw, int dh, bool changed, const ScreenMapping& m);
+    // Lays the recorded widgets over the window: drawn directly when they `changed`, else from
+    // their picture.
+    void layWidgets(bool changed, int dw, int dh);
     float renderScale_ = 1;
     bool warnedNoTarget_ = false;
 };

@@ -22,17 +22,35 @@ const Vec3 kHip{0, 0.98f, -0.14f};
 const Vec3 kOarlock{0.42f, 0.42f, 0.15f};
 const float kOarLen = 2.6f, kOarInboard = 0.85f;
 
+// Fewer sides, rings and segments for a rider seen from afar, where the 3D pass's pixels are
+// too few to show them.
+int sides(int full, bool far) { return far ? std::max(3, full - 2) : full; }
+int rings(int full, bool far) { return far ? std::max(2, full - 2) : full; }
+int segs(int full, bool far) { return far ? std::max(4, full - 2) : full; }
+
 Mesh unitBone(float radius, Color c) {
     Mesh m;
     addBox(m, {0, 0.5f, 0}, {radius, 0.5f, radius}, c);
     return m;
 }
 
-Mesh wheel(Color c) {
+Mesh wheel(Color c, bool far) {
     Mesh m;
+    if (far) {
+        // A flat ring, seen from either side: from afar a tyre's roundness is under a pixel.
+        const int n = 8;
+        for (int i = 0; i < n; ++i) {
+            const float a0 = 2 * kPi * float(i) / float(n), a1 = 2 * kPi * float(i + 1) / float(n);
+            auto at = [](float a, float r) { return Vec3{0, std::sin(a) * r, std::cos(a) * r}; };
+            const Vec3 o0 = at(a0, 0.36f), o1 = at(a1, 0.36f), i0 = at(a0, 0.3f), i1 = at(a1, 0.3f);
+            addQuad(m, o0, o1, i1, i0, c);
+            addQuad(m, i0, i1, o1, o0, c);
+        }
+        return m;
+    }
     const int n = 14;
     for (int i = 0; i < n; ++i) {
-        float a0 = 2 * kPi * float(i) / n, a1 = 2 * kPi * float(i + 1) / n;
+        float a0 = 2 * kPi * float(i) / float(n), a1 = 2 * kPi * float(i + 1) / float(n);
         Vec3 p0{0, std::sin(a0) * 0.34f, std::cos(a0) * 0.34f}, p1{0, std::sin(a1) * 0.34f, std::cos(a1) * 0.34f};
         addCylinder(m, p0, p1, 0.03f, 0.03f, 4, c);
     }
@@ -62,25 +80,25 @@ Vec3 knee(Vec3 hip, Vec3 foot, float l1, float l2) {
 Mat4 translate(Vec3 t) { return Mat4::trs(t, {}, {1, 1, 1}); }
 Mat4 turnX(Vec3 at, float rad) { return Mat4::trs(at, engine::fromEuler({rad * 180 / kPi, 0, 0}), {1, 1, 1}); }
 
-void bikeBody(Mesh& m, Color body, Color accent) {
-    auto tube = [&](Vec3 a, Vec3 b) { addCylinder(m, a, b, 0.025f, 0.025f, 5, accent); };
+void bikeBody(Mesh& m, Color body, Color accent, bool far) {
+    auto tube = [&](Vec3 a, Vec3 b) { addCylinder(m, a, b, 0.025f, 0.025f, sides(5, far), accent); };
     tube(kCrank, kSeat); tube(kSeat, kHead); tube(kHead, kCrank); tube(kCrank, kRearHub); tube(kSeat, kRearHub);
     tube(kHead, kFrontHub + Vec3{0, 0.02f, 0}); tube(kHead, kBar);
-    addCylinder(m, kBar + Vec3{-0.22f, 0, 0}, kBar + Vec3{0.22f, 0, 0}, 0.02f, 0.02f, 5, kTyre);
+    addCylinder(m, kBar + Vec3{-0.22f, 0, 0}, kBar + Vec3{0.22f, 0, 0}, 0.02f, 0.02f, sides(5, far), kTyre);
     addBox(m, kSeat + Vec3{0, 0.03f, 0}, {0.07f, 0.025f, 0.13f}, kTyre);
     // Rider: torso leaning to the bars, helmeted head, arms to the bars.
     Vec3 shoulder{0, 1.42f, 0.22f};
-    addCylinder(m, kHip, shoulder, 0.16f, 0.19f, 6, body);
-    addSphere(m, shoulder + Vec3{0, 0.2f, 0.1f}, 0.12f, 5, 7, kSkin);
-    addSphere(m, shoulder + Vec3{0, 0.25f, 0.08f}, 0.13f, 4, 7, accent);
+    addCylinder(m, kHip, shoulder, 0.16f, 0.19f, sides(6, far), body);
+    addSphere(m, shoulder + Vec3{0, 0.2f, 0.1f}, 0.12f, rings(5, far), segs(7, far), kSkin);
+    addSphere(m, shoulder + Vec3{0, 0.25f, 0.08f}, 0.13f, rings(4, far), segs(7, far), accent);
     for (float s : {-1.f, 1.f}) {
         Vec3 sh = shoulder + Vec3{s * 0.18f, 0, 0};
-        addCylinder(m, sh, kBar + Vec3{s * 0.2f, 0, 0}, 0.05f, 0.04f, 5, body);
+        addCylinder(m, sh, kBar + Vec3{s * 0.2f, 0, 0}, 0.05f, 0.04f, sides(5, far), body);
     }
-    addCylinder(m, kHip + Vec3{-kHipX - 0.04f, 0, 0}, kHip + Vec3{kHipX + 0.04f, 0, 0}, 0.11f, 0.11f, 6, kShorts);
+    addCylinder(m, kHip + Vec3{-kHipX - 0.04f, 0, 0}, kHip + Vec3{kHipX + 0.04f, 0, 0}, 0.11f, 0.11f, sides(6, far), kShorts);
 }
 
-void boatBody(Mesh& m, Color body, Color accent) {
+void boatBody(Mesh& m, Color body, Color accent, bool far) {
     // A long narrow hull: a pointed deck over a shallow keel.
     const float L = 2.4f, W = 0.3f, H = 0.25f;
     Vec3 bow{0, H, L}, stern{0, H, -L * 0.9f}, keelB{0, 0.05f, L * 0.9f}, keelS{0, 0.05f, -L * 0.85f};
@@ -91,39 +109,39 @@ void boatBody(Mesh& m, Color body, Color accent) {
     addQuad(m, keelB, keelS, rk, rk, accent); addQuad(m, keelB, lk, keelS, keelS, accent);
     // Riggers out to the oarlocks.
     for (float s : {-1.f, 1.f})
-        addCylinder(m, {s * 0.25f, H, 0.3f}, kOarlock * Vec3{s, 1, 1}, 0.015f, 0.015f, 4, kMetal);
+        addCylinder(m, {s * 0.25f, H, 0.3f}, kOarlock * Vec3{s, 1, 1}, 0.015f, 0.015f, sides(4, far), kMetal);
     // Legs towards the foot stretcher; the rower's body moves, see the pose.
     for (float s : {-1.f, 1.f}) {
-        addCylinder(m, {s * 0.1f, 0.35f, -0.1f}, {s * 0.1f, 0.55f, 0.3f}, 0.06f, 0.05f, 5, kShorts);
-        addCylinder(m, {s * 0.1f, 0.55f, 0.3f}, {s * 0.1f, 0.3f, 0.6f}, 0.05f, 0.04f, 5, kSkin);
+        addCylinder(m, {s * 0.1f, 0.35f, -0.1f}, {s * 0.1f, 0.55f, 0.3f}, 0.06f, 0.05f, sides(5, far), kShorts);
+        addCylinder(m, {s * 0.1f, 0.55f, 0.3f}, {s * 0.1f, 0.3f, 0.6f}, 0.05f, 0.04f, sides(5, far), kSkin);
     }
     (void)body;
 }
 
-Mesh boatRowerTorso(Color body, Color accent) {
+Mesh boatRowerTorso(Color body, Color accent, bool far) {
     // Drawn with the hip at the origin, leaning by the pose.
     Mesh m;
-    addCylinder(m, {0, 0, 0}, {0, 0.55f, 0}, 0.15f, 0.18f, 6, body);
-    addSphere(m, {0, 0.72f, 0}, 0.11f, 5, 7, kSkin);
-    addSphere(m, {0, 0.76f, -0.01f}, 0.115f, 3, 7, accent);
+    addCylinder(m, {0, 0, 0}, {0, 0.55f, 0}, 0.15f, 0.18f, sides(6, far), body);
+    addSphere(m, {0, 0.72f, 0}, 0.11f, rings(5, far), segs(7, far), kSkin);
+    addSphere(m, {0, 0.76f, -0.01f}, 0.115f, rings(3, far), segs(7, far), accent);
     addBox(m, {0, -0.02f, 0}, {0.16f, 0.05f, 0.14f}, kShorts);
     return m;
 }
 
-Mesh oarMesh() {
+Mesh oarMesh(bool far) {
     // Along +X from the handle (x = -inboard) through the oarlock (x = 0) to the blade.
     Mesh m;
-    addCylinder(m, {-kOarInboard, 0, 0}, {kOarLen - kOarInboard, 0, 0}, 0.02f, 0.02f, 5, kOar);
+    addCylinder(m, {-kOarInboard, 0, 0}, {kOarLen - kOarInboard, 0, 0}, 0.02f, 0.02f, sides(5, far), kOar);
     addBox(m, {kOarLen - kOarInboard - 0.2f, 0, 0}, {0.22f, 0.1f, 0.01f}, Color::rgb(0xd02828));
     return m;
 }
 
-void runnerBody(Mesh& m, Color body, Color accent) {
+void runnerBody(Mesh& m, Color body, Color accent, bool far) {
     // Torso and head only; legs and arms swing. Pose bobs the whole body.
-    addCylinder(m, {0, 0.95f, 0}, {0, 1.45f, 0.04f}, 0.15f, 0.19f, 6, body);
-    addSphere(m, {0, 1.62f, 0.05f}, 0.12f, 5, 7, kSkin);
-    addSphere(m, {0, 1.68f, 0.03f}, 0.1f, 3, 6, accent);
-    addCylinder(m, {-0.16f, 0.95f, 0}, {0.16f, 0.95f, 0}, 0.1f, 0.1f, 6, kShorts);
+    addCylinder(m, {0, 0.95f, 0}, {0, 1.45f, 0.04f}, 0.15f, 0.19f, sides(6, far), body);
+    addSphere(m, {0, 1.62f, 0.05f}, 0.12f, rings(5, far), segs(7, far), kSkin);
+    addSphere(m, {0, 1.68f, 0.03f}, 0.1f, rings(3, far), segs(6, far), accent);
+    addCylinder(m, {-0.16f, 0.95f, 0}, {0.16f, 0.95f, 0}, 0.1f, 0.1f, sides(6, far), kShorts);
 }
 
 } // namespace
@@ -145,14 +163,14 @@ Mat4 boneMatrix(Vec3 a, Vec3 b) {
     return m;
 }
 
-RiderModel buildRider(RiderKind kind, Color body, Color accent) {
+RiderModel buildRider(RiderKind kind, Color body, Color accent, bool far) {
     RiderModel r;
     r.kind = kind;
     r.parts.emplace_back();
     if (kind == RiderKind::BikeRider) {
-        bikeBody(r.parts[0], body, accent);
-        r.parts.push_back(wheel(kTyre));
-        r.parts.push_back(wheel(kTyre));
+        bikeBody(r.parts[0], body, accent, far);
+        r.parts.push_back(wheel(kTyre, far));
+        r.parts.push_back(wheel(kTyre, far));
         Mesh crank;
         for (float s : {-1.f, 1.f}) {
             float z = s * kCrankLen;
@@ -166,14 +184,14 @@ RiderModel buildRider(RiderKind kind, Color body, Color accent) {
             r.parts.push_back(unitBone(0.05f, kSkin));
         }
     } else if (kind == RiderKind::BoatRower) {
-        boatBody(r.parts[0], body, accent);
-        r.parts.push_back(boatRowerTorso(body, accent));
-        r.parts.push_back(oarMesh());
-        r.parts.push_back(oarMesh());
+        boatBody(r.parts[0], body, accent, far);
+        r.parts.push_back(boatRowerTorso(body, accent, far));
+        r.parts.push_back(oarMesh(far));
+        r.parts.push_back(oarMesh(far));
         r.parts.push_back(unitBone(0.045f, body));
         r.parts.push_back(unitBone(0.045f, body));
     } else {
-        runnerBody(r.parts[0], body, accent);
+        runnerBody(r.parts[0], body, accent, far);
         for (int i = 0; i < 2; ++i) {
             r.parts.push_back(unitBone(0.07f, kShorts));   // thigh
             r.parts.push_back(unitBone(0.055f, kSkin));    // shin
@@ -181,6 +199,28 @@ RiderModel buildRider(RiderKind kind, Color body, Color accent) {
         }
     }
     return r;
+}
+
+Mesh buildRiderSilhouette(RiderKind kind, Color body, Color accent) {
+    Mesh m;
+    if (kind == RiderKind::BikeRider) {
+        for (float z : {kRearHub.z, kFrontHub.z}) addBox(m, {0, 0.34f, z}, {0.03f, 0.34f, 0.34f}, kTyre);
+        addBox(m, {0, 0.62f, 0}, {0.03f, 0.06f, 0.5f}, accent);
+        addBox(m, {0, 1.2f, 0.05f}, {0.18f, 0.26f, 0.2f}, body);
+        addBox(m, {0, 0.75f, -0.05f}, {0.14f, 0.2f, 0.1f}, kShorts);
+        addBox(m, {0, 1.62f, 0.3f}, {0.11f, 0.11f, 0.11f}, kSkin);
+    } else if (kind == RiderKind::BoatRower) {
+        addBox(m, {0, 0.15f, 0}, {0.3f, 0.1f, 2.3f}, accent);
+        addBox(m, {0, 0.26f, 0}, {0.25f, 0.02f, 2.0f}, kHull);
+        addBox(m, {0, 0.62f, -0.15f}, {0.16f, 0.27f, 0.12f}, body);
+        addBox(m, {0, 0.98f, -0.15f}, {0.1f, 0.1f, 0.1f}, kSkin);
+        addBox(m, {0, 0.42f, 0.15f}, {2.1f, 0.015f, 0.04f}, kOar);
+    } else {
+        addBox(m, {0, 0.47f, 0}, {0.14f, 0.47f, 0.1f}, kShorts);
+        addBox(m, {0, 1.2f, 0.02f}, {0.19f, 0.27f, 0.12f}, body);
+        addBox(m, {0, 1.62f, 0.05f}, {0.11f, 0.11f, 0.11f}, kSkin);
+    }
+    return m;
 }
 
 float cyclesPerSecond(RiderKind kind, float speed) {

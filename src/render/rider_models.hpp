@@ -17,7 +17,11 @@ struct RiderModel {
 };
 
 bool isRider(RiderKind k);
-RiderModel buildRider(RiderKind kind, Color body, Color accent);
+// `far`: the same parts in fewer faces, for riders seen from afar.
+RiderModel buildRider(RiderKind kind, Color body, Color accent, bool far = false);
+// A rider far off, a few pixels high: a handful of boxes in its colours, standing still, in
+// the model's space; many of them are drawn together in one call.
+Mesh buildRiderSilhouette(RiderKind kind, Color body, Color accent);
 // One matrix per part of the model, in the model's space.
 void poseRider(RiderKind kind, float phase, std::vector<Mat4>& parts);
 // Animation cycles per second for a "Speed" value (world units per second).

@@ -9,6 +9,7 @@
 #include "scenes/scenery_models.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 namespace render {
@@ -46,16 +47,22 @@ const char* kLitFragment = R"(
 in vec4 vColor;
 #ifdef WATER
 in vec3 vWorld; in float vFog;
-uniform vec3 uFog; uniform float uTime;
+uniform vec3 uFog; uniform float uTime; uniform vec3 uSun; uniform vec3 uEye;
 #endif
 out vec4 fragColor;
 void main() {
 #ifdef WATER
     vec3 c = vColor.rgb;
-    float w = sin(vWorld.x * 0.35 + uTime * 1.1) * sin(vWorld.z * 0.29 - uTime * 0.8)
-            + 0.5 * sin((vWorld.x + vWorld.z) * 0.9 + uTime * 1.7);
+    float a = vWorld.x * 0.35 + uTime * 1.1, b = vWorld.z * 0.29 - uTime * 0.8, d = (vWorld.x + vWorld.z) * 0.9 + uTime * 1.7;
+    float w = sin(a) * sin(b) + 0.5 * sin(d);
     c *= 0.92 + 0.06 * w;
-    c += vec3(0.12) * pow(max(w, 0.0), 6.0);
+    // The sun's reflection: the mirror of the view about the waves' normal against the sun,
+    // a narrow lobe, so the glint sits on the water below the sun, small and soft, and the
+    // waves break it up. Crests themselves are not lit.
+    vec3 n = normalize(vec3(-0.05 * (0.35 * cos(a) * sin(b) + 0.45 * cos(d)), 1.0,
+                            -0.05 * (0.29 * sin(a) * cos(b) + 0.45 * cos(d))));
+    vec3 r = reflect(normalize(vWorld - uEye), n);
+    c += vec3(1.0, 0.96, 0.88) * (0.55 * pow(max(dot(r, uSun), 0.0), 300.0));
     fragColor = vec4(mix(c, uFog, vFog), 1.0);
 #else
     // Opaque: the 3D pass blends nothing, and the picture a host composites has no holes.
@@ -114,6 +121,12 @@ bool WorldPainter::Lit::build(const Gl& gl, bool water, std::string& error) {
     return true;
 }
 
+WorldPainter::~WorldPainter() {
+    if (batchVbo_) gl_.DeleteBuffers(1, &batchVbo_);
+    if (batchVao_) gl_.DeleteVertexArrays(1, &batchVao_);
+    if (skyVao_) gl_.DeleteVertexArrays(1, &skyVao_);
+}
+
 bool WorldPainter::init(std::string& error) {
     if (!land_.build(gl_, false, error) || !water_.build(gl_, true, error)) return false;
     if (!sky_.build(gl_, kSkyVertex, kSkyFragment, {}, error)) return false;
@@ -121,7 +134,49 @@ bool WorldPainter::init(std::string& error) {
     sTan_ = sky_.uniform("uTan"); sTop_ = sky_.uniform("uTop"); sHorizon_ = sky_.uniform("uHorizon");
     sCells_ = sky_.uniform("uCells");
     gl_.GenVertexArrays(1, &skyVao_);
+    gl_.GenVertexArrays(1, &batchVao_);
+    gl_.GenBuffers(1, &batchVbo_);
+    gl_.BindVertexArray(batchVao_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+    using V = engine::MeshVertex;
+    gl_.EnableVertexAttribArray(0);
+    gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, p)));
+    gl_.EnableVertexAttribArray(1);
+    gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, n)));
+    gl_.EnableVertexAttribArray(2);
+    gl_.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, c)));
+    gl_.BindVertexArray(0);
     return true;
+}
+
+// The placement is a turn, a uniform scale and a move (a rider's): the normal turns with the
+// placement; a mirroring one turns each triangle's winding round so its front stays its front.
+void WorldPainter::addToBatch(const Mesh& m, const Mat4& place) {
+    const bool mirrored = engine::linearDeterminant(place) < 0;
+    const float* a = place.m;
+    auto turn = [a](Vec3 v) { return Vec3{a[0] * v.x + a[4] * v.y + a[8] * v.z, a[1] * v.x + a[5] * v.y + a[9] * v.z,
+                                         a[2] * v.x + a[6] * v.y + a[10] * v.z}; };
+    const std::size_t at = batch_.size();
+    for (const engine::MeshVertex& v : m.vertices) batch_.push_back({place.transformPoint(v.p), engine::normalize(turn(v.n)), v.c});
+    if (mirrored)
+        for (std::size_t i = at; i + 2 < batch_.size(); i += 3) std::swap(batch_[i + 1], batch_[i + 2]);
+}
+
+void WorldPainter::drawBatch() {
+    if (batch_.empty()) return;
+    setModel(Mat4{});
+    setTint({1, 1, 1, 1});
+    gl_.BindVertexArray(batchVao_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+    const std::size_t bytes = batch_.size() * sizeof(engine::MeshVertex);
+    if (bytes > batchCapacity_) {
+        batchCapacity_ = std::max(bytes, batchCapacity_ * 2);
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batchCapacity_), nullptr, GL_STREAM_DRAW);
+    }
+    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), batch_.data());
+    gl_.DrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
+    ++drawCalls_;
+    batch_.clear();
 }
 
 CameraView WorldPainter::camera(const SceneItems& items, float aspect) const {
@@ -253,10 +308,13 @@ WorldPainter::CachedModel& WorldPainter::model(const SceneItems::Model& m) {
     if (c.parts.empty() || c.kind != kind || !(c.color == body) || !(c.accent == accent)) {
         c.parts.clear();
         c.kind = kind; c.color = body; c.accent = accent;
+        c.farParts.clear();
         if (isRider(kind)) {
             RiderModel r = buildRider(kind, body, accent);
             c.reach = riderReach(r);
             for (auto& part : r.parts) c.parts.push_back(std::make_unique<GpuMesh>(gl_, part));
+            for (auto& part : buildRider(kind, body, accent, true).parts) c.farParts.push_back(std::make_unique<GpuMesh>(gl_, part));
+            c.silhouette = buildRiderSilhouette(kind, body, accent);
         } else {
             Mesh mesh = scenes::buildScenery(kind, body, accent);
             c.reach = reachOf(boundsOf(mesh), Mat4{});
@@ -345,21 +403,49 @@ void WorldPainter::useLit(Lit& p, const CameraView& cam, const engine::SceneLook
 // are only ever seen from above and the sky from inside, so they draw without culling.
 GLenum WorldPainter::frontFace(bool mirrored) { return mirrored ? GL_CCW : GL_CW; }
 
+// Riders' levels of detail, in metres from the eye: every face within the first, fewer faces
+// beyond it, a silhouette of a few boxes standing still beyond the second (a few pixels high:
+// all of them in one draw), nothing beyond the third (under a pixel).
+constexpr float kFullDetailWithin = 14, kStillBeyond = 50, kHiddenBeyond = 600;
+
+// Whether `o` is `root` or lies below it.
+static bool within(const engine::Object* o, const engine::Object* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
 void WorldPainter::drawModels(const SceneItems& items, const CameraView& cam) {
+    // The rider a camera rides with: the camera's parent (a rider's "Camera" child).
+    const engine::Object* carrier = items.camera ? items.camera->parent() : nullptr;
     for (auto& m : items.models) {
         CachedModel& c = model(m);
         Mat4 world = m.obj->worldMatrix();
         if (m.view->scale != 1 || m.view->yawOffset != 0)
             world = world * Mat4::trs({}, engine::fromEuler({0, m.view->yawOffset, 0}), {m.view->scale, m.view->scale, m.view->scale});
+        const float reach = c.reach * largestScale(world);
         // Riders behind the camera or off to the side cost software GL their every vertex.
-        if (!cam.maySee(world.translation(), c.reach * largestScale(world))) continue;
+        if (!cam.maySee(world.translation(), reach)) continue;
+        // A camera inside its own rider's reach looks out from the rider: its own hull, oars
+        // and body would only cross the near plane as wedges over the view.
+        if (carrier && isRider(c.kind) && within(m.obj, carrier) && engine::length(cam.eye - world.translation()) < reach) continue;
         if (isRider(c.kind)) {
+            // Levels of detail by distance: the 3D pass draws at part of the window's
+            // resolution, so a rider a few tens of metres off shows no more than its fewer
+            // faces, and one far off no more than its body standing still.
+            const float distance = engine::length(cam.eye - world.translation());
+            if (distance > kHiddenBeyond) continue;
+            const auto& parts = distance < kFullDetailWithin ? c.parts : c.farParts;
+            if (distance > kStillBeyond) {
+                addToBatch(c.silhouette, world);
+                continue;
+            }
             // Cycles are linear in speed, so the travel's cycles are its speed's per second.
             const double cycles = m.animator ? double(cyclesPerSecond(c.kind, 1)) * m.animator->travelled() : 0;
             poseRider(c.kind, float(cycles - std::floor(cycles)), pose_);
-            for (std::size_t i = 0; i < c.parts.size() && i < pose_.size(); ++i) {
+            for (std::size_t i = 0; i < parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);
-                c.parts[i]->draw();
+                parts[i]->draw();
                 ++drawCalls_;
             }
         } else {
@@ -410,6 +496,7 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
     useLit(land_, cam, look, t);
     gl_.Enable(GL_CULL_FACE);
     drawModels(items, cam);
+    drawBatch();
     for (auto& m : items.meshes)
         if (m.renderer->enabled) drawMesh(m, cam);
     drawStartLines(items);

@@ -17,6 +17,9 @@ namespace render {
 class WorldPainter {
 public:
     explicit WorldPainter(const Gl& gl) : gl_(gl) {}
+    ~WorldPainter();
+    WorldPainter(const WorldPainter&) = delete;
+    WorldPainter& operator=(const WorldPainter&) = delete;
     bool init(std::string& error);
     // The camera this frame is seen through.
     CameraView camera(const SceneItems& items, float aspect) const;
@@ -31,6 +34,8 @@ private:
         scenes::Model kind;
         Color color, accent;
         std::vector<std::unique_ptr<GpuMesh>> parts;
+        std::vector<std::unique_ptr<GpuMesh>> farParts;   // a rider's, in fewer faces: seen from afar
+        Mesh silhouette;                                   // a rider's, far off: into the batch
         std::uint64_t seen = 0;
         float reach = 0;   // model space: no pose puts a vertex farther from the origin
     };
@@ -61,6 +66,9 @@ private:
     static GLenum frontFace(bool mirrored);
     void drawModels(const SceneItems& items, const CameraView& cam);
     void drawStartLines(const SceneItems& items);
+    // Riders far off, a few pixels each, in one draw: their silhouettes placed on the CPU.
+    void addToBatch(const Mesh& m, const Mat4& place);
+    void drawBatch();
 
     const Gl& gl_;
     Lit land_, water_;
@@ -77,6 +85,9 @@ private:
     std::unordered_map<const engine::Mesh*, CachedMesh> meshes_;
     std::unordered_map<int, std::unique_ptr<GpuMesh>> banners_;   // by width in decimetres
     std::vector<Mat4> pose_;
+    std::vector<engine::MeshVertex> batch_;
+    GLuint batchVao_ = 0, batchVbo_ = 0;
+    std::size_t batchCapacity_ = 0;
     std::uint64_t frame_ = 0;
     std::size_t drawCalls_ = 0;
 };

@@ -3,7 +3,9 @@
 #include "freeride/barrage_input_ctrl.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
 #include "freeride/on_button_pressed.hpp"
+#include "freeride/rank_rows.hpp"
 #include "engine/ui/minimap.hpp"
+#include "engine/view/view_hints.hpp"
 #include "scenes/free_ride_templates.hpp"
 #include "scenes/minimap_panel.hpp"
 #include "scenes/ride_screen_parts.hpp"
@@ -19,8 +21,13 @@ FreeRideScreen buildFreeRideScreen(engine::World& w, bool boat) {
     auto& ui = c.add<freeride::FreeMotionUICtrl>();
     out.controller = &ui;
 
-    // The barrage flies behind the controls, over the world.
+    // The barrage flies behind the controls, over the world, shown only in its band.
     auto& barrage = w.create("Barrage", &c);
+    auto& band = barrage.add<engine::ClipChildren>();
+    band.left = kBarrageBand.left;
+    band.right = kBarrageBand.right;
+    band.bottom = kBarrageBand.bottom;
+    band.top = kBarrageBand.top;
     auto& main = w.create("UIElements", &c);
     ui.UiPanel = &main;
 
@@ -40,6 +47,7 @@ FreeRideScreen buildFreeRideScreen(engine::World& w, bool boat) {
     ui.racePlayerCount = &lineLabel(w, rank, "racePlayerCount", {1, 1, -20, -28, 160, 44, 1, 0.5f}, "1/1", 30, engine::TextAlign::Right);
     auto& content = panel(w, rank, "RankContent", {0.5f, 1, 0, -58, 450, 362, 0.5f, 1}, Color{0, 0, 0, 0});
     content.add<engine::ListLayout>().spacing = 2;
+    content.add<freeride::RankRows>();   // rows in rank order, once a step has ranked them
     out.rankContent = &content;
 
     // Controls, bottom left; the back button keeps the name the focus rules use.

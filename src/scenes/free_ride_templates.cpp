@@ -101,11 +101,17 @@ void buildBarrageItem(engine::World& w, engine::Object& root) {
     // Anchored at the centre of the flying area, the item's left edge at its x: it enters
     // from beyond the right edge.
     place(bg, {0.5f, 0.5f, 0, 0, 100, 80, 0, 0.5f});
-    bg.color = Color::rgb(0x000000, 0.35f);
-    root.add<freeride::BarrageItem>();
+    bg.color = Color::rgb(0x000000, 0.45f);
+    // The bar is drawn around the text, not over the item's rectangle: that is sized by a rule
+    // of characters, twice a Latin line's width.
+    root.add<engine::FitToText>().padding = 18;
+    auto& item = root.add<freeride::BarrageItem>();
+    item.bandBottom = kBarrageBand.bottom;
+    item.bandTop = kBarrageBand.top;
     // The line keeps to one row across its whole item (sized from the text, two half-widths a
-    // character), so a Chinese line does not break into a stack of short rows.
-    lineLabel(w, root, "Text", {0.5f, 0.5f, 0, 0, 100, 60}, "", 40).stretch = true;
+    // character), so a Chinese line does not break into a stack of short rows; it starts at the
+    // item's left edge, where its bar does.
+    lineLabel(w, root, "Text", {0.5f, 0.5f, 0, 0, 100, 60}, "", 40, engine::TextAlign::Left).stretch = true;
 }
 
 } // namespace

@@ -156,7 +156,9 @@ void buildLobby(engine::World& w) {
     // The waiting room, over everything, hidden until admission. Modal: while the user is a
     // member of a room, the other rooms, the free ride and the way back are out of reach; its
     // own "Leave" is the way out.
-    auto& room = panel(w, c, "lobbyRoomPanel", {0.5f, 0.5f, 0, 0, 760, 640}, Color::rgb(0x0b1a2e, 0.95f));
+    // Opaque, over a dim of the whole lobby (the renderer's for a modal panel): on a narrow
+    // screen it covers part of the side panels, and nothing of them may read through it.
+    auto& room = panel(w, c, "lobbyRoomPanel", {0.5f, 0.5f, 0, 0, 760, 640}, Color::rgb(0x0b1a2e, 1));
     room.get<engine::Panel>()->modal = true;
     label(w, room, "title", {0.5f, 1, 0, -50, 700, 60}, "Waiting room", 40);
     label(w, room, "hint", {0.5f, 1, 0, -100, 700, 40}, "The race starts when five riders are in", 24, kDim);

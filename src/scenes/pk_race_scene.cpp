@@ -9,6 +9,7 @@
 #include "pk/pk_bike_man_ctrl.hpp"
 #include "pk/pk_init.hpp"
 #include "scenes/minimap_panel.hpp"
+#include "scenes/pk_course_scenery.hpp"
 #include "scenes/pk_race_screen.hpp"
 #include "scenes/model_kinds.hpp"
 #include "scenes/screen_kit.hpp"
@@ -103,10 +104,13 @@ void buildPkRace(engine::World& w) {
         lanes.push_back(&path);
     }
     const float spacing = loopLength(centre) / float(kSamples);
-    for (std::size_t i = 0; i < std::size(kCheckpoints); ++i)
-        lineAcross(w, "RankCheckPoint" + std::to_string(i + 1), centre, std::size_t(std::lround(kCheckpoints[i] / spacing)),
-                   view.width, Model::Flag);
+    std::vector<std::size_t> checkpoints;
+    for (std::size_t i = 0; i < std::size(kCheckpoints); ++i) {
+        checkpoints.push_back(std::size_t(std::lround(kCheckpoints[i] / spacing)));
+        lineAcross(w, "RankCheckPoint" + std::to_string(i + 1), centre, checkpoints.back(), view.width, Model::Flag);
+    }
     lineAcross(w, "beginPoint", centre, 0, view.width, Model::Gate);
+    placePkCourseScenery(w, course, centre, view.width, checkpoints);
 
     // The waiting view, over the start until the race begins.
     auto& overview = w.create("BeginCamera");

@@ -88,11 +88,12 @@ PkRaceScreen buildPkRaceScreen(engine::World& w) {
     ui.TipsContent = tips.text;
 
     // Results, once every rider has arrived.
-    auto& end = panel(w, c, "endRankPanel", {0.5f, 0.5f, 0, 0, 840, 620, 0.5f, 0.5f}, Color::rgb(0x0b1a2e, 0.94f));
-    label(w, end, "title", {0.5f, 1, 0, -50, 700, 70}, "Results", 46);
+    // The title stands clear above the first row, the rows clear above the button.
+    auto& end = panel(w, c, "endRankPanel", {0.5f, 0.5f, 0, 0, 840, 680, 0.5f, 0.5f}, Color::rgb(0x0b1a2e, 0.97f));
+    label(w, end, "title", {0.5f, 1, 0, -30, 700, 70}, "Results", 46);
     auto& endBox = w.create("endRankBox", &end);
     endBox.add<engine::VerticalLayout>().spacing = 80;
-    endBox.get<engine::VerticalLayout>()->top = -110;
+    endBox.get<engine::VerticalLayout>()->top = -130;
     bind(button(w, end, "endBackBtn", {0.5f, 0, 0, 40, 300, 70, 0.5f, 0}, "Back to the lobby", "", "backToLobby"), c);
     end.setActive(false);
     out.endRankPanel = &end;

@@ -86,7 +86,9 @@ RecordPanel recordPanel(engine::World& w, engine::Object& canvas, const char* av
     r.name = &lineLabel(w, rec, nameName, {0.5f, 0.66f, 0, 0, 680, 56, 0.5f, 0.5f}, "", 38);
     // Four cells, two by two: a title over its value, the unit after the value.
     struct Cell { const char* title; engine::Label** value; engine::Label** unit; const char* unitText; };
-    const Cell cells[4] = {{"Time", &r.time, nullptr, ""}, {"Average speed", &r.speed, &r.speedUnit, "Mph"},
+    // The time is hours and minutes: "00:02" after 2 minutes 51 seconds, so it says so.
+    engine::Label* timeUnit = nullptr;
+    const Cell cells[4] = {{"Time", &r.time, &timeUnit, "h:min"}, {"Average speed", &r.speed, &r.speedUnit, "Mph"},
                            {"Calories", &r.calorie, nullptr, ""}, {"Distance", &r.distance, &r.distanceUnit, "Miles"}};
     for (int i = 0; i < 4; ++i) {
         const float x = i % 2 ? 0.72f : 0.28f, y = i < 2 ? 0.48f : 0.29f;

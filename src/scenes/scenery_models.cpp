@@ -39,6 +39,22 @@ Mesh buildStartBanner(float width, Color posts) {
     return m;
 }
 
+Mesh buildFence(float length, Color wood) {
+    Mesh m;
+    for (float z : {0.f, length}) addBox(m, {0, 0.55f, z}, {0.07f, 0.55f, 0.07f}, wood);
+    for (float y : {0.45f, 0.95f}) addBox(m, {0, y, length / 2}, {0.03f, 0.06f, length / 2}, wood);
+    return m;
+}
+
+Mesh buildSpectator(Color shirt, Color trousers) {
+    Mesh m;
+    addBox(m, {0, 0.42f, 0}, {0.17f, 0.42f, 0.11f}, trousers);
+    addBox(m, {0, 1.17f, 0}, {0.22f, 0.33f, 0.13f}, shirt);
+    for (float s : {-1.f, 1.f}) addBox(m, {s * 0.29f, 1.45f, 0.05f}, {0.05f, 0.3f, 0.05f}, shirt);   // arms up, cheering
+    addBox(m, {0, 1.64f, 0}, {0.12f, 0.13f, 0.12f}, Color::rgb(0xe0b48a));
+    return m;
+}
+
 Mesh buildScenery(Kind kind, Color color, Color accent) {
     Mesh m;
     switch (kind) {

@@ -9,5 +9,9 @@ namespace scenes {
 engine::Mesh buildScenery(Model kind, engine::Color color, engine::Color accent);
 // A chequered banner on two posts across a track `width` wide, centred on the origin.
 engine::Mesh buildStartBanner(float width, engine::Color posts);
+// A stretch of fence along +Z from 0 to `length`: a post at each end and two rails.
+engine::Mesh buildFence(float length, engine::Color wood);
+// A spectator standing on the origin facing +Z, in a shirt of `shirt`.
+engine::Mesh buildSpectator(engine::Color shirt, engine::Color trousers);
 
 } // namespace scenes

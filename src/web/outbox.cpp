@@ -203,7 +203,7 @@ void Outbox::erase(const std::string& key) {
     if (it != entries_.end()) entries_.erase(it);
 }
 
-void Outbox::keepJournal(JournalRow row) {
+void Outbox::keepJournal(JournalRow& row) {
     if (row.body.size() > maxBodyBytes) {
         if (journalTooLarge_ != row.ride)
             world().log().error("the ride's record is " + std::to_string(row.body.size()) +
@@ -211,11 +211,40 @@ void Outbox::keepJournal(JournalRow row) {
         journalTooLarge_ = row.ride;
         return;
     }
-    const std::string ride = row.ride;
-    persist([row = std::move(row)](OutboxStore& s) { s.writeJournal(row); }, "journal the ride in progress",
-            [this, ride](bool ok) {
-                if (openRide == ride) journalFailed_ = !ok;
+    if (!journalWrite_) {
+        // Made at the first sample of the first ride: every later sample reuses it.
+        auto slot = journalSlot_ = std::make_shared<JournalSlot>();
+        journalWrite_ = std::make_shared<engine::store::DbWorker::Standing>([this, slot, disk = disk_, alive = std::weak_ptr<bool>(alive_)] {
+            {
+                std::lock_guard lock(slot->mu);
+                if (!slot->hasNext) return engine::MainQueue::Job();   // a write that ran before took this row
+                std::swap(slot->writing, slot->next);
+                slot->hasNext = false;
+            }
+            std::string error;
+            if (!disk->store) {
+                error = "the outbox is not open";
+            } else {
+                try {
+                    disk->store->writeJournal(slot->writing);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+            }
+            // The completion, on the main thread: the outcome travels in it, not through the slot.
+            return engine::MainQueue::Job([this, alive, ride = slot->writing.ride, error = std::move(error)] {
+                if (alive.expired()) return;
+                if (!error.empty() && storeDurable_) world().log().error("the outbox could not journal the ride in progress: " + error);
+                if (openRide == ride) journalFailed_ = !error.empty();
             });
+        });
+    }
+    {
+        std::lock_guard lock(journalSlot_->mu);
+        std::swap(journalSlot_->next, row);
+        journalSlot_->hasNext = true;
+    }
+    worker_->post(journalWrite_);
 }
 
 void Outbox::dropJournal(const std::string& ride) {

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace engine { class World; }
@@ -41,8 +42,10 @@ public:
     // full disk, no room in the outbox), is the same record to the service when recovered.
     void add(std::string body, const std::string& endsRide = {});
 
-    // The journal of the ride in progress (see RideJournal).
-    void keepJournal(JournalRow row);
+    // The journal of the ride in progress (see RideJournal). `row` is taken by swapping: the
+    // caller gets back buffers of an earlier row to fill next time, so a sample's journal
+    // write allocates nothing once the buffers have grown.
+    void keepJournal(JournalRow& row);
     void dropJournal(const std::string& ride);
     std::string openRide;     // the ride whose journal is live; empty when none
 
@@ -93,6 +96,14 @@ private:
     std::shared_ptr<Disk> disk_ = std::make_shared<Disk>();
     std::unique_ptr<engine::store::DbWorker> worker_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The journal's newest row on its way to the store, and the one job that writes it.
+    struct JournalSlot {
+        std::mutex mu;
+        JournalRow next, writing;
+        bool hasNext = false;
+    };
+    std::shared_ptr<JournalSlot> journalSlot_;
+    std::shared_ptr<engine::store::DbWorker::Standing> journalWrite_;
     std::deque<Entry> entries_;
     std::string sending_;          // key of the attempt in flight
     std::uint64_t request_ = 0;

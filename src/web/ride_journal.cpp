@@ -19,14 +19,12 @@ void RideJournal::keep(engine::World& world, RideKind kind, const SportRecord& r
     }
     auto mileage = uploadedMileage(record.shownDistance, session::ConfigP::watchType, session::ConfigP::miTransformation);
     if (!mileage) return;   // nothing that could be uploaded yet
-    JournalRow row;
-    row.ride = ride_;
-    row.kind = kind;
-    row.accountId = session::ConfigP::accountId;
-    row.shownDistance = record.shownDistance;
-    row.body = engine::net::formEncode(sportRecordForm(record, session::ConfigP::accountId, std::move(*mileage),
-                                                        session::ConfigP::watchType));
-    outbox.keepJournal(std::move(row));
+    row_.ride = ride_;
+    row_.kind = kind;
+    row_.accountId = session::ConfigP::accountId;
+    row_.shownDistance = record.shownDistance;
+    encodeSportRecordForm(row_.body, record, session::ConfigP::accountId, *mileage, session::ConfigP::watchType);
+    outbox.keepJournal(row_);
 }
 
 void RideJournal::discard(engine::World& world) {

@@ -11,6 +11,7 @@
 //   journal_.keep(world(), web::RideKind::FreeRide, record);   // every ten-second sample
 //   web::postSportData(world(), record);                       // the normal end, with a record
 //   journal_.discard(world());                                 // the normal end, without one
+#include "web/outbox_store.hpp"
 #include "web/sport_record.hpp"
 
 #include <string>
@@ -30,6 +31,7 @@ public:
 
 private:
     std::string ride_;   // id of this ride's journal; empty until the first keep
+    JournalRow row_;     // filled in place at every sample: its buffers grow once, not per sample
     bool ended_ = false;
 };
 

@@ -1,10 +1,10 @@
 #include "web/sport_record.hpp"
 
+#include "engine/net/form_encoding.hpp"
 #include "engine/util/text.hpp"
 #include "engine/world/world.hpp"
 #include "session/process_records.hpp"
 #include "session/scene_facts.hpp"
-#include "engine/net/form_encoding.hpp"
 #include "web/outbox.hpp"
 
 #include <array>
@@ -50,6 +50,37 @@ std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportReco
         {"rpmList", engine::text::join(r.rpmList)},
         {"speedUnit", watchType == "1" ? "mph" : "km/h"},
     };
+}
+
+void encodeSportRecordForm(std::string& out, const SportRecord& r, std::string_view accountId, std::string_view sumMileage,
+                           std::string_view watchType) {
+    out.clear();
+    auto field = [&out](std::string_view name, std::string_view value) {
+        if (!out.empty()) out += '&';
+        engine::net::appendFormEscaped(out, name);
+        out += '=';
+        engine::net::appendFormEscaped(out, value);
+    };
+    // A list as join() writes it: texts apart by ",", each escaped where it stands.
+    auto list = [&out](std::string_view name, const std::vector<std::string>& items) {
+        if (!out.empty()) out += '&';
+        engine::net::appendFormEscaped(out, name);
+        out += '=';
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i) engine::net::appendFormEscaped(out, ",");
+            engine::net::appendFormEscaped(out, items[i]);
+        }
+    };
+    field("accountId", accountId);
+    field("startTime", r.startTime);
+    field("sumMileage", sumMileage);
+    field("sumDuration", r.sumDuration);
+    field("sumCalorie", r.sumCalorie);
+    field("deviceType", r.deviceType);
+    field("turns", r.turns);
+    list("paceList", r.paceList);
+    list("rpmList", r.rpmList);
+    field("speedUnit", watchType == "1" ? "mph" : "km/h");
 }
 
 bool postSportData(engine::World& world, const SportRecord& record) {

@@ -47,6 +47,10 @@ std::optional<std::string> uploadedMileage(std::string_view shownDistance, std::
 // a service that does not know it ignores.
 std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& record, std::string_view accountId,
                                                                  std::string sumMileage, std::string_view watchType);
+// formEncode(sportRecordForm(...)) written into `out` (cleared first) without the fields or the
+// joined lists in between: the journal rewrites it at every sample into the same buffer.
+void encodeSportRecordForm(std::string& out, const SportRecord& record, std::string_view accountId, std::string_view sumMileage,
+                           std::string_view watchType);
 
 // Uploads the record to Config::saveUserSportData for ConfigP::accountId, through the outbox,
 // and ends the journal of the ride in progress. On an answer that accepts it "上传成功" is

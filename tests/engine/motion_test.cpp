@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -239,4 +244,84 @@ TEST(Rng, WholeDrawsExcludeTheTopFloatDrawsStayInsideAndSeedsRepeat) {
     }
     EXPECT_TRUE(sawTop && sawBottom && differs);
     EXPECT_EQ(a.range(3, 3), 3);
+}
+
+TEST(Triggers, EveryVolumeIsFoundWhereverItLiesAmongManyOthers) {
+    // Volumes of every size and turn among two hundred small ones spread wide; a collider set
+    // down inside each enters it (and the one that holds the whole world), and none other.
+    struct Case {
+        const char* name;
+        Vec3 at;
+        float turnDegrees;
+        Vec3 halfExtents;    // box; a sphere when x is 0 and radius is set
+        float radius;
+        Vec3 probe;          // in the volume's own axes
+        bool inside;
+    };
+    const Case cases[] = {
+        {"tiny", {3, 0, 7}, 0, {0.05f, 0.05f, 0.05f}, 0, {0.04f, 0, 0}, true},
+        {"turned corner", {-40, 0, 25}, 30, {4, 1, 0.5f}, 0, {3.9f, 0, 0.4f}, true},
+        {"turned, past its end", {60, 0, -35}, 30, {4, 1, 0.5f}, 0, {4.6f, 0, 0}, false},
+        {"sphere", {-70, 0, -80}, 0, {0, 0, 0}, 3, {0, 0, 2.5f}, true},
+        {"long wall", {0, 0, 150}, 90, {200, 2, 0.5f}, 0, {180, 0, 0}, true},
+        {"far away", {4e5f, 0, -3e5f}, 0, {2, 2, 2}, 0, {1, 0, 1}, true},
+    };
+    World w(test::kTps);
+    auto& world = w.create("world");
+    world.add<TriggerVolume>().halfExtents = {1e6f, 1e6f, 1e6f};
+    for (int i = 0; i < 200; ++i) {
+        auto& decoy = w.create("decoy");
+        decoy.setLocalPosition({float(i % 20) * 31 - 300, 0, float(i / 20) * 29 + 400});
+        decoy.add<TriggerVolume>().halfExtents = {1, 1, 1};
+    }
+    std::vector<EnterCounter*> probes;
+    for (const Case& c : cases) {
+        auto& v = w.create(c.name);
+        v.setLocalPosition(c.at);
+        v.setLocalRotation(fromEuler({0, c.turnDegrees, 0}));
+        auto& t = v.add<TriggerVolume>();
+        if (c.halfExtents.x == 0) {
+            t.shape = TriggerVolume::Shape::Sphere;
+            t.radius = c.radius;
+        } else {
+            t.halfExtents = c.halfExtents;
+        }
+        auto& probe = w.create(std::string("probe of ") + c.name);
+        probe.setLocalPosition(c.at + rotate(v.rotation(), c.probe));
+        probe.add<Collider>().radius = 0.001f;
+        probes.push_back(&probe.add<EnterCounter>());
+    }
+    test::seconds(w, 0.1);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        std::vector<std::string> want{"world"};
+        if (cases[k].inside) want.push_back(cases[k].name);
+        std::sort(probes[k]->seen.begin(), probes[k]->seen.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(probes[k]->seen, want) << cases[k].name;
+    }
+}
+
+TEST(Triggers, NonFiniteVolumesAndCollidersAreNeverEnteredAndHideNothing) {
+    World w(test::kTps);
+    auto& path = squarePath(w, true);
+    auto [gateSeen, rider, riderSeen, f] = gateAndRider(w, path, {5, 0, 0});
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    auto& lost = w.create("lost");
+    lost.setLocalPosition({nan, 0, 0});
+    lost.add<TriggerVolume>().halfExtents = {1, 1, 1};
+    auto& far = w.create("far");
+    far.setLocalPosition({inf, 0, -inf});
+    far.add<TriggerVolume>();
+    auto& wide = w.create("wide");
+    wide.setLocalPosition({0, 50, 0});   // above the path: a world of width, one unit high
+    wide.add<TriggerVolume>().halfExtents = {inf, 0.5f, inf};
+    auto& nowhere = w.create("nowhere");
+    nowhere.setLocalPosition({nan, nan, nan});
+    nowhere.add<Collider>().radius = inf;
+    auto& nowhereSeen = nowhere.add<EnterCounter>();
+    f.speed = 20;
+    f.startFollow();
+    test::seconds(w, 2.5);   // one lap and a bit: through the gate twice
+    EXPECT_EQ(riderSeen.seen, (std::vector<std::string>{"gate", "gate"}));
+    EXPECT_TRUE(nowhereSeen.seen.empty());
 }

@@ -210,8 +210,10 @@ TEST_F(FreeRideScreen, ChatFilterOwnLinesAndBarrageMotion) {
     EXPECT_EQ(item->get<engine::Panel>()->width, 500);
     EXPECT_EQ(item->get<engine::Panel>()->height, 80);
     EXPECT_NEAR(item->localPosition().x, 550 - b->speed / 60, 0.01);
-    EXPECT_GE(item->localPosition().y, -200);
-    EXPECT_LE(item->localPosition().y, 220);
+    // Its height: a lane of the band the lines keep to, 190 over the bottom of the 1080-high
+    // screen to 470 under its top, measured from the middle.
+    EXPECT_GE(item->localPosition().y - 40, -540 + 190);
+    EXPECT_LE(item->localPosition().y + 40, 540 - 470);
     EXPECT_EQ(item->localPosition().z, 1);
     const engine::ObjectId id = item->id();
     m->seconds((550.0 + 750.0) / double(b->speed) - 0.1);

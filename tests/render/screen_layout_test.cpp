@@ -9,7 +9,9 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/view/view_hints.hpp"
 #include "freeride/free_motion_init.hpp"
+#include "freeride/barrage_input_ctrl.hpp"
 #include "freeride/free_motion_ui_ctrl.hpp"
+#include "freeride/player_race_result.hpp"
 #include "pk/pk_control_camera.hpp"
 #include "pk/pk_init.hpp"
 #include "pk/pk_ui.hpp"
@@ -55,6 +57,8 @@ constexpr Window kWindows[] = {
 const std::set<std::string> kOverlays = {"exitGameToast", "endRecordPanel", "endPanelRank", "endRankPanel", "lobbyRoomPanel",
                                          "LobbyTips",     "tipsPanel",      "CutDown",      "cutDown"};
 const std::set<std::string> kFlying = {"Barrage"};
+// Opened by the rider on purpose over a corner of the ride: may cover part of the chat band.
+const std::set<std::string> kOpenedOnPurpose = {"MusicManager/MusicPlayer(Clone)/Panel"};
 // Window pixels below which text is no longer read at a glance from the saddle.
 constexpr float kSmallestReadable = 12;
 // Slid below the bottom edge while closed.
@@ -109,8 +113,11 @@ public:
         for (std::size_t i = 0; i < world_.rootCount(); ++i)
             if (const Object* r = world_.root(i)) canvases(*r);
         checkGroup(top, nullptr);
+        checkChatBand(top);
         return faults_;
     }
+    // The safe area's height on the screen the chat lines started on.
+    static constexpr float linesSafeHeight = 1080;
     // Names of everything drawn, for the states to show that they show what they claim.
     const std::multiset<std::string>& drawn() const { return drawn_; }
 
@@ -141,14 +148,50 @@ private:
     // The shown children of `o` that draw, looking through plain groups; lists stop where the
     // screen pass stops drawing them.
     void collect(const Object& o, std::vector<const Object*>& out) {
-        const bool list = o.get<engine::ListLayout>() != nullptr;
+        const auto* list = o.get<engine::ListLayout>();
         const Rect r = engine::layoutRect(o);
-        for (std::size_t i = 0; i < o.childCount(); ++i) {
-            const Object& c = *o.child(i);
-            if (!shown(c) || c.get<engine::Canvas>()) continue;
-            if (list && engine::layoutRect(c).y < r.y - 0.5f) break;
-            if (draws(c)) out.push_back(&c);
-            else collect(c, out);
+        // A list in an order of its own shows the children it names, in that order.
+        const std::size_t n = list && list->ordered ? list->order.size() : o.childCount();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Object* c = list && list->ordered ? world_.byId(list->order[i]) : o.child(i);
+            if (!c || c->parent() != &o || !shown(*c) || c->get<engine::Canvas>()) continue;
+            if (list && engine::layoutRect(*c).y < r.y - 0.5f) break;
+            if (draws(*c)) out.push_back(c);
+            else collect(*c, out);
+        }
+    }
+
+    // The band the chat lines fly in (the insets of the barrage's ClipChildren from the safe
+    // area): nothing else drawn may lie in it, but for what opens over the ride on purpose, and
+    // every line keeps to it, in a lane no other line shares at the same place.
+    void checkChatBand(const std::vector<const Object*>& top) {
+        const Object* barrage = nullptr;
+        std::function<void(const Object&)> find = [&](const Object& o) {
+            if (o.get<engine::ClipChildren>() && shown(o)) barrage = &o;
+            for (std::size_t i = 0; i < o.childCount() && !barrage; ++i) find(*o.child(i));
+        };
+        for (std::size_t i = 0; i < world_.rootCount() && !barrage; ++i)
+            if (const Object* r = world_.root(i)) find(*r);
+        if (!barrage) return;
+        const auto& c = *barrage->get<engine::ClipChildren>();
+        const Rect band{safe_.x + c.left, safe_.y + c.bottom, safe_.w - c.left - c.right, safe_.h - c.bottom - c.top};
+        if (band.w < 200 || band.h < 80) fault("the chat band " + str(band) + " leaves no room for a line");
+        for (const Object* o : top) {
+            if (under(*o, kFlying) || overlayOf(*o) || kOpenedOnPurpose.count(pathOf(*o))) continue;
+            if (overlaps(extent(*o), band)) fault(pathOf(*o) + " " + str(extent(*o)) + " lies in the chat band " + str(band));
+        }
+        // A line keeps the height it took on the screen it started on: lanes are checked on
+        // screens whose safe area is as high as the one the lines started on.
+        if (std::abs(safe_.h - linesSafeHeight) > 0.5f) return;
+        std::vector<Rect> lines;
+        for (std::size_t i = 0; i < barrage->childCount(); ++i) {
+            const Object& line = *barrage->child(i);
+            if (!shown(line) || !line.get<engine::Panel>()) continue;
+            const Rect r = engine::layoutRect(line);
+            if (r.y < band.y - 0.5f || r.y + r.h > band.y + band.h + 0.5f) fault("a chat line " + str(r) + " flies outside its band " + str(band));
+            for (const Rect& other : lines)
+                if (overlaps(r, other)) fault("chat lines " + str(r) + " and " + str(other) + " cover each other");
+            lines.push_back(r);
         }
     }
     // The children a drawn object shows as its own (the minimap draws its icons as markers).
@@ -357,6 +400,35 @@ TEST_F(ScreenLayout, TheFreeRideScreenInEveryState) {
         m_->seconds(1.5);
         check(std::string(code) + ": riding with the longest readings, a full ranking, heart rate and resistance",
               {"heartRateValue", "DragPanel", "NickName", "NickName", "NickName", "NickName", "NickName", "ChatInput", "Minimap"});
+        // The rows shown are the ranked entries by their numbers, from the top.
+        {
+            const auto& list = *init.RankContent->get<engine::ListLayout>();
+            ASSERT_TRUE(list.ordered);
+            EXPECT_GE(list.order.size(), 5u);
+            int last = 0;
+            float lastY = 1e9f;
+            for (std::uint32_t id : list.order) {
+                const Object* o = m_->world().byId(id);
+                ASSERT_NE(o, nullptr);
+                const int number = std::stoi(o->get<freeride::PlayerRaceResult>()->index->text);
+                const float y = engine::layoutRect(*o).y;
+                EXPECT_GT(number, last) << code << ": rows out of rank order";
+                EXPECT_LT(y, lastY) << code << ": row " << number << " is not below the one before";
+                last = number;
+                lastY = y;
+            }
+        }
+        // A burst of chat, long lines and short, Chinese and Latin: every line in a lane of its
+        // band, none over another, and nothing else in the band.
+        auto& chat = *freeride::BarrageInputCtrl::Instance;
+        m_->world().service<engine::ScreenSize>() = engine::ScreenSize::forWindow(1920, 1080);
+        for (int i = 0; i < 9; ++i) {
+            chat.CreateItem(i % 3 ? "今天骑得真开心 great ride " + std::to_string(i) : std::string("hi"));
+            m_->seconds(0.15);
+        }
+        m_->seconds(1);
+        EXPECT_EQ(chat.parent->childCount(), 9u);
+        check(std::string(code) + ": chat lines in the air");
         ui.tagDmBtn();
         check(std::string(code) + ": the chat closed");
         ui.tagDmBtn();

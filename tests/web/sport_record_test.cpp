@@ -1,5 +1,6 @@
 #include "web/sport_record.hpp"
 
+#include "engine/net/form_encoding.hpp"
 #include "engine/net/http_client.hpp"
 #include "engine/util/text.hpp"
 #include "session/process_records.hpp"
@@ -244,3 +245,35 @@ TEST_F(SportRecordUpload, ASceneChangeBeforeTheAnswerCutsNothingOff) {
 }
 
 } // namespace
+
+// The journal writes its row with its own encoder, into a buffer it keeps between samples; a
+// recovered ride uploads that row as it stands, so it must be the upload's body byte for byte,
+// whatever the buffer held before.
+TEST(SportRecordForm, TheJournalsEncoderWritesTheUploadsBodyOverAnyEarlierOne) {
+    SportRecord plain;
+    plain.startTime = "2027-01-02 09:00:00";
+    plain.shownDistance = "1.25";
+    plain.sumCalorie = "12";
+    plain.deviceType = "1";
+    plain.sumDuration = "600";
+    plain.turns = "0";
+    plain.paceList = {"20.5", "21", "19.75"};
+    plain.rpmList = {"80", "81", "79"};
+    SportRecord odd = plain;
+    odd.startTime = "2027/01/02 9:00 +späť&=";
+    odd.turns = "a b,c";
+    odd.paceList = {"", "1,5", "速度", "%20"};
+    odd.rpmList = {};
+    SportRecord empty;
+    struct Case { const char* name; const SportRecord* record; const char* account; const char* mileage; const char* watchType; };
+    const Case cases[] = {
+        {"plain", &plain, "acc-1", "1.25", "0"},
+        {"escaped texts and lists, in miles", &odd, "user name&x=y", "4.99", "1"},
+        {"nothing shown yet", &empty, "", "", ""},
+    };
+    std::string body(300, 'x');   // what an earlier, longer sample left
+    for (const Case& c : cases) {
+        web::encodeSportRecordForm(body, *c.record, c.account, c.mileage, c.watchType);
+        EXPECT_EQ(body, engine::net::formEncode(web::sportRecordForm(*c.record, c.account, c.mileage, c.watchType))) << c.name;
+    }
+}

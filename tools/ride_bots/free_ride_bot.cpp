@@ -1,6 +1,6 @@
 // A free-ride rider: asks to start, announces itself in its room, reports its position every period, chats now
 // and then, and checks that every list it receives carries its roommates' reports in time.
-#include "fleet.hpp"
+#include "shard.hpp"
 
 #include "engine/net/json_text.hpp"
 
@@ -16,12 +16,12 @@ using nlohmann::ordered_json;
 
 constexpr const char* kNamespace = "/sprite/roadRaceRoom";
 
-std::string avatarOf(const Bot& b) { return "http://127.0.0.1/avatars/" + std::to_string(b.index % 32) + ".jpg"; }
+std::string avatarOf(const Bot& b) { return "http://127.0.0.1/avatars/" + std::to_string(b.number % 32) + ".jpg"; }
 
-void announce(Fleet& f, Bot& b, double t) {
+void announce(Shard& f, Bot& b, double t) {
     ordered_json p;
     p["currentPoint"] = "0";
-    p["playerPath"] = std::to_string(b.index % 4);
+    p["playerPath"] = std::to_string(b.number % 4);
     p["socketId"] = b.id;
     p["nickName"] = b.nick;
     p["avator"] = avatarOf(b);
@@ -30,18 +30,20 @@ void announce(Fleet& f, Bot& b, double t) {
     p["gameModel"] = "0";
     b.io->emitOrdered("otherInRoomModel_0", p);
     b.seatedAt = t;
+    if (b.connects > 1) f.placedAgain(b, t);
+    // From now on one position list is owed every period.
+    b.listDue = t + f.options().listPeriod + f.options().grace;
     std::uniform_real_distribution<double> phase(0.0, f.options().reportPeriod);
     b.nextReport = t + phase(f.rng());
     b.nextChat = t + 1.0 + f.exponential(f.options().chatEvery);
 }
 
-void report(Fleet& f, Bot& b, double t) {
-    auto seq = static_cast<long long>(b.reportTimes.size());
-    b.reportTimes.push_back(t);
+void report(Shard& f, Bot& b, double t) {
+    long long seq = b.reportTimes.add(t);
     ordered_json p;
     p["currentPoint"] = std::to_string(seq % 1000);
     p["speed"] = "21.5";
-    p["playerPath"] = std::to_string(b.index % 4);
+    p["playerPath"] = std::to_string(b.number % 4);
     // The distance carries the report's number, so a receiver can tell which report a list holds.
     p["distance"] = std::to_string(seq);
     p["room"] = b.room;
@@ -53,8 +55,8 @@ void report(Fleet& f, Bot& b, double t) {
     b.nextReport = t + f.options().reportPeriod;
 }
 
-void chat(Fleet& f, Bot& b, double t) {
-    std::string message = "b" + std::to_string(b.index) + "." + std::to_string(b.chatSeq++);
+void chat(Shard& f, Bot& b, double t) {
+    std::string message = "b" + std::to_string(b.number) + "." + std::to_string(b.chatSeq++);
     ordered_json p;
     p["socketId"] = b.id;
     p["nickName"] = b.nick;
@@ -78,22 +80,14 @@ long long parseSeq(const json& entry) {
     return ec == std::errc() && ptr == text.data() + text.size() ? v : -1;
 }
 
-// Index of the newest report sent at or before `at`, or -1.
-long long newestBy(const std::vector<double>& times, double at) {
-    return static_cast<long long>(std::upper_bound(times.begin(), times.end(), at) - times.begin()) - 1;
-}
-
-// Index of the first report sent at or after `at`.
-long long firstFrom(const std::vector<double>& times, double at) {
-    return static_cast<long long>(std::lower_bound(times.begin(), times.end(), at) - times.begin());
-}
-
-void onList(Fleet& f, Bot& r, const json& payload) {
+void onList(Shard& f, Bot& r, const json& payload) {
     double t = f.now();
-    ++f.lists;
+    ++f.measured.lists;
+    if (r.listDue < kNever) ++f.measured.listsExpected;
+    if (r.seatedAt < kNever) r.listDue = t + f.options().listPeriod + f.options().grace;
     auto it = payload.find("raceDataList");
     if (it == payload.end() || !it->is_array()) {
-        f.log().error(r.nick + ": a position list without its array");
+        f.error(r.nick + ": a position list without its array");
         return;
     }
     // A report sent before this moment must be in this list or overtaken by a newer one.
@@ -106,18 +100,21 @@ void onList(Fleet& f, Bot& r, const json& payload) {
         Bot* s = f.byId(sid->get<std::string>());
         if (!s || s == &r) continue;
         long long seq = parseSeq(entry);
-        if (seq < 0 || seq >= static_cast<long long>(s->reportTimes.size())) continue;
+        if (!s->reportTimes.known(seq)) continue;
         present.push_back(s->index);
         PeerView& pv = r.peers[s->index];
         if (seq > pv.maxSeq) {
-            f.positionAge.add(t - s->reportTimes[static_cast<std::size_t>(seq)]);
+            f.measured.positionAge.add(t - s->reportTimes.at(seq));
             pv.maxSeq = seq;
         }
         if (r.seatedAt == kNever || s->seatedAt == kNever) continue;
-        long long due = newestBy(s->reportTimes, cutoff);
-        long long from = firstFrom(s->reportTimes, std::max(r.seatedAt, s->seatedAt));
+        long long due = s->reportTimes.newestBy(cutoff);
+        long long from = s->reportTimes.firstFrom(std::max(r.seatedAt, s->seatedAt));
         long long judged = std::max({pv.checkedUpTo, pv.maxSeq, from - 1});
-        if (due > judged) f.positionLate += static_cast<std::uint64_t>(due - judged);
+        if (due > judged) {
+            f.measured.positionLate += static_cast<std::uint64_t>(due - judged);
+            f.measured.loss(t, static_cast<std::uint64_t>(due - judged));
+        }
         pv.checkedUpTo = std::max(judged, due);
     }
     // A roommate seen before, still riding and reporting, must not drop out of the list.
@@ -126,7 +123,10 @@ void onList(Fleet& f, Bot& r, const json& payload) {
             if (std::find(present.begin(), present.end(), i) != present.end()) continue;
             Bot& s = f.bot(i);
             if (!s.up || s.seatedAt > cutoff || f.lostConnectionSince(i, cutoff)) continue;
-            if (newestBy(s.reportTimes, cutoff) >= firstFrom(s.reportTimes, s.seatedAt)) ++f.positionMissing;
+            if (s.reportTimes.newestBy(cutoff) >= s.reportTimes.firstFrom(s.seatedAt)) {
+                ++f.measured.positionMissing;
+                f.measured.loss(t);
+            }
         }
     }
     r.roommates = std::move(present);
@@ -134,10 +134,10 @@ void onList(Fleet& f, Bot& r, const json& payload) {
 
 } // namespace
 
-void startFreeRider(Fleet& f, Bot& b) {
+void startFreeRider(Shard& f, Bot& b) {
     f.openLink(b, kNamespace, [&f, &b] { b.nextStartAsk = f.now(); }, [&b] {
         b.seatedAt = kNever;
-        b.nextStartAsk = b.nextReport = b.nextChat = kNever;
+        b.nextStartAsk = b.nextReport = b.nextChat = b.listDue = kNever;
     });
     b.io->on("mySocketId", [&f, &b](const json& p) {
         // Every "requstStart" is answered; only the first answer of a connection starts the ride.
@@ -148,11 +148,11 @@ void startFreeRider(Fleet& f, Bot& b) {
     });
     b.io->on("obtainPlayerTransform", [&f, &b](const json& p) { onList(f, b, p); });
     b.io->on("sendMessage", [&f, &b](const json& p) {
-        f.chats.received(engine::net::memberText(p, "message"), b.index, f.now(), f.relayLatency);
+        f.chats.received(engine::net::memberText(p, "message"), b.index, f.now(), f.measured.relayLatency);
     });
 }
 
-double tickFreeRider(Fleet& f, Bot& b, double t) {
+double tickFreeRider(Shard& f, Bot& b, double t) {
     if (!b.up) return kNever;
     if (b.nextStartAsk <= t) {
         b.io->emit("requstStart", json{{"nickName", b.nick}});
@@ -160,7 +160,14 @@ double tickFreeRider(Fleet& f, Bot& b, double t) {
     }
     if (b.nextReport <= t) report(f, b, t);
     if (b.nextChat <= t) chat(f, b, t);
-    return std::min({b.nextStartAsk, b.nextReport, b.nextChat});
+    // Lists that stop altogether are losses too, not only late or incomplete ones.
+    for (; b.listDue <= t; b.listDue += f.options().listPeriod) {
+        ++f.measured.listsExpected;
+        ++f.measured.listsMissing;
+        ++b.listsMissed;
+        f.measured.loss(b.listDue);
+    }
+    return std::min({b.nextStartAsk, b.nextReport, b.nextChat, b.listDue});
 }
 
 } // namespace bots

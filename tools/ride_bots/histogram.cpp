@@ -20,6 +20,12 @@ void Histogram::add(double seconds) {
     maxMs_ = std::max(maxMs_, ms);
 }
 
+void Histogram::merge(const Histogram& other) {
+    for (std::size_t i = 0; i < buckets_.size(); ++i) buckets_[i] += other.buckets_[i];
+    count_ += other.count_;
+    maxMs_ = std::max(maxMs_, other.maxMs_);
+}
+
 double Histogram::quantileMs(double q) const {
     if (count_ == 0) return 0;
     auto rank = static_cast<std::uint64_t>(std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(count_)));

@@ -9,6 +9,7 @@ class Histogram {
 public:
     Histogram();
     void add(double seconds);
+    void merge(const Histogram& other);
     std::uint64_t count() const { return count_; }
     // In milliseconds; 0 when empty. `q` from 0 to 1.
     double quantileMs(double q) const;

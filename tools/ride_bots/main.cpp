@@ -1,11 +1,15 @@
 // ride-bots: simulated riders against a room server on this machine, for load figures. Free-ride riders fill
 // rooms of --room-size, report positions, chat; with --pk, groups of five fill head-to-head rooms and race.
+// All riders share a few event loops (--threads), one socket each.
 // The last line sums it up: riders N p50 <ms> p99 <ms> max <ms> lost <n> reconnects <n>.
+#include "file_limit.hpp"
 #include "fleet.hpp"
 #include "options.hpp"
+#include "report.hpp"
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -19,6 +23,10 @@ int main(int argc, char** argv) {
     app.add_flag("--pk", o.pk, "also race in head-to-head rooms, five riders each");
     app.add_option("--pk-rooms", o.pkRooms, "head-to-head rooms to fill with --pk (default 4)")
         ->check(CLI::Range(1, bots::kMaxPkRooms));
+    app.add_option("--pk-lobby", o.pkLobby,
+                   "groups share the lobby's first N rooms, one group after another in each, for a server that seats "
+                   "the next rider of a full or racing room in a new instance of it (default: group g takes room g)")
+        ->check(CLI::Range(1, 100));
     app.add_option("--room-size", o.roomSize, "free-ride riders per room (default 50)")->check(CLI::Range(1, 200));
     app.add_option("--report-period", o.reportPeriod, "seconds between two position reports (default 1.2)")
         ->check(CLI::Range(0.1, 60.0));
@@ -32,7 +40,22 @@ int main(int argc, char** argv) {
     app.add_option("--ramp", o.ramp, "seconds over which the riders connect (default: 1 s per 250 riders, at most 10)")
         ->check(CLI::Range(0.0, 600.0));
     app.add_option("--seed", o.seed, "seed of the riders' random timing");
+    app.add_option("--threads", o.threads, "event loops, one thread each (default: one per core)")
+        ->check(CLI::Range(1, bots::kMaxThreads));
+    app.add_option("--fault-at", o.faultAt,
+                   "seconds into the ride when the caller breaks something: the summary then says how long riders "
+                   "took to come back and what was lost after --recovery")
+        ->check(CLI::Range(0.0, bots::kMaxSeconds));
+    app.add_option("--recovery", o.recoveryBound, "seconds after --fault-at by which riders must be back (default 5)")
+        ->check(CLI::Range(0.0, 600.0));
     CLI11_PARSE(app, argc, argv);
+    // The ranges above let "nan" through (it compares false with both ends).
+    for (double v : {o.seconds, o.reportPeriod, o.listPeriod, o.grace, o.chatEvery, o.ramp, o.faultAt, o.recoveryBound}) {
+        if (!std::isfinite(v)) {
+            std::fprintf(stderr, "ride-bots: every number must be finite\n");
+            return 2;
+        }
+    }
 
     std::string why;
     auto base = bots::loopbackBase(o.url, why);
@@ -45,27 +68,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ride-bots: between 1 and %d riders in all, not %d\n", bots::kMaxRiders, total);
         return 2;
     }
+    if (auto tooFew = bots::raiseFileLimit(bots::descriptorsFor(total, bots::shardCount(o)))) {
+        std::fprintf(stderr, "ride-bots: %d riders: %s\n", total, tooFew->c_str());
+        return 2;
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
-    bots::Results r;
-    {
-        bots::Fleet fleet(o, *base);
-        r = fleet.run();
-    }
-    std::printf("free ride: %d riders, %llu chat lines (lost %llu), %llu position lists, report age p50 %.1f p99 %.1f "
-                "max %.1f ms, late %llu, missing %llu\n",
-                r.freeRiders, static_cast<unsigned long long>(r.chats), static_cast<unsigned long long>(r.chatLost),
-                static_cast<unsigned long long>(r.lists), r.ageP50, r.ageP99, r.ageMax,
-                static_cast<unsigned long long>(r.positionLate), static_cast<unsigned long long>(r.positionMissing));
-    if (o.pk)
-        std::printf("head to head: %d rooms, %d racing, %llu speed reports (lost %llu)\n", r.pkRooms, r.pkRacing,
-                    static_cast<unsigned long long>(r.speeds), static_cast<unsigned long long>(r.speedLost));
-    std::printf("relays measured %llu, duplicates %llu, riders never placed %d\n",
-                static_cast<unsigned long long>(r.relaySamples), static_cast<unsigned long long>(r.duplicates),
-                r.unseated);
-    std::printf("riders %d p50 %.1f p99 %.1f max %.1f lost %llu reconnects %llu\n", r.riders, r.p50, r.p99, r.max,
-                static_cast<unsigned long long>(r.lost()), static_cast<unsigned long long>(r.reconnects));
-    std::fflush(stdout);
+    bots::RunResult r = bots::runFleet(o, *base);
+    bots::printReport(stdout, o, r);
     // Riders that never took their place make the figures meaningless: say so in the exit code.
-    return r.unseated == 0 ? 0 : 1;
+    return r.tally.unseated == 0 ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // A head-to-head rider: takes its seat in its group's room in turn, goes through the start handshake like the
 // module does, then reports its speed every second; the speeds that come back are the relays it measures.
-#include "fleet.hpp"
+#include "shard.hpp"
 
 #include "engine/net/json_text.hpp"
 
@@ -28,20 +28,20 @@ void askForSeat(Bot& b) {
     if (b.stage != PkStage::Waiting || b.pkRoom.empty() || !b.up) return;
     ordered_json p;
     p["roomName"] = b.pkRoom;
-    p["avatar"] = "http://127.0.0.1/avatars/" + std::to_string(b.index % 32) + ".jpg";
-    p["accountId"] = "acct-" + std::to_string(b.index);
+    p["avatar"] = "http://127.0.0.1/avatars/" + std::to_string(b.number % 32) + ".jpg";
+    p["accountId"] = "acct-" + std::to_string(b.number);
     p["nickName"] = b.nick;
     b.io->emitOrdered("isCanjoinRoom", p);
     b.stage = PkStage::Asking;
 }
 
-void sendSpeed(Fleet& f, Bot& b, double t) {
+void sendSpeed(Shard& f, Bot& b, double t) {
     // The decimals carry the report's number: unique per rider for the whole run.
     char speed[32];
-    std::snprintf(speed, sizeof speed, "%d.%05lld", 25 + b.index % 10, b.speedSeq++ % 100000);
+    std::snprintf(speed, sizeof speed, "%d.%05lld", 25 + b.number % 10, b.speedSeq++ % 100000);
     ordered_json p;
     p["socketId"] = b.id;
-    p["accountId"] = "acct-" + std::to_string(b.index);
+    p["accountId"] = "acct-" + std::to_string(b.number);
     p["speed"] = speed;
     p["roomName"] = b.pkRoom;
     p["isNpc"] = "false";
@@ -58,7 +58,7 @@ void sendSpeed(Fleet& f, Bot& b, double t) {
 
 } // namespace
 
-void pkSeatTaken(Fleet& f, Bot& b) {
+void pkSeatTaken(Shard& f, Bot& b) {
     const auto& g = f.group(b.group);
     if (b.seat + 1 < static_cast<int>(g.size())) {
         askForSeat(f.bot(g[static_cast<std::size_t>(b.seat + 1)]));
@@ -69,7 +69,7 @@ void pkSeatTaken(Fleet& f, Bot& b) {
     if (owner.stage == PkStage::Seated) owner.io->emitOrdered("goPkScene", ordered_json{{"roomName", owner.pkRoom}});
 }
 
-void startPkRider(Fleet& f, Bot& b) {
+void startPkRider(Shard& f, Bot& b) {
     f.openLink(b, kNamespace);
     b.io->on("socketId", [&f, &b](const json& p) {
         std::string id = engine::net::memberText(p, "socketId");
@@ -80,18 +80,25 @@ void startPkRider(Fleet& f, Bot& b) {
             b.seatedAt = kNever;
         } else if (b.stage == PkStage::Racing) {
             b.seatedAt = f.now(); // the same connection, resumed
+            f.placedAgain(b, b.seatedAt);
         }
         f.learnId(b, id);
     });
     b.io->on("pkRoomInfo", [&f, &b](const json& p) {
         if (!b.pkRoom.empty() || b.stage != PkStage::Waiting) return;
         json rooms = engine::net::dataList(p);
-        if (b.group >= static_cast<int>(rooms.size())) {
+        int entry = f.pkRoomEntry(b);
+        if (entry >= static_cast<int>(rooms.size())) {
             b.stage = PkStage::Refused;
+            f.pkTurnDone(b);
+            f.error(b.nick + ": the lobby has " + std::to_string(rooms.size()) + " rooms, group " +
+                    std::to_string(b.pkGroup) + " has none");
             return;
         }
-        b.pkRoom = engine::net::memberText(rooms[static_cast<std::size_t>(b.group)], "roomName");
-        if (b.seat == 0) askForSeat(b);
+        b.pkRoom = engine::net::memberText(rooms[static_cast<std::size_t>(entry)], "roomName");
+        // The lobby's list goes to every rider on every change; this one has what it needs from it.
+        b.io->off("pkRoomInfo");
+        if (b.seat == 0 && f.pkTurn(b)) askForSeat(b); // otherwise its tick asks once the turn is its group's
         else if (f.bot(f.group(b.group)[static_cast<std::size_t>(b.seat - 1)]).stage >= PkStage::Seated &&
                  f.bot(f.group(b.group)[static_cast<std::size_t>(b.seat - 1)]).stage <= PkStage::Racing)
             askForSeat(b);
@@ -100,10 +107,16 @@ void startPkRider(Fleet& f, Bot& b) {
         if (b.stage != PkStage::Asking) return;
         if (!engine::net::memberBool(p, "canJoin")) {
             b.stage = PkStage::Refused;
-            f.log().error(b.nick + ": refused a seat in " + b.pkRoom);
+            // The seats after it ask in turn after it, so they never will: their group is refused as a whole.
+            const auto& g = f.group(b.group);
+            for (auto i = static_cast<std::size_t>(b.seat) + 1; i < g.size(); ++i)
+                if (Bot& next = f.bot(g[i]); next.stage == PkStage::Waiting) next.stage = PkStage::Refused;
+            f.pkTurnDone(b);
+            f.error(b.nick + ": refused a seat in " + b.pkRoom);
             return;
         }
         b.stage = PkStage::Seated;
+        if (b.seat + 1 == static_cast<int>(f.group(b.group).size())) f.pkTurnDone(b);
         pkSeatTaken(f, b);
     });
     b.io->on("goToPk", [&b](const json&) {
@@ -138,15 +151,15 @@ void startPkRider(Fleet& f, Bot& b) {
         Bot* s = f.byId(engine::net::memberText(p, "socketId"));
         if (!s) return;
         f.speeds.received(std::to_string(s->index) + "|" + engine::net::memberText(p, "speed"), b.index, f.now(),
-                          f.relayLatency);
+                          f.measured.relayLatency);
     });
 }
 
-double tickPkRider(Fleet& f, Bot& b, double t) {
+double tickPkRider(Shard& f, Bot& b, double t) {
     if (!b.up) return kNever;
     if (b.nextPoll <= t) {
         if (++b.polls > kMaxPolls) {
-            f.log().error(b.nick + ": " + b.pkRoom + " never became ready");
+            f.error(b.nick + ": " + b.pkRoom + " never became ready");
             b.nextPoll = kNever;
         } else {
             b.io->emitOrdered("obtainPKRoomPlayersInfo", roomAsk(b));
@@ -154,6 +167,10 @@ double tickPkRider(Fleet& f, Bot& b, double t) {
         }
     }
     if (b.nextSpeed <= t && b.stage == PkStage::Racing) sendSpeed(f, b, t);
+    if (b.seat == 0 && b.stage == PkStage::Waiting && !b.pkRoom.empty()) {
+        if (f.pkTurn(b)) askForSeat(b);
+        else return t + 0.01; // its group waits for the one before it in the same lobby room
+    }
     return std::min(b.nextPoll, b.nextSpeed);
 }
 

@@ -28,12 +28,16 @@ void RelayLedger::received(const std::string& key, int receiver, double at, Hist
     if (--e.left == 0) open_.erase(it);
 }
 
-std::uint64_t RelayLedger::missing(double before, const std::function<bool(int, double)>& away) const {
+std::uint64_t RelayLedger::missing(double before, const std::function<bool(int, double)>& away,
+                                   const std::function<void(double)>& each) const {
     std::uint64_t n = 0;
     for (const auto& [key, e] : open_) {
         if (e.at >= before) continue;
         for (std::size_t i = 0; i < e.expected.size(); ++i)
-            if (!e.got[i] && !away(e.expected[i], e.at) && !away(e.sender, e.at)) ++n;
+            if (!e.got[i] && !away(e.expected[i], e.at) && !away(e.sender, e.at)) {
+                ++n;
+                if (each) each(e.at);
+            }
     }
     return n;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Bookkeeping of the events the server relays at once (chat lines, head-to-head speeds): who sent what when, who
-// must receive it, who did. Main thread only.
+// must receive it, who did. One shard's thread only: a relay's sender and receivers ride in the same shard.
 #include "histogram.hpp"
 
 #include <cstdint>
@@ -18,8 +18,10 @@ public:
     // A receipt; the latency goes into `latency` unless the receiver is the sender itself.
     void received(const std::string& key, int receiver, double at, Histogram& latency);
     // Expected receipts that never came, of relays sent before `before`. `away(rider, since)` excuses a rider that
-    // lost its connection at or after `since` (a lost connection loses what was under way).
-    std::uint64_t missing(double before, const std::function<bool(int, double)>& away) const;
+    // lost its connection at or after `since` (a lost connection loses what was under way). `each` is told the
+    // send time of every receipt counted.
+    std::uint64_t missing(double before, const std::function<bool(int, double)>& away,
+                          const std::function<void(double)>& each = {}) const;
 
     std::uint64_t sentCount() const { return sent_; }
     std::uint64_t receipts() const { return receipts_; }

@@ -22,6 +22,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, float>> params_;
+    float speed_ = 0;   // "Speed" of params_, which every frame reads: no name compare for it
     double travelled_ = 0;
 };
 

@@ -17,8 +17,22 @@ JobThread::~JobThread() {
 void JobThread::post(Work work) {
     {
         std::lock_guard lock(mu_);
-        jobs_.push_back({std::move(work), std::make_shared<MainQueue::Activity>(queue_)});
+        jobs_.push_back({std::move(work), std::make_shared<MainQueue::Activity>(queue_), nullptr});
     }
+    wake_.notify_one();
+}
+
+void JobThread::post(const std::shared_ptr<Standing>& s) {
+    bool queued = false;
+    {
+        std::lock_guard lock(mu_);
+        if (!s->queued) {
+            s->queued = queued = true;
+            jobs_.push_back({{}, nullptr, s});
+        }
+    }
+    if (!queued) return;
+    if (s->unfinished++ == 0) s->activity.emplace(queue_);
     wake_.notify_one();
 }
 
@@ -31,6 +45,23 @@ void JobThread::run() {
             if (jobs_.empty()) return;   // stopping, and nothing left to run
             e = std::move(jobs_.front());
             jobs_.pop_front();
+        }
+        if (e.standing) {
+            {
+                // Posted again from here on, it runs again: what comes meanwhile is not lost.
+                std::lock_guard lock(mu_);
+                e.standing->queued = false;
+            }
+            MainQueue::Job done;
+            try {
+                if (e.standing->work) done = e.standing->work();
+            } catch (...) {
+            }
+            queue_.post([s = std::move(e.standing), done = std::move(done)] {
+                if (done) done();
+                if (--s->unfinished == 0) s->activity.reset();
+            });
+            continue;
         }
         MainQueue::Job done;
         try {

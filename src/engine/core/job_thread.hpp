@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace engine {
@@ -32,10 +33,28 @@ public:
     // Main thread. Returns at once.
     void post(Work work);
 
+    // Work posted again and again (the journal of the ride in progress, rewritten at every
+    // sample), made once so that posting it allocates nothing. Posted while it still waits to
+    // run, it runs once: the work takes whatever is newest when it runs. It keeps the place of
+    // the post that queued it among the other jobs.
+    class Standing {
+    public:
+        explicit Standing(Work w) : work(std::move(w)) {}
+        Work work;
+
+    private:
+        friend class JobThread;
+        bool queued = false;                          // under the thread's lock
+        int unfinished = 0;                           // main thread: runs whose completion has not run
+        std::optional<MainQueue::Activity> activity;  // main thread: while unfinished
+    };
+    void post(const std::shared_ptr<Standing>& standing);
+
 private:
     struct Entry {
         Work work;
         std::shared_ptr<MainQueue::Activity> activity;
+        std::shared_ptr<Standing> standing;
     };
     void run();
 

@@ -11,10 +11,8 @@ bool unreserved(unsigned char c) {
 
 } // namespace
 
-std::string formEscape(std::string_view text) {
+void appendFormEscaped(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
     for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
         if (unreserved(c)) {
@@ -27,6 +25,12 @@ std::string formEscape(std::string_view text) {
             out += hex[c & 0xF];
         }
     }
+}
+
+std::string formEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendFormEscaped(out, text);
     return out;
 }
 
@@ -34,9 +38,9 @@ std::string formEncode(const FormFields& fields) {
     std::string out;
     for (const auto& [name, value] : fields) {
         if (!out.empty()) out += '&';
-        out += formEscape(name);
+        appendFormEscaped(out, name);
         out += '=';
-        out += formEscape(value);
+        appendFormEscaped(out, value);
     }
     return out;
 }

@@ -127,6 +127,9 @@ void SocketIoConnection::handleFrame(std::string_view frame) {
 }
 
 void SocketIoConnection::handleMessage(std::string_view frame) {
+    if (state_ == State::Joined && listener_) {
+        if (auto name = peekEventName(frame.substr(1)); name && !listener_->wants(*name)) return;
+    }
     std::string why;
     auto p = decodeSioPacket(frame.substr(1), why);
     if (!p) return log("bad socket.io packet", " (" + why + "): " + frameExcerpt(frame));

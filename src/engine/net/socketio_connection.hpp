@@ -34,6 +34,9 @@ public:
         // that keep coming are counted, not each said.
         virtual void logLine(std::string_view kind, std::string text, bool error) = 0;
         virtual void countDropped() = 0;
+        // Whether events of this name are worth decoding; one the listener has no use for is dropped unread
+        // (a load tool's thousands of riders would otherwise parse every broadcast in full).
+        virtual bool wants(std::string_view /*event*/) { return true; }
     protected:
         ~Listener() = default;
     };

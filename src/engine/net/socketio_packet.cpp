@@ -134,6 +134,24 @@ std::optional<SioDecoded> decodeSioPacket(std::string_view text, std::string& wh
     return p;
 }
 
+std::optional<std::string_view> peekEventName(std::string_view text) {
+    if (text.empty() || text[0] != static_cast<char>(SioPacket::Event)) return std::nullopt;
+    std::size_t i = 1;
+    if (i < text.size() && text[i] == '/') {
+        i = text.find(',', i);
+        if (i == text.npos) return std::nullopt;
+        ++i;
+    }
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i; // an ack id
+    if (text.substr(i, 2) != "[\"") return std::nullopt;
+    i += 2;
+    std::size_t end = text.find('"', i);
+    if (end == text.npos) return std::nullopt;
+    std::string_view name = text.substr(i, end - i);
+    if (name.find('\\') != name.npos) return std::nullopt;
+    return name;
+}
+
 std::string sioConnectFrame(std::string_view nsp, std::string_view auth) {
     std::string out = "40";
     appendNsp(out, nsp);

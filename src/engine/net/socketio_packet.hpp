@@ -42,6 +42,10 @@ struct SioDecoded {
 // CONNECT_ERROR: object). On failure returns nullopt and says why.
 std::optional<SioDecoded> decodeSioPacket(std::string_view text, std::string& why);
 
+// The name of an EVENT packet (the text after the Engine.IO "4") read without decoding the rest, when it is
+// written plainly (no escapes); nullopt for other packets and names. For skipping events nobody wants unread.
+std::optional<std::string_view> peekEventName(std::string_view text);
+
 // Complete frames, Engine.IO digit included.
 // `auth`: the JSON text of the handshake's auth object, or empty for none.
 std::string sioConnectFrame(std::string_view nsp, std::string_view auth = {});

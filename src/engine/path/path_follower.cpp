@@ -38,14 +38,14 @@ void PathFollower::startFollow() {
     s_ = path->distanceOf(std::size_t(std::max(0, startPoint)));
     laps_ = 0;
     moving_ = true;
-    if (auto* c = object().get<Collider>()) c->jumped();
+    if (auto* c = collider_.get(object())) c->jumped();
     place();
 }
 
 void PathFollower::setDistance(float s) {
     if (!std::isfinite(s)) return;
     s_ = s;
-    if (auto* c = object().get<Collider>()) c->jumped();
+    if (auto* c = collider_.get(object())) c->jumped();
     place();
 }
 
@@ -55,7 +55,7 @@ void PathFollower::setDistance(float s) {
 void PathFollower::reportWay(Collider& c, float step) const {
     // Moved by someone else since it was placed: coming back to the path is a jump.
     const Vec3 here = object().position();
-    if (!placed_ || length(here - placedAt_) > 1e-3f * (1 + length(placedAt_))) {
+    if (!placed_ || (here != placedAt_ && length(here - placedAt_) > 1e-3f * (1 + length(placedAt_)))) {
         c.jumped();
         return;
     }
@@ -110,7 +110,7 @@ void PathFollower::update(float dt) {
     // the position for the rest of the ride. A finite one is ridden in full, every lap of it
     // counted: bounding a speed to what a rider can ride is the caller's (a reading's) business.
     if (!std::isfinite(step) || !std::isfinite(s_ + step)) return;
-    if (auto* c = object().get<Collider>(); c && step != 0) reportWay(*c, step);
+    if (auto* c = collider_.get(object()); c && step != 0) reportWay(*c, step);
     s_ += step;
     if (path->closed && total > 0) {
         wrap(total);

@@ -3,6 +3,7 @@
 // second, facing along the path. Closed paths loop; open paths stop at their last waypoint.
 #include "engine/math/vec.hpp"
 #include "engine/world/behaviour.hpp"
+#include "engine/world/component_cache.hpp"
 
 #include <vector>
 
@@ -58,6 +59,7 @@ private:
     void setPlace(Vec3 p);
     void reportWay(Collider& c, float step) const;
     void wrap(float total);
+    ComponentCache<Collider> collider_;
     std::size_t segmentHint_ = 0;   // followers move forward, so the last segment is a good guess
     bool moving_ = false;
     float s_ = 0;

@@ -43,11 +43,7 @@ static void tell(World& world, Object& receiver, Object& other) {
 }
 
 void Collider::passThrough(Vec3 position) {
-    // Room for a fast step's few waypoints from the first use on, so a route that grows by one
-    // place later in a ride costs no allocation then.
-    if (route_.capacity() == 0) route_.reserve(8);
-    if (route_.size() < kRouteCap) route_.push_back(position);
-    else route_.back() = position;
+    route_.push(position);
 }
 
 bool PhysicsSystem::wasOverlapping(const Pair& p) const {
@@ -62,38 +58,40 @@ void PhysicsSystem::findOverlaps(Collider& c) {
     const Object& co = c.object();
     const bool shifted = c.offset.x != 0 || c.offset.y != 0 || c.offset.z != 0;
     const Vec3 shift = shifted ? rotate(co.rotation(), c.offset) : Vec3{};
-    route_.clear();
-    for (Vec3 p : c.route_) route_.push_back(p + shift);
+    // The way: the places the mover reported, then where the object stands now.
+    const std::size_t places = c.route_.size() + 1;
     const Vec3 end = co.position() + shift;
-    route_.push_back(end);
+    auto way = [&](std::size_t k) { return k + 1 < places ? c.route_[k] + shift : end; };
     Vec3 lo = end, hi = end;
-    for (Vec3 p : route_) {
+    for (std::size_t k = 0; k + 1 < places; ++k) {
+        const Vec3 p = c.route_[k] + shift;
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
     const float m = c.radius;
-    for (const Placed& pl : placed_) {
+    grid_.query({lo.x - m, lo.z - m, hi.x + m, hi.z + m}, [&](std::size_t index) {
+        const Placed& pl = placed_[index];
         if (hi.x < pl.lo.x - m || lo.x > pl.hi.x + m || hi.z < pl.lo.z - m || lo.z > pl.hi.z + m ||
             hi.y < pl.lo.y - m || lo.y > pl.hi.y + m || pl.owner == &co)
-            continue;
+            return;
         const VolumeShape shape{pl.sphere ? Vec3{pl.extents.x + m, 0, 0} : pl.extents + Vec3{m, m, m}, pl.sphere};
         auto local = [&](Vec3 p) { return rotate(pl.toLocal, p - pl.centre); };
         const Pair pair{co.id(), pl.owner->id(), c.sequence(), pl.t->sequence(), &c, pl.t};
         const bool endsInside = pointInside(shape, local(end));
         if (endsInside) current_.push_back(pair);
-        if (route_.size() == 1) {
+        if (places == 1) {
             if (endsInside && !wasOverlapping(pair)) entered_.push_back(pair);
-            continue;
+            return;
         }
-        Vec3 a = local(route_[0]);
+        Vec3 a = local(way(0));
         bool inside = wasOverlapping(pair);   // at the start of the way
-        for (std::size_t k = 1; k < route_.size(); ++k) {
-            const Vec3 b = local(route_[k]);
+        for (std::size_t k = 1; k < places; ++k) {
+            const Vec3 b = local(way(k));
             if (!inside && segmentTouches(shape, a, b)) entered_.push_back(pair);
             inside = pointInside(shape, b);
             a = b;
         }
-    }
+    });
 }
 
 void PhysicsSystem::step(World& world) {
@@ -108,11 +106,24 @@ void PhysicsSystem::step(World& world) {
             Vec3 s = o.lossyScale();
             pl.extents = {t->halfExtents.x * std::fabs(s.x), t->halfExtents.y * std::fabs(s.y), t->halfExtents.z * std::fabs(s.z)};
         }
-        float reach = length(pl.extents);   // covers any turn of the box
-        pl.lo = pl.centre - Vec3{reach, reach, reach};
-        pl.hi = pl.centre + Vec3{reach, reach, reach};
+        // World bounds of the turned box: each world axis gets the extents it sees of the
+        // box's three axes (a sphere's are its radius whichever way it turns).
+        Vec3 reach = pl.extents;
+        if (!pl.sphere) {
+            const Quat q = o.rotation();
+            const Vec3 ax = rotate(q, {pl.extents.x, 0, 0}), ay = rotate(q, {0, pl.extents.y, 0}), az = rotate(q, {0, 0, pl.extents.z});
+            reach = {std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                     std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
+            // A hair wider than exact: rounding in the rotation must not reject a touch.
+            reach = reach * 1.0001f + Vec3{1e-4f, 1e-4f, 1e-4f};
+        }
+        pl.lo = pl.centre - reach;
+        pl.hi = pl.centre + reach;
         placed_.push_back(pl);
     }
+    bounds_.clear();
+    for (const Placed& pl : placed_) bounds_.push_back({pl.lo.x, pl.lo.z, pl.hi.x, pl.hi.z});
+    grid_.build(bounds_);
     // Room for one overlap a collider before any growth, so a steady step allocates nothing.
     const std::size_t room = colliders_.size() + placed_.size();
     for (auto* v : {&current_, &previous_, &entered_})

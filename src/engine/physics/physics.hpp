@@ -3,9 +3,12 @@
 // (collider, volume) pairs, diffs them against the last step's sorted set and raises
 // onTriggerEnter once per new overlap, on both objects. A collider carried by a mover is swept
 // along the route the mover reports, so a fast rider that passes a thin volume between two
-// steps still enters it (and, ending beyond it, has left it again), once for each pass. Buffers are reused: a step
-// allocates nothing once warm.
+// steps still enters it (and, ending beyond it, has left it again), once for each pass. A grid
+// over the volumes (volume_grid.hpp) finds the few near each collider. Buffers are reused: a
+// step allocates nothing once warm.
 #include "engine/math/vec.hpp"
+#include "engine/physics/route.hpp"
+#include "engine/physics/volume_grid.hpp"
 #include "engine/world/behaviour.hpp"
 #include "engine/world/object.hpp"
 
@@ -32,11 +35,11 @@ public:
     void jumped() { route_.clear(); }   // forget the way so far: the object was placed anew
 
     // Bounded: past this many places the route keeps its first ones and its newest.
-    static constexpr std::size_t kRouteCap = 256;
+    static constexpr std::size_t kRouteCap = Route::kCap;
 
 private:
     friend class PhysicsSystem;
-    std::vector<Vec3> route_;
+    Route route_;
 };
 
 class TriggerVolume : public Cloneable<TriggerVolume> {
@@ -81,13 +84,14 @@ private:
         bool sphere;
         Vec3 lo, hi;     // world bounds, for a quick reject
     };
-    std::vector<Vec3> route_;   // this collider's way through the step, in world space
     void findOverlaps(Collider& c);
     bool wasOverlapping(const Pair& p) const;
 
     std::vector<Collider*> colliders_;
     std::vector<TriggerVolume*> volumes_;
     std::vector<Placed> placed_;
+    std::vector<VolumeGrid::Box> bounds_;   // placed_'s, on the ground plane
+    VolumeGrid grid_;
     std::vector<Pair> previous_, current_, entered_;
 };
 

@@ -27,6 +27,10 @@ public:
         });
     }
 
+    // Work posted at every sample, made once: see JobThread::Standing.
+    using Standing = JobThread::Standing;
+    void post(const std::shared_ptr<Standing>& standing) { thread_.post(standing); }
+
 private:
     JobThread thread_;
 };

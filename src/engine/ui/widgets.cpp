@@ -45,10 +45,20 @@ Frame frameOf(const Object& obj) {
     if (const Object* list = obj.parent(); list && list->get<ListLayout>()) {
         // In a list: below every earlier sibling, from the list's top edge.
         float above = 0;
-        const float gap = list->get<ListLayout>()->spacing;
-        for (std::size_t i = 0; i < list->childCount() && list->child(i) != &obj; ++i)
-            if (const Widget* sw = list->child(i)->get<Widget>(); sw && list->child(i)->activeSelf())
-                above += sw->height * list->child(i)->localScale().y + gap;
+        const ListLayout& l = *list->get<ListLayout>();
+        auto height = [&](const Object& o) {
+            const Widget* sw = o.get<Widget>();
+            return sw && o.activeSelf() ? sw->height * o.localScale().y + l.spacing : 0.f;
+        };
+        if (l.ordered) {
+            // Below the children listed before it; one not listed lies far out of sight.
+            std::size_t i = 0;
+            for (; i < l.order.size() && l.order[i] != obj.id(); ++i)
+                if (const Object* o = obj.world().byId(l.order[i]); o && o->parent() == list && !o->destroyed()) above += height(*o);
+            if (i == l.order.size()) above = 1e7f;
+        } else {
+            for (std::size_t i = 0; i < list->childCount() && list->child(i) != &obj; ++i) above += height(*list->child(i));
+        }
         ay = in.y + in.h - above - r.h * (1 - w->pivotY) + obj.localPosition().y;
     }
     r.x = ax - r.w * w->pivotX;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -45,9 +46,6 @@ public:
     // While shown it takes every press that nothing drawn over it takes, as if it covered the
     // whole screen: a panel that must be answered before anything behind it (the waiting room).
     bool modal = false;
-    // Moves by itself every frame (a chat line in flight): drawn each frame under the other
-    // widgets rather than in their kept picture, which it would otherwise spoil every frame.
-    bool moving = false;
     bool wantsUpdate() const override { return false; }
     virtual void onPointer(PointerKind) {}
 };
@@ -112,6 +110,8 @@ public:
     std::string text;
     std::string placeholder;
     int characterLimit = 0;   // 0: none
+    // The field has the keyboard (set by the input that gives it one): drawn with a caret.
+    bool hasKeyboard = false;
     std::string_view typeName() const override { return "InputField"; }
 };
 
@@ -127,6 +127,10 @@ public:
 class ListLayout : public Cloneable<ListLayout> {
 public:
     float spacing = 4;
+    // When `ordered`, the list shows only the children whose object ids `order` holds, top
+    // first (a ranking shown in an order of its own); the others lie out of sight below it.
+    bool ordered = false;
+    std::vector<std::uint32_t> order;
     std::string_view typeName() const override { return "ListLayout"; }
     bool wantsUpdate() const override { return false; }
 };

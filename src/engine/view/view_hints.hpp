@@ -77,6 +77,25 @@ public:
     bool wantsUpdate() const override { return false; }
 };
 
+// A panel drawn as a bar around the text of its object's first child label, `padding` beyond
+// the ink at either end, rather than over its whole rectangle: a chat line's rectangle is sized
+// by a rule of characters, not by the font.
+class FitToText : public Cloneable<FitToText> {
+public:
+    float padding = 18;
+    std::string_view typeName() const override { return "FitToText"; }
+    bool wantsUpdate() const override { return false; }
+};
+
+// What is drawn below the object shows only inside the band these insets leave of the safe
+// area (reference pixels from its edges): the chat lines fly there, clear of the corner panels.
+class ClipChildren : public Cloneable<ClipChildren> {
+public:
+    float left = 0, right = 0, bottom = 0, top = 0;
+    std::string_view typeName() const override { return "ClipChildren"; }
+    bool wantsUpdate() const override { return false; }
+};
+
 // The minimap's drawing area: tracks and markers are drawn into it, scaled from world units.
 class MinimapView : public Cloneable<MinimapView, Widget> {
 public:

@@ -191,8 +191,11 @@ void World::unregisterBehaviour(Behaviour& b) {
 
 void World::awakePending() {
     if (building_) return;   // a scene or a copy still being built wakes when it is whole
-    // Awake every pending behaviour whose object is active now, in creation order.
-    std::vector<Behaviour*> ready;
+    // Awake every pending behaviour whose object is active now, in creation order. The list
+    // keeps its room between calls (a panel shown for the first time mid-ride wakes without
+    // allocating); an awake that activates more objects gets a list of its own.
+    std::vector<Behaviour*> ready = std::move(awakeReady_);
+    ready.clear();
     for (auto*& b : pendingAwake_) {
         if (b && !b->dead_ && b->object_->activeInHierarchy()) { ready.push_back(b); b = nullptr; }
         else if (b && b->dead_) b = nullptr;
@@ -201,9 +204,10 @@ void World::awakePending() {
     for (Behaviour* b : ready) {
         if (b->dead_ || b->awoken_) continue;
         b->awoken_ = true;
-        guarded(std::string(b->typeName()) + ".awake", [&] { b->awake(); });
+        guardedAs([b] { return std::string(b->typeName()) + ".awake"; }, [&] { b->awake(); });
         pendingStart_.push_back(b);
     }
+    if (ready.capacity() > awakeReady_.capacity()) awakeReady_ = std::move(ready);
 }
 
 void World::runStarts() {
@@ -428,7 +432,7 @@ void World::flush() {
 void World::runFixedStep() {
     for (std::size_t i = 0; i < fixedList_.size(); ++i) {
         Behaviour* b = fixedList_[i];
-        if (b->started_ && b->isActiveAndEnabled()) guarded(b->typeName(), [&] { b->fixedUpdate(); });
+        if (b->started_ && b->isActiveAndEnabled()) guardedAs([b] { return std::string(b->typeName()); }, [&] { b->fixedUpdate(); });
     }
     physics_->step(*this);
 }
@@ -439,7 +443,8 @@ void World::runUpdates(float dt) {
         const std::size_t n = bucket.size();
         for (std::size_t i = 0; i < n; ++i) {
             Behaviour* b = bucket[i];
-            if (b->started_ && b->isActiveAndEnabled()) guarded(b->typeName(), [&] { b->update(dt); });
+            // The name only for a failure's log line: asking for it costs a call per behaviour.
+            if (b->started_ && b->isActiveAndEnabled()) guardedAs([b] { return std::string(b->typeName()); }, [&] { b->update(dt); });
         }
     }
 }

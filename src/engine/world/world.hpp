@@ -181,6 +181,7 @@ private:
     std::vector<Behaviour*> buckets_[3];
     std::vector<Behaviour*> fixedList_;
     std::vector<Behaviour*> pendingAwake_;
+    std::vector<Behaviour*> awakeReady_;   // awakePending's list, kept for its room
     std::vector<Behaviour*> pendingStart_;
     bool behavioursDirty_ = false;
 

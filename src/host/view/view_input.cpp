@@ -133,6 +133,10 @@ engine::InputField* ViewInput::focused() const {
 void ViewInput::focus(engine::InputField* field, ViewPixels view) {
     const std::uint32_t id = field ? field->object().id() : 0;
     if (id == focus_) return;
+    // The field that had it, hidden or not, shows no caret any more.
+    if (engine::Object* o = focus_ ? rt_.world().byId(focus_) : nullptr)
+        if (auto* before = o->get<engine::InputField>()) before->hasKeyboard = false;
+    if (field) field->hasKeyboard = true;
     focus_ = id;
     if (!onTextInput) return;
     int x = 0, y = 0, w = 0, h = 0;

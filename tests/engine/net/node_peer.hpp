@@ -59,6 +59,8 @@ public:
     ~NodePeer() { kill(); }
 
     int port() const { return port_; }
+    // The node process itself, for a test that pauses it.
+    pid_t pid() const { return pid_; }
 
     // Writes one line to the peer's standard input.
     void send(const std::string& line) {

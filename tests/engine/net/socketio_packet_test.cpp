@@ -90,6 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{"5-/a,[\"x\"]", "bad attachment count"}, RejectCase{"5/a,[\"x\"]", "bad attachment count"},
                       RejectCase{"2[\"\xff\"]", "not valid JSON"}));
 
+// The name is read off the front of an event without decoding it; anything but a plainly written event
+// name is left for the full decoder, never guessed.
+TEST(SocketIoPacket, PeeksAnEventsNameWithoutDecodingIt) {
+    struct Case {
+        std::string_view text;
+        std::optional<std::string_view> name;
+    };
+    for (const Case& c : {Case{"2/sprite/PKRoom,[\"pkRoomInfo\",{\"data\":\"[...\"}]", "pkRoomInfo"},
+                          Case{"2[\"hello\",1]", "hello"}, Case{"2/a,12[\"n\",{}]", "n"}, Case{"2[\"\"]", ""},
+                          Case{"2[\"open", std::nullopt}, Case{"2[\"a\\\"b\",1]", std::nullopt},
+                          Case{"2[7,\"num\"]", std::nullopt}, Case{"2/a", std::nullopt}, Case{"2/a,", std::nullopt},
+                          Case{"2", std::nullopt}, Case{"", std::nullopt}, Case{"3/a,5[\"x\"]", std::nullopt},
+                          Case{"0/a,{\"sid\":\"x\"}", std::nullopt}, Case{"51-/a,[\"b\"]", std::nullopt}})
+        EXPECT_EQ(peekEventName(c.text), c.name) << c.text;
+}
+
 TEST(SocketIoPacket, ReadsTheServersHeartbeatFromTheOpenPacket) {
     std::string why;
     auto open = parseEngineOpen(R"({"sid":"s","upgrades":[],"pingInterval":300,"pingTimeout":200,"maxPayload":1000000})", why);
