@@ -154,7 +154,9 @@ typedef struct ride_renderer_settings {
      * no more than two pixels per density-independent pixel on a dense view (following the
      * density that ride_view_set_size gives, also later). */
     float render_scale;
-    const char* font_file;                     /* NULL: the system's WenQuanYi Micro Hei */
+    /* NULL: the system's WenQuanYi Micro Hei. Characters it lacks fall back to the system's
+     * DejaVu Sans (Arabic, Hebrew) and Noto Color Emoji either way. */
+    const char* font_file;
 } ride_renderer_settings;
 
 static inline void ride_renderer_settings_init(ride_renderer_settings* s) {

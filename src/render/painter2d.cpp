@@ -1,7 +1,6 @@
 #include "render/painter2d.hpp"
 
 #include "engine/image/texture.hpp"
-#include "render/text_layout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +11,9 @@ namespace render {
 
 static const char* kVertex = R"(#version 330 core
 in vec2 aPos; in vec2 aUv; in vec4 aColor;
-uniform vec2 uScreen;
+uniform vec2 uScreen; uniform vec2 uUvScale;
 out vec2 vUv; out vec4 vColor;
-void main() { vUv = aUv; vColor = aColor; gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0); }
+void main() { vUv = aUv * uUvScale; vColor = aColor; gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0); }
 )";
 static const char* kFragment = R"(#version 330 core
 in vec2 vUv; in vec4 vColor;
@@ -31,6 +30,7 @@ Painter2D::Painter2D(const Gl& gl, TextAtlas& atlas) : gl_(gl), atlas_(atlas) {}
 Painter2D::~Painter2D() {
     for (auto& [k, e] : textures_) gl_.DeleteTextures(1, &e.id);
     if (atlasTex_) gl_.DeleteTextures(1, &atlasTex_);
+    if (colourTex_) gl_.DeleteTextures(1, &colourTex_);
     if (vbo_) gl_.DeleteBuffers(1, &vbo_);
     if (vao_) gl_.DeleteVertexArrays(1, &vao_);
 }
@@ -40,6 +40,7 @@ bool Painter2D::init(std::string& error) {
     uScreen_ = shader_.uniform("uScreen");
     uTex_ = shader_.uniform("uTex");
     uCoverage_ = shader_.uniform("uCoverage");
+    uUvScale_ = shader_.uniform("uUvScale");
     gl_.GenVertexArrays(1, &vao_);
     gl_.GenBuffers(1, &vbo_);
     gl_.BindVertexArray(vao_);
@@ -51,12 +52,14 @@ bool Painter2D::init(std::string& error) {
     gl_.EnableVertexAttribArray(2);
     gl_.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(4 * sizeof(float)));
     gl_.BindVertexArray(0);
-    gl_.GenTextures(1, &atlasTex_);
-    gl_.BindTexture(GL_TEXTURE_2D, atlasTex_);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    for (GLuint* tex : {&atlasTex_, &colourTex_}) {
+        gl_.GenTextures(1, tex);
+        gl_.BindTexture(GL_TEXTURE_2D, *tex);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     verts_.reserve(16384);
     return true;
 }
@@ -77,15 +80,10 @@ void Painter2D::use(GLuint tex, bool coverage) {
 }
 
 void Painter2D::flush() {
-    if (verts_.empty()) return;
-    if (atlas_.dirty) {
-        gl_.BindTexture(GL_TEXTURE_2D, atlasTex_);
-        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, TextAtlas::kSize, TextAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                       atlas_.pixels().data());
-        atlas_.dirty = false;
-        ++uploads_;
-    }
+    // Glyphs first, also when nothing is to be drawn: a dry pass is there to upload them early.
+    uploadGlyphs(TextAtlas::kCoverage, atlasTex_);
+    uploadGlyphs(TextAtlas::kColour, colourTex_);
+    if (verts_.empty() || dry_) return;
     if (recording_) {
         batches_.push_back({curTex_, curCoverage_, record_.size(), verts_.size()});
         record_.insert(record_.end(), verts_.begin(), verts_.end());
@@ -95,6 +93,27 @@ void Painter2D::flush() {
     one_.assign(1, {curTex_, curCoverage_, 0, verts_.size()});
     draw(verts_.data(), verts_.size(), one_);
     verts_.clear();
+}
+
+// Only the rows of glyphs added since the last upload, unless the page was made anew.
+void Painter2D::uploadGlyphs(int page, GLuint tex) {
+    const GlyphPage& pg = atlas_.page(page);
+    if (!pg.remade && pg.dirtyY0 >= pg.dirtyY1) return;
+    if (pg.size <= 0) return;
+    const GLenum internal = pg.channels == 4 ? GL_RGBA8 : GL_R8, format = pg.channels == 4 ? GL_RGBA : GL_RED;
+    gl_.BindTexture(GL_TEXTURE_2D, tex);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (pg.remade) {
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(internal), pg.size, pg.size, 0, format, GL_UNSIGNED_BYTE, pg.pixels.data());
+    } else {
+        const std::size_t row = std::size_t(pg.size) * std::size_t(pg.channels);
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, pg.dirtyY0, pg.size, pg.dirtyY1 - pg.dirtyY0, format, GL_UNSIGNED_BYTE,
+                          pg.pixels.data() + std::size_t(pg.dirtyY0) * row);
+    }
+    // New glyphs land in rows no record has used; only a page made anew (grown, or packed
+    // anew with its glyphs moved) may change what a kept record shows.
+    if (pg.remade) ++uploads_;
+    atlas_.uploaded(page);
 }
 
 void Painter2D::draw(const V* verts, std::size_t n, const std::vector<Batch>& batches) {
@@ -113,6 +132,10 @@ void Painter2D::draw(const V* verts, std::size_t n, const std::vector<Batch>& ba
     gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), verts);
     for (const Batch& b : batches) {
         gl_.Uniform1i(uCoverage_, b.coverage ? 1 : 0);
+        // The glyph pages' coordinates are texels, so a page may grow under them.
+        const int page = b.tex == atlasTex_ ? TextAtlas::kCoverage : b.tex == colourTex_ ? TextAtlas::kColour : -1;
+        const float k = page >= 0 ? 1.0f / float(std::max(1, atlas_.page(page).size)) : 1.0f;
+        gl_.Uniform2f(uUvScale_, k, k);
         gl_.BindTexture(GL_TEXTURE_2D, b.tex);
         gl_.DrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
     }
@@ -174,6 +197,7 @@ const std::vector<std::array<int, 4>>& Painter2D::recordArea(int windowW, int wi
 }
 
 void Painter2D::emit(const V& a, const V& b, const V& c) {
+    if (dry_) return;   // laying out only
     if (clipping_) return emitClipped(a, b, c);
     verts_.push_back(a);
     verts_.push_back(b);
@@ -323,44 +347,49 @@ void Painter2D::texture(const std::shared_ptr<const engine::image::Texture>& tex
 }
 
 float Painter2D::measure(std::string_view utf8, float size) {
-    int px = int(std::lround(size * scale_));
-    float w = 0;
-    for (char32_t c : decodeUtf8(utf8)) w += atlas_.advance(c, px);
-    return w / scale_;
+    const float fpx = std::round(size * scale_);
+    if (utf8.empty() || !(fpx >= 3) || fpx > 4096) return 0;   // NaN and infinities too
+    const TextBlock& b = block(utf8, int(fpx), 0, false);
+    return b.width() / scale_;
 }
 
 void Painter2D::text(std::string_view utf8, const Rect& box, float size, Color col, engine::TextAlign align, bool wrap) {
-    if (utf8.empty() || size <= 0 || col.a <= 0) return;
-    const int px = int(std::lround(size * scale_));
-    if (px < 3) return;
-    use(atlasTex_, true);
-    decoded_ = decodeUtf8(utf8);
-    auto adv = [&](char32_t c) { return atlas_.advance(c, px); };
-    if (!wrap) cutToWidth(decoded_, box.w * scale_, adv);
-    auto lines = layoutLines(decoded_, wrap ? box.w * scale_ : 0, adv);
-    const float lineH = atlas_.lineHeight(px), asc = atlas_.ascender(px);
-    const float blockH = lineH * float(lines.size());
+    if (utf8.empty() || !(size > 0) || col.a <= 0 || !std::isfinite(size)) return;
+    const float fpx = std::round(size * scale_);
+    if (!(fpx >= 3) || fpx > 4096) return;
+    const int px = int(fpx);
+    const TextBlock& b = block(utf8, px, box.w * scale_, wrap);
+    const float lineH = atlas_.lineHeight(b.px), asc = atlas_.ascender(b.px);
+    const float blockH = lineH * float(b.lines.size());
     // Pen positions in window pixels relative to the box's top-left, then back to reference units.
-    float top = (box.h * scale_ + blockH) / 2;
-    for (std::size_t li = 0; li < lines.size(); ++li) {
-        const TextLine& l = lines[li];
-        float x = align == engine::TextAlign::Left ? 0
-                : align == engine::TextAlign::Right ? box.w * scale_ - l.width
-                : (box.w * scale_ - l.width) / 2;
-        float baseline = top - float(li) * lineH - asc;
-        for (std::size_t i = l.begin; i < l.end; ++i) {
-            const Glyph& g = atlas_.glyph(decoded_[i], px);
-            if (g.inAtlas) {
-                // Snap to whole window pixels so glyphs stay crisp.
-                float gx = std::round(box.x * scale_ + x) + float(g.left);
-                float gy = std::round(box.y * scale_ + baseline) + float(g.top);
-                P2 tl{gx / scale_, gy / scale_}, br{(gx + float(g.width)) / scale_, (gy - float(g.height)) / scale_};
-                emit(vert({tl.x, br.y}, g.u0, g.v1, col), vert({br.x, br.y}, g.u1, g.v1, col), vert({br.x, tl.y}, g.u1, g.v0, col));
-                emit(vert({tl.x, br.y}, g.u0, g.v1, col), vert({br.x, tl.y}, g.u1, g.v0, col), vert({tl.x, tl.y}, g.u0, g.v0, col));
-            }
-            x += g.advance;
+    const float top = (box.h * scale_ + blockH) / 2;
+    const Color white{1, 1, 1, col.a};   // colour glyphs keep their own colours
+    for (std::size_t li = 0; li < b.lines.size(); ++li) {
+        const PlacedLine& l = b.lines[li];
+        const float x = align == engine::TextAlign::Left ? 0
+                      : align == engine::TextAlign::Right ? box.w * scale_ - l.width
+                      : (box.w * scale_ - l.width) / 2;
+        const float baseline = top - float(li) * lineH - asc;
+        for (std::uint32_t i = l.first; i < l.first + l.count; ++i) {
+            const PlacedGlyph& pg = b.glyphs[i];
+            const Glyph& g = atlas_.glyph(pg.font, pg.index, b.px);
+            if (!g.inAtlas) continue;
+            const bool colour = g.page == TextAtlas::kColour;
+            use(colour ? colourTex_ : atlasTex_, !colour);
+            const Color c = colour ? white : col;
+            // Snap to whole window pixels so glyphs stay crisp.
+            const float gx = std::round(box.x * scale_ + x + pg.x) + float(g.left);
+            const float gy = std::round(box.y * scale_ + baseline + pg.y) + float(g.top);
+            P2 tl{gx / scale_, gy / scale_}, br{(gx + float(g.width)) / scale_, (gy - float(g.height)) / scale_};
+            emit(vert({tl.x, br.y}, g.u0, g.v1, c), vert({br.x, br.y}, g.u1, g.v1, c), vert({br.x, tl.y}, g.u1, g.v0, c));
+            emit(vert({tl.x, br.y}, g.u0, g.v1, c), vert({br.x, tl.y}, g.u1, g.v0, c), vert({tl.x, tl.y}, g.u0, g.v0, c));
         }
     }
+    use(atlasTex_, true);
+}
+
+const TextBlock& Painter2D::block(std::string_view utf8, int px, float maxWidth, bool wrap) {
+    return blocks_.get(atlas_, utf8, px, maxWidth, wrap);
 }
 
 } // namespace render

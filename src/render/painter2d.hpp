@@ -6,6 +6,7 @@
 #include "render/gl_api.hpp"
 #include "render/shader.hpp"
 #include "render/text_atlas.hpp"
+#include "render/text_block.hpp"
 
 #include <array>
 #include <cstdint>
@@ -34,7 +35,12 @@ public:
     // `pixelScale`: window pixels per reference pixel, so text is rasterised at its drawn size;
     // `screen`: the reference screen the window shows.
     void begin(float pixelScale, engine::ScreenSize screen);
-    void end() { flush(); }
+    void end() { flush(); dry_ = false; }
+    // Between beginDry() and end() nothing is drawn or kept, but the glyphs of the text are
+    // put in the atlas: laying out first what is drawn later keeps the atlas's uploads ahead of
+    // every draw that samples it (an upload into a texture in use splits a software
+    // renderer's frame in two).
+    void beginDry(float pixelScale, engine::ScreenSize screen) { begin(pixelScale, screen); dry_ = true; }
 
     // Between beginRecording() and endRecording() nothing is drawn: what would have been is
     // kept. endRecording() says whether it differs from the record before (pictures uploaded
@@ -85,12 +91,15 @@ private:
     void emitClipped(const V& a, const V& b, const V& c);
     void flush();
     GLuint textureFor(const std::shared_ptr<const engine::image::Texture>& tex);
+    void uploadGlyphs(int page, GLuint tex);
+    // The text laid out at px, as text() draws it and measure() measures it.
+    const TextBlock& block(std::string_view utf8, int px, float maxWidth, bool wrap);
 
     const Gl& gl_;
     TextAtlas& atlas_;
     Shader shader_;
-    GLint uScreen_ = -1, uTex_ = -1, uCoverage_ = -1;
-    GLuint vao_ = 0, vbo_ = 0, atlasTex_ = 0;
+    GLint uScreen_ = -1, uTex_ = -1, uCoverage_ = -1, uUvScale_ = -1;
+    GLuint vao_ = 0, vbo_ = 0, atlasTex_ = 0, colourTex_ = 0;
     std::size_t vboCapacity_ = 0;
     GLuint curTex_ = 0;
     bool curCoverage_ = true;
@@ -98,13 +107,14 @@ private:
     engine::ScreenSize screen_;
     std::vector<V> verts_;
     bool recording_ = false;
+    bool dry_ = false;
     std::vector<V> record_, lastRecord_;
     std::vector<Batch> batches_, lastBatches_, one_;
     std::uint64_t uploads_ = 0, recordUploads_ = 0;   // texture uploads: a reused id may hold new texels
     std::vector<std::array<int, 4>> area_;
     int areaW_ = -1, areaH_ = -1;
     std::vector<bool> touched_;
-    std::u32string decoded_;
+    TextBlockCache blocks_;
     Rect clip_;
     bool clipping_ = false;
     struct TexEntry { std::weak_ptr<const engine::image::Texture> src; GLuint id; };

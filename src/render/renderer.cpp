@@ -29,6 +29,21 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
     // The picture fills the output: the 3D view takes its aspect, the screen its reference size
     // (laid out inside the view's safe area).
     const int dw = m.windowW, dh = m.windowH;
+    const CameraView cam = world_.camera(items_, float(dw) / float(std::max(1, dh)));
+
+    // The screen is laid out before anything is drawn: the widgets recorded (what they cover
+    // hides the name tags under them), the name tags and the chat lines' bands laid out without
+    // drawing. So the frame's new glyphs reach the atlas while no draw is pending: an upload
+    // into a texture that pending draws sample makes a software renderer finish them first,
+    // splitting its frame (about 2 ms an upload on llvmpipe).
+    painter_.beginRecording(m.scale(), m.screen());
+    screen_.paintScreen(items_, pressed, logLines, float(w.time()));
+    const bool changed = painter_.endRecording();
+    painter_.beginDry(m.scale(), m.screen());
+    screen_.paintInWorld(items_, cam);
+    screen_.paintBands(items_, pressed);
+    painter_.end();
+
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(0, 0, 0, 1);
@@ -47,7 +62,6 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
 
     gl_.Disable(GL_CULL_FACE);
     gl_.Disable(GL_BLEND);
-    CameraView cam = world_.camera(items_, float(dw) / float(std::max(1, dh)));
     world_.draw(items_, cam, float(w.time()));
     if (offscreen) target_.present(0, 0, dw, dh);
     gl_.Viewport(0, 0, dw, dh);
@@ -55,10 +69,6 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Enable(GL_BLEND);
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    // The widgets are recorded first: what they cover hides the name tags under them.
-    painter_.beginRecording(m.scale(), m.screen());
-    screen_.paintScreen(items_, pressed, logLines, float(w.time()));
-    const bool changed = painter_.endRecording();
     painter_.begin(m.scale(), m.screen());
     screen_.paintInWorld(items_, cam);
     screen_.paintBands(items_, pressed);

@@ -15,6 +15,8 @@ std::u32string decodeUtf8(std::string_view s) {
             if ((c >> 6) != 2) ok = false;
             cp = (cp << 6) | (c & 0x3f);
         }
+        // Surrogates and values past U+10FFFF are no characters either.
+        if (ok && (cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))) ok = false;
         if (!ok) { out.push_back(0xfffd); ++i; continue; }
         out.push_back(cp);
         i += std::size_t(len);
@@ -24,8 +26,11 @@ std::u32string decodeUtf8(std::string_view s) {
 
 static bool isCjk(char32_t c) { return c >= 0x2e80 && c <= 0x9fff; }
 
-std::vector<TextLine> layoutLines(std::u32string_view text, float maxWidth, const std::function<float(char32_t)>& advance) {
-    std::vector<TextLine> lines;
+void layoutLines(std::u32string_view text, std::span<const float> advance, std::span<const std::uint8_t> joined,
+                 float maxWidth, std::vector<TextLine>& lines) {
+    lines.clear();
+    auto adv = [&](std::size_t i) { return i < advance.size() ? advance[i] : 0.f; };
+    auto inCluster = [&](std::size_t i) { return i < joined.size() && joined[i] != 0; };
     TextLine cur;
     std::size_t breakAt = std::string_view::npos;   // index where the line may end (exclusive)
     float widthAtBreak = 0;
@@ -38,15 +43,15 @@ std::vector<TextLine> layoutLines(std::u32string_view text, float maxWidth, cons
             breakAt = std::string_view::npos;
             continue;
         }
-        float a = advance(c);
-        if (maxWidth > 0 && cur.width + a > maxWidth && i > cur.begin && c != U' ') {
+        float a = adv(i);
+        if (maxWidth > 0 && cur.width + a > maxWidth && i > cur.begin && c != U' ' && !inCluster(i)) {
             bool cjkSeam = isCjk(c) || isCjk(text[i - 1]);
             if (!cjkSeam && breakAt != std::string_view::npos && breakAt > cur.begin) {
                 lines.push_back({cur.begin, breakAt, widthAtBreak});
                 std::size_t next = breakAt;
                 while (next < text.size() && text[next] == U' ') ++next;
                 cur = {next, next, 0};
-                for (std::size_t k = next; k < i; ++k) cur.width += advance(text[k]);
+                for (std::size_t k = next; k < i; ++k) cur.width += adv(k);
             } else {
                 lines.push_back({cur.begin, i, cur.width});
                 cur = {i, i, 0};
@@ -54,26 +59,27 @@ std::vector<TextLine> layoutLines(std::u32string_view text, float maxWidth, cons
             breakAt = std::string_view::npos;
         }
         if (c == U' ') { breakAt = i; widthAtBreak = cur.width; }
-        else if (isCjk(c) && i > cur.begin) { breakAt = i; widthAtBreak = cur.width; }
+        else if (isCjk(c) && i > cur.begin && !inCluster(i)) { breakAt = i; widthAtBreak = cur.width; }
         cur.width += a;
         cur.end = i + 1;
     }
     cur.end = text.size();
     lines.push_back(cur);
-    return lines;
 }
 
-void cutToWidth(std::u32string& text, float maxWidth, const std::function<float(char32_t)>& advance) {
-    constexpr char32_t kEllipsis = 0x2026;
-    float width = 0;
-    for (char32_t c : text) width += advance(c);
-    if (width <= maxWidth || maxWidth <= 0) return;
-    const float room = maxWidth - advance(kEllipsis);
+std::size_t keepWithin(std::u32string_view text, std::span<const float> advance, std::span<const std::uint8_t> joined,
+                       float room) {
+    auto adv = [&](std::size_t i) { return i < advance.size() ? advance[i] : 0.f; };
     std::size_t keep = 0;
-    for (float w = 0; keep < text.size() && w + advance(text[keep]) <= room; ++keep) w += advance(text[keep]);
-    while (keep > 0 && text[keep - 1] == U' ') --keep;   // no space before the ellipsis
-    text.resize(keep);
-    if (room >= 0) text.push_back(kEllipsis);
+    float w = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        w += adv(i);
+        if (w > room) break;
+        // A cut may fall only where the next code point starts a cluster of its own.
+        if (i + 1 >= text.size() || i + 1 >= joined.size() || !joined[i + 1]) keep = i + 1;
+    }
+    while (keep > 0 && text[keep - 1] == U' ') --keep;
+    return keep;
 }
 
 } // namespace render

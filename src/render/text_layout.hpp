@@ -1,7 +1,8 @@
 #pragma once
 // UTF-8 decoding and line breaking for labels, independent of how glyphs are drawn: the caller
-// gives each code point's advance.
-#include <functional>
+// gives each code point's advance (the shaper's: a cluster's width on its first code point).
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,12 +18,15 @@ struct TextLine {
 };
 
 // Breaks at '\n', and where a line would pass maxWidth (<= 0: never) at the last space or
-// between two CJK characters; a single word wider than the line is cut between characters.
-std::vector<TextLine> layoutLines(std::u32string_view text, float maxWidth,
-                                  const std::function<float(char32_t)>& advance);
+// between two CJK characters; a single word wider than the line is cut between characters,
+// never inside a cluster (`joined[i]` nonzero: code point i continues the one before; empty:
+// every code point stands alone).
+void layoutLines(std::u32string_view text, std::span<const float> advance, std::span<const std::uint8_t> joined,
+                 float maxWidth, std::vector<TextLine>& lines);
 
-// Keeps text that must stay on one line within maxWidth: when it is wider, its tail gives way
-// to an ellipsis, so a long name shows as "Maximilian Fa…" instead of running into its neighbours.
-void cutToWidth(std::u32string& text, float maxWidth, const std::function<float(char32_t)>& advance);
+// How many code points of a one-line text fit `room` when its tail gives way to an ellipsis:
+// whole clusters only, and no space left before the ellipsis.
+std::size_t keepWithin(std::u32string_view text, std::span<const float> advance, std::span<const std::uint8_t> joined,
+                       float room);
 
 } // namespace render

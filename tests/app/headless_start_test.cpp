@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const kWindowLibraries[] = {"libSDL2", "libGL", "libEGL", "libfreetype", "libX11", "libwayland"};
+const char* const kWindowLibraries[] = {"libSDL2", "libGL", "libEGL", "libfreetype", "libharfbuzz", "libfribidi", "libX11", "libwayland"};
 
 bool isWindowLibrary(const std::string& path) {
     const std::string name = path.substr(path.rfind('/') + 1);

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     CHECK(strcmp(sent[nsent - 1], "backToApp") == 0);
     CHECK(ride_time(m) > 7.5);
     /* A module that draws nothing loads no GL, EGL or text library. */
-    CHECK(!mapped("libGL") && !mapped("libEGL") && !mapped("libfreetype"));
+    CHECK(!mapped("libGL") && !mapped("libEGL") && !mapped("libfreetype") && !mapped("libharfbuzz") && !mapped("libfribidi"));
 
     ride_destroy(m);
     /* The old handle is dead, not dangling: calls on it do nothing, a second destroy too, also

@@ -19,6 +19,7 @@
 #include "race/move_player.hpp"
 #include "render/screen_mapping.hpp"
 #include "render/text_atlas.hpp"
+#include "render/text_block.hpp"
 #include "render/text_layout.hpp"
 #include "session/process_records.hpp"
 #include "support/module_run.hpp"
@@ -198,35 +199,33 @@ private:
         if (!o.get<engine::MinimapView>()) collect(o, out);
     }
 
-    // Where a label's ink lands: its lines broken (or cut) and placed in the label's rectangle
-    // as the painter places them, each glyph's bitmap measured at the window's pixel size.
+    // Where a label's ink lands: its text laid out (broken or cut) and placed in the label's
+    // rectangle as the painter places it, each glyph's bitmap measured at the window's pixel size.
     Rect extent(const Object& o) {
         const Rect r = engine::layoutRect(o);
         const auto* l = o.get<engine::Label>();
         if (!l || l->text.empty()) return r;
         const int px = int(std::lround(l->fontSize * scale_));
-        std::u32string text = render::decodeUtf8(l->text);
-        auto adv = [&](char32_t c) { return atlas_.advance(c, px); };
-        if (!l->wrap) render::cutToWidth(text, r.w * scale_, adv);
-        const auto lines = render::layoutLines(text, l->wrap ? r.w * scale_ : 0, adv);
-        const float lineH = atlas_.lineHeight(px), asc = atlas_.ascender(px);
-        const float top = (r.h * scale_ + lineH * float(lines.size())) / 2;
+        render::TextBlock block;
+        maker_.make(atlas_, l->text, px, r.w * scale_, l->wrap, block);
+        const float lineH = atlas_.lineHeight(block.px), asc = atlas_.ascender(block.px);
+        const float top = (r.h * scale_ + lineH * float(block.lines.size())) / 2;
         float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-        for (std::size_t li = 0; li < lines.size(); ++li) {
-            const auto& line = lines[li];
-            float x = l->align == engine::TextAlign::Left ? 0
-                    : l->align == engine::TextAlign::Right ? r.w * scale_ - line.width
-                    : (r.w * scale_ - line.width) / 2;
+        for (std::size_t li = 0; li < block.lines.size(); ++li) {
+            const auto& line = block.lines[li];
+            const float x = l->align == engine::TextAlign::Left ? 0
+                          : l->align == engine::TextAlign::Right ? r.w * scale_ - line.width
+                          : (r.w * scale_ - line.width) / 2;
             const float baseline = top - float(li) * lineH - asc;
-            for (std::size_t i = line.begin; i < line.end; ++i) {
-                const render::Glyph& g = atlas_.glyph(text[i], px);
+            for (std::uint32_t i = line.first; i < line.first + line.count; ++i) {
+                const render::PlacedGlyph& p = block.glyphs[i];
+                const render::Glyph& g = atlas_.glyph(p.font, p.index, block.px);
                 if (g.width > 0 && g.height > 0) {
-                    x0 = std::min(x0, x + float(g.left));
-                    x1 = std::max(x1, x + float(g.left + g.width));
-                    y1 = std::max(y1, baseline + float(g.top));
-                    y0 = std::min(y0, baseline + float(g.top - g.height));
+                    x0 = std::min(x0, x + p.x + float(g.left));
+                    x1 = std::max(x1, x + p.x + float(g.left + g.width));
+                    y1 = std::max(y1, baseline + p.y + float(g.top));
+                    y0 = std::min(y0, baseline + p.y + float(g.top - g.height));
                 }
-                x += g.advance;
             }
         }
         if (x1 < x0) return {r.x + r.w / 2, r.y + r.h / 2, 0, 0};   // blanks only
@@ -268,6 +267,7 @@ private:
     void fault(std::string f) { faults_.push_back(std::move(f)); }
 
     render::TextAtlas& atlas_;
+    render::TextBlockMaker maker_;
     engine::World& world_;
     float scale_ = 1;
     Rect screen_, safe_;
@@ -374,16 +374,21 @@ TEST_F(ScreenLayout, TheTrackRaceScreenInEveryState) {
 TEST_F(ScreenLayout, TheFreeRideScreenInEveryState) {
     for (const char* code : {"6", "10"}) {
         SCOPED_TRACE(code);
-        start();
+        // The boat room's user has a name in three scripts with an emoji, for the record panel.
+        start(code[0] == '6' ? "42,Alexandra Nightingale,http://127.0.0.1:9/a.jpg"
+                             : "42,\U0001F6B4 Ann سارة 骑手小王 Nightingale,http://127.0.0.1:9/a.jpg");
         openCode(code, [] { return freeride::FreeMotionInit::Instance && freeride::FreeMotionUICtrl::Instance; });
         auto& init = *freeride::FreeMotionInit::Instance;
         auto& ui = *freeride::FreeMotionUICtrl::Instance;
         session::RaceConfig::socketId = "me";
         init.gameModelStart();
+        // Long names, and names in every script riders pick (emoji, Arabic, Chinese, mixed).
+        const char* const names[] = {"Maximilian Fairweather", "欧阳娜娜骑行俱乐部", "\U0001F6B4 Ann", "سارة",
+                                     "骑手小王", "Ann 骑手 سارة \U0001F44D Fairweather", "שרה כהן", "\U0001F44D\U0001F3FD\U0001F6B4\u200d\u2640\ufe0f"};
         for (int i = 0; i < 8; ++i) {
             const std::string id = "r" + std::to_string(i);
             room::Json rec = {{"socketId", id},        {"gameModel", code[0] == '6' ? "0" : "1"}, {"currentPoint", "3"},
-                              {"playerPath", "0"},     {"nickName", i % 2 ? "Maximilian Fairweather" : "欧阳娜娜骑行俱乐部"},
+                              {"playerPath", "0"},     {"nickName", names[i]},
                               {"watchType", "0"},      {"avator", "http://127.0.0.1:9/x.jpg"}};
             init.PlayerSocketId.push_back(id);
             init.InstantiationRealPlayer(rec);
