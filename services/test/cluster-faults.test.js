@@ -138,6 +138,60 @@ test('Redis restarted with its state gone: every node writes back its riders; id
   assert.deepEqual(free.map((c) => c.id), freeIds);
 });
 
+test('Redis restarted while one node lags: its racers keep their seats in instances the others wrote back first', { timeout: 90000 }, async (t) => {
+  const { cluster, onNode } = await twoNodes(t, 'redis-lag', ['--transform-interval', '0.2', '--recovery-grace', '3',
+    '--race-idle-timeout', '30']);
+  const late = cluster.nodes[1];
+  t.after(() => {
+    try { process.kill(late.pid, 'SIGCONT'); } catch { /* gone */ }
+  });
+  // A begun race of a rider on each node; both report their speed often (within the event budget).
+  const racers = [await onNode(0, '/sprite/PKRoom'), await onNode(1, '/sprite/PKRoom')];
+  for (const [i, c] of racers.entries()) {
+    c.emit('isCanjoinRoom', seatAsk(`R${i}`));
+    assert.deepEqual(await next(c, 'pkCanJoin'), { canJoin: 'true' });
+  }
+  const goes = racers.map((c) => next(c, 'goToPk'));
+  racers[0].emit('goPkScene', { roomName: 'room1' });
+  await Promise.all(goes);
+  const begins = racers.map((c) => next(c, 'gameBegin'));
+  racers[0].emit('PKBegin', { roomName: 'room1' });
+  await Promise.all(begins);
+  const timer = setInterval(() => {
+    for (const c of racers) c.emit('npcSpeed', { socketId: c.id, speed: '30', roomName: 'room1', isNpc: 'false' });
+  }, 100);
+  t.after(() => clearInterval(timer));
+
+  // The lagging node sleeps through the restart; the other one writes the race back before it wakes, so the
+  // lagging node's first speed finds the instance there without its rider.
+  process.kill(late.pid, 'SIGSTOP');
+  await cluster.stopRedis();
+  await cluster.startRedis();
+  const admin = new Redis(cluster.redisUrl);
+  try {
+    const deadline = Date.now() + 5000;
+    while (!(await admin.keys('ride:pk:room1~*')).length && Date.now() < deadline) await sleep(20);
+    assert.ok((await admin.keys('ride:pk:room1~*')).length, 'the awake node wrote the race back');
+  } finally {
+    admin.disconnect();
+  }
+  process.kill(late.pid, 'SIGCONT');
+  const back = Date.now();
+
+  // Within the recovery bound, speeds go both ways again, and both stay participants.
+  const heard = (to, from) => nextWhere(to, 'changeNpcSpeed', (p) => p.socketId === from.id, 5000);
+  await Promise.all([heard(racers[0], racers[1]), heard(racers[1], racers[0])]);
+  assert.ok(Date.now() - back < 5000, `${Date.now() - back} ms after the lagging node woke`);
+  await sleep(1500);
+  for (const c of racers) {
+    const users = next(c, 'pkRoomUsersInfo');
+    c.emit('roomUsers', { roomName: 'room1' });
+    assert.deepEqual(parseList(await users).map((x) => x.socketId), racers.map((r) => r.id));
+  }
+  await Promise.all([heard(racers[0], racers[1]), heard(racers[1], racers[0])]);
+  for (const c of racers) assert.equal(c.drops, 0);
+});
+
 const FORM = new URLSearchParams({
   accountId: 'outage-rider', startTime: '2026-03-04 05:06:07', sumMileage: '3.25', sumDuration: '600',
   sumCalorie: '41.00', deviceType: '1', turns: '12', paceList: '20.5,21.0', rpmList: '70,72',

@@ -54,6 +54,18 @@ function createSeats({ nsp, store, registry, log, lobby }) {
       socket.data.pkSeen = room;
       return room;
     }
+    // Written back by another node after the store lost its state, before this node wrote back its own riders:
+    // the seat stays, and the instance is read again once this node's part is back.
+    if (room && registry) {
+      if (!(await registry.settled())) return null;
+      if (socket.data.pkRoom !== id) return null;
+      const again = await store.get(id);
+      if (again && again.absent) return null;
+      if (isParticipant(again, socket.id)) {
+        socket.data.pkSeen = again;
+        return again;
+      }
+    }
     forget(socket);
     return null;
   }

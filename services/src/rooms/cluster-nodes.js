@@ -33,6 +33,7 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
   const mirror = new Map();
   let started = false;
   let restoring = null;
+  let beating = null; // the beat under way, which waits for the write-back it may start
   const deadSince = new Map();
   const inflight = new Set();
   let timer = null;
@@ -136,7 +137,10 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
   }
 
   function tick() {
-    track(beat().then(sweep)).then(() => {
+    const b = beat();
+    beating = b;
+    b.finally(() => { if (beating === b) beating = null; }).catch(() => {});
+    track(b.then(sweep)).then(() => {
       if (lastError) log.info('cluster heartbeat works again');
       lastError = null;
     }, (err) => {
@@ -169,6 +173,19 @@ function createNodeRegistry({ redis, prefix, nodeName, log, graceMs = DEFAULT_GR
     restoreSoon(why) {
       if (Date.now() - lastRestore < 5000) return;
       track(restoreOnce(why)).catch((err) => log.error({ err }, 'writing back to the store failed'));
+    },
+    /**
+     * Whether the store holds what this node wrote as far as it can tell: its mark is there and no write-back is
+     * under way. False while the store has lost its state and this node has not written its part back yet: a
+     * room another node wrote back first lacks this node's riders until then, and they must not take that as
+     * having been let go.
+     */
+    async settled() {
+      // A beat sent before the question may set the mark again: its write-back must be over first.
+      const pending = beating;
+      if ((await redis.exists(markKey(incarnation))) !== 1) return false;
+      if (pending) await pending.catch(() => {});
+      return !restoring;
     },
     /** `fn()` lets this node's connections go: the others took it over. */
     onTakenOver(fn) {
