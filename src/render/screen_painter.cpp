@@ -51,7 +51,7 @@ void ScreenPainter::paintBands(const SceneItems& items, const engine::Widget* pr
 }
 
 void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed) {
-    if (!o.activeSelf() || o.destroyed()) return;
+    if (!o.activeSelf() || o.gone()) return;
     if (!inBand_ && o.get<engine::ClipChildren>()) {
         bands_.push_back(&o);   // drawn on its own, every frame (paintBands)
         return;
@@ -97,7 +97,7 @@ void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, 
             liveMaps_.push_back({&o, r});
             covers_.push_back(r);
             return;   // the icons below are drawn as markers, not as pictures
-        } else if (auto* w = dynamic_cast<const engine::Widget*>(b); w && w->raycastTarget) {
+        } else if (auto* w = dynamic_cast<const engine::Widget*>(b); w && w->takesPointer) {
             // A widget that only takes pointer events (the resistance buttons): a plain button.
             Color c = Color::rgb(0x2d6cdf);
             if (pressed == w) c = times(c, 0.75f);

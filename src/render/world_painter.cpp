@@ -213,7 +213,7 @@ static void outfitColours(const SceneItems::Model& m, Color& body, Color& accent
     accent = m.view->accent;
     if (!m.materials) return;
     const engine::image::Texture* tex = nullptr;
-    for (const auto& mat : m.materials->sharedMaterials)
+    for (const auto& mat : m.materials->materials)
         if (mat && mat->mainTexture) { tex = mat->mainTexture.get(); break; }
     if (!tex || tex->rgba.size() < 4) return;
     auto px = [&](std::size_t i) {
@@ -233,10 +233,10 @@ static float largestScale(const Mat4& m) {
 void WorldPainter::setTint(Color c) { gl_.Uniform4f(lit_->tint, c.r, c.g, c.b, c.a); }
 
 WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
-    const engine::Mesh* key = m.filter->sharedMesh.get();
+    const engine::Mesh* key = m.shape->mesh.get();
     auto& c = meshes_[key];
     if (!c.gpu) {
-        c.mesh = m.filter->sharedMesh;
+        c.mesh = m.shape->mesh;
         c.gpu = std::make_unique<GpuMesh>(gl_, *c.mesh);
         const Bounds b = boundsOf(*c.mesh);
         c.centre = b.empty() ? Vec3{} : (b.min + b.max) * 0.5f;
@@ -248,7 +248,7 @@ WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
 
 void WorldPainter::drawMesh(const SceneItems::MeshItem& m, const CameraView& cam) {
     const CachedMesh& c = mesh(m);
-    const auto& materials = m.renderer->sharedMaterials;
+    const auto& materials = m.renderer->materials;
     const Mat4& world = m.obj->worldMatrix();
     if (!cam.maySee(world.transformPoint(c.centre), c.reach * largestScale(world))) return;
     setModel(world);

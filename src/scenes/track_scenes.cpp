@@ -95,8 +95,8 @@ void placeScenery(engine::World& w, engine::Object& parent, const TrackScene& s,
             o.setLocalPosition(spot.p);
             o.setLocalRotation(engine::fromEuler({0, spot.yaw, 0}));
             o.setLocalScale({spot.scale, spot.scale, spot.scale});
-            o.add<engine::MeshFilter>().sharedMesh = mesh;
-            o.add<engine::MeshRenderer>().sharedMaterials = {material};
+            o.add<engine::MeshShape>().mesh = mesh;
+            o.add<engine::MeshRenderer>().materials = {material};
         }
     }
     group.add<util::CombineMesh>();

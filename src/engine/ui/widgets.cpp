@@ -54,7 +54,7 @@ Frame frameOf(const Object& obj) {
             // Below the children listed before it; one not listed lies far out of sight.
             std::size_t i = 0;
             for (; i < l.order.size() && l.order[i] != obj.id(); ++i)
-                if (const Object* o = obj.world().byId(l.order[i]); o && o->parent() == list && !o->destroyed()) above += height(*o);
+                if (const Object* o = obj.world().byId(l.order[i]); o && o->parent() == list && !o->gone()) above += height(*o);
             if (i == l.order.size()) above = 1e7f;
         } else {
             for (std::size_t i = 0; i < list->childCount() && list->child(i) != &obj; ++i) above += height(*list->child(i));

@@ -35,7 +35,7 @@ public:
     float offsetX = 0, offsetY = 0;
     float width = 100, height = 40;
     bool stretch = false;
-    bool raycastTarget = false;   // takes pointer events
+    bool takesPointer = false;   // hit by pointer events; a widget without it lets them through
     // While shown it takes every press that nothing drawn over it takes, as if it covered the
     // whole screen: a panel that must be answered before anything behind it (the waiting room).
     bool modal = false;
@@ -83,7 +83,7 @@ public:
 // button's own object when no target is set.
 class Button : public Cloneable<Button, Widget> {
 public:
-    Button() { raycastTarget = true; }
+    Button() { takesPointer = true; }
     Object* target = nullptr;
     std::string targetName;   // found by name at the click, for templates that outlive their target
     std::string operation;
@@ -99,7 +99,7 @@ public:
 
 class InputField : public Cloneable<InputField, Widget> {
 public:
-    InputField() { raycastTarget = true; }
+    InputField() { takesPointer = true; }
     std::string text;
     std::string placeholder;
     int characterLimit = 0;   // 0: none
