@@ -1,5 +1,6 @@
 #include "render/screen_painter.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/view/view_hints.hpp"
 #include "render/minimap_painter.hpp"
@@ -201,6 +202,9 @@ void ScreenPainter::paintNameTags(const SceneItems& items, const CameraView& cam
     std::sort(tags_.begin(), tags_.end(), [](auto& a, auto& b) { return a.first > b.first; });
     for (auto& [d, o] : tags_) {
         const auto* lb = o->get<engine::Label>();
+        // The scene walk lists a world label only with its Label, and the renderer changes
+        // nothing between that walk and this paint.
+        RIDE_ASSERT(lb);
         if (lb->text.empty()) continue;
         float x, y, depth;
         cam.project(o->position(), x, y, depth);

@@ -136,6 +136,7 @@ Rect screenRect(World& world);
 Rect safeRect(World& world);
 // Whether canvas `a` is drawn under canvas `b`: by sort order, and a stable sort keeps scene
 // order among equals. Drawing and pressing both go by it, so a press reaches what shows on top.
+// Both carry a Canvas.
 bool drawnBefore(const Object* a, const Object* b);
 
 } // namespace engine
