@@ -50,7 +50,7 @@ void walk(const engine::Object& o, SceneItems& s) {
 }
 } // namespace
 
-void SceneItems::collect(engine::World& w) {
+void SceneItems::collect(const engine::World& w) {
     models.clear(); meshes.clear(); tracks.clear(); worldLabels.clear(); sprites.clear(); canvases.clear(); startLines.clear(); markers.clear();
     look = nullptr; camera = nullptr; cameraView = nullptr;
     for (std::size_t i = 0; i < w.rootCount(); ++i) walk(*w.root(i), *this);

@@ -34,7 +34,7 @@ struct SceneItems {
     const engine::Object* camera = nullptr;           // the first active "MainCamera" with a Camera
     const engine::Camera* cameraView = nullptr;
 
-    void collect(engine::World& w);
+    void collect(const engine::World& w);
     // The shown marker that `icon` stands for, or none: a binary search, so drawing a map of
     // a hundred riders costs no search per rider.
     const engine::MinimapMarker* markerWithIcon(const engine::Object* icon) const;
