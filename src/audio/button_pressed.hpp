@@ -9,7 +9,7 @@ namespace audio {
 
 class ButtonPressed : public engine::Cloneable<ButtonPressed, engine::Widget> {
 public:
-    ButtonPressed() { raycastTarget = true; }
+    ButtonPressed() { takesPointer = true; }
     float delay = 0.2f;
     bool isDown = false;
     float lastIsDownTime = 0;

@@ -66,7 +66,7 @@ void BarrageInputCtrl::CreateItem(const std::string& text) {
     // Items that flew off on their own are forgotten first, then the oldest make room.
     auto gone = [this](engine::ObjectId id) {
         const engine::Object* o = world().byId(id);
-        return !o || o->destroying();
+        return !o || o->gone();
     };
     while (!flying_.empty() && (gone(flying_.front()) || flying_.size() >= kMaxItems)) {
         world().destroy(world().byId(flying_.front()));
@@ -83,7 +83,7 @@ std::string BarrageInputCtrl::shown() const {
     for (std::size_t i = 0; i < parent->childCount(); ++i) {
         const engine::Object* o = parent->child(i);
         auto* b = o->get<BarrageItem>();
-        if (!b || o->destroyed()) continue;
+        if (!b || o->gone()) continue;
         if (!out.empty()) out += " | ";
         out += b->text;
     }

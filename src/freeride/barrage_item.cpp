@@ -64,7 +64,7 @@ void BarrageItem::takeLane(float drawn, float x, float& laneY, float& startX) co
     const engine::Object* parent = object().parent();
     for (std::size_t i = 0; parent && i < parent->childCount(); ++i) {
         const engine::Object* o = parent->child(i);
-        if (o == &object() || o->destroying()) continue;
+        if (o == &object() || o->gone()) continue;
         const auto* other = o->get<BarrageItem>();
         const auto* ow = o->get<engine::Widget>();
         if (!other || !ow || !other->currentText) continue;   // not started: no place yet

@@ -210,7 +210,7 @@ void FreeMotionInit::InstantiationOfMyRankItem(const std::string& socketId, cons
 PlayerRaceResult* FreeMotionInit::entryOf(const std::string& socketId) const {
     if (!RankContent) return nullptr;
     for (std::size_t i = 0; i < RankContent->childCount(); ++i)
-        if (auto* e = RankContent->child(i)->get<PlayerRaceResult>(); e && e->socketId == socketId && !RankContent->child(i)->destroyed())
+        if (auto* e = RankContent->child(i)->get<PlayerRaceResult>(); e && e->socketId == socketId && !RankContent->child(i)->gone())
             return e;
     return nullptr;
 }

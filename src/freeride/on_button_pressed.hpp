@@ -8,7 +8,7 @@ namespace freeride {
 
 class OnButtonPressed : public engine::Cloneable<OnButtonPressed, engine::Widget> {
 public:
-    OnButtonPressed() { raycastTarget = true; }
+    OnButtonPressed() { takesPointer = true; }
     float delay = 0.03f;
     bool isDown = false;
     float lastIsDownTime = 0;

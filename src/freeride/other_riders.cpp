@@ -67,7 +67,7 @@ std::string FreeMotionInit::unusableReport(const room::Json& report) const { ret
 
 std::size_t FreeMotionInit::remoteRiders() const {
     std::size_t n = 0;
-    for (const auto& [id, r] : remotes_) n += r.rider && !r.rider->object().destroying();
+    for (const auto& [id, r] : remotes_) n += r.rider && !r.rider->object().gone();
     return n;
 }
 
@@ -117,7 +117,7 @@ void FreeMotionInit::forgetDepartedIds() {
     if (PlayerSocketId.size() <= kMaxKnownIds || !realPlayerBox) return;
     std::unordered_set<std::string_view> present;
     for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i)
-        if (auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>(); pc && !realPlayerBox->child(i)->destroying())
+        if (auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>(); pc && !realPlayerBox->child(i)->gone())
             present.insert(pc->socketId);
     std::size_t excess = PlayerSocketId.size() - kMaxKnownIds;
     PlayerSocketId.erase_if([&](const std::string& id) {
@@ -222,7 +222,7 @@ void FreeMotionInit::ClearSpeedZeroPlayer() {
     for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i) {
         engine::Object* o = realPlayerBox->child(i);
         auto* pc = o->get<FreeMotionPlayerCtrl>();
-        if (!pc || o->destroying()) continue;
+        if (!pc || o->gone()) continue;
         const bool silent = !pc->isNpc && now - pc->lastHeard >= kCleanUpPeriod;
         if (pc->userSpeed != 0 && !silent) continue;
         world().destroy(o);

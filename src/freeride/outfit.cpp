@@ -13,23 +13,23 @@ constexpr Slot kSlots[] = {{"Character/Cyclist_Mesh/Cyclist_body", 0}, {"Male", 
 std::pair<engine::MeshRenderer*, std::size_t> slotOf(const engine::Object& rider) {
     for (const Slot& s : kSlots)
         if (engine::Object* o = rider.find(s.path))
-            if (auto* r = o->get<engine::MeshRenderer>(); r && s.material < r->sharedMaterials.size()) return {r, s.material};
+            if (auto* r = o->get<engine::MeshRenderer>(); r && s.material < r->materials.size()) return {r, s.material};
     return {nullptr, 0};
 }
 } // namespace
 
 const engine::Material* outfitMaterial(const engine::Object& rider) {
     auto [r, i] = slotOf(rider);
-    return r ? r->sharedMaterials[i].get() : nullptr;
+    return r ? r->materials[i].get() : nullptr;
 }
 
 void dress(engine::Object& rider, std::shared_ptr<const engine::image::Texture> coat) {
     auto [r, i] = slotOf(rider);
     if (!r) return;
     // Materials are shared with the template and its other copies: this rider gets its own.
-    auto own = std::make_shared<engine::Material>(r->sharedMaterials[i] ? *r->sharedMaterials[i] : engine::Material{});
+    auto own = std::make_shared<engine::Material>(r->materials[i] ? *r->materials[i] : engine::Material{});
     own->mainTexture = std::move(coat);
-    r->sharedMaterials[i] = std::move(own);
+    r->materials[i] = std::move(own);
 }
 
 } // namespace freeride

@@ -19,7 +19,7 @@ void RankRows::arrange() {
     for (std::size_t i = 0; i < object().childCount(); ++i) {
         const engine::Object* o = object().child(i);
         const auto* e = o->get<PlayerRaceResult>();
-        if (!e || o->destroying()) continue;
+        if (!e || o->gone()) continue;
         ++alive;
         lone = o->id();
         if (!e->index) continue;

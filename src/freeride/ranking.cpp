@@ -61,7 +61,7 @@ std::string FreeMotionInit::rankNames() const {
     std::vector<std::pair<long long, std::string_view>> rows;
     for (std::size_t i = 0; i < RankContent->childCount(); ++i) {
         auto* e = RankContent->child(i)->get<PlayerRaceResult>();
-        if (!e || RankContent->child(i)->destroyed()) continue;
+        if (!e || RankContent->child(i)->gone()) continue;
         const auto shown = e->index ? engine::text::parseInt(e->index->text) : std::nullopt;
         rows.emplace_back(shown.value_or(std::numeric_limits<long long>::max()), e->nickName ? std::string_view(e->nickName->text) : "");
     }
@@ -78,7 +78,7 @@ std::string FreeMotionInit::remoteSpeeds() const {
     if (!realPlayerBox) return out;
     for (std::size_t i = 0; i < realPlayerBox->childCount(); ++i) {
         auto* pc = realPlayerBox->child(i)->get<FreeMotionPlayerCtrl>();
-        if (!pc || pc->isNpc || realPlayerBox->child(i)->destroyed()) continue;
+        if (!pc || pc->isNpc || realPlayerBox->child(i)->gone()) continue;
         if (!out.empty()) out += ",";
         out += pc->socketId + "=" + engine::fieldText(pc->pathSpeed());
     }

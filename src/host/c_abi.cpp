@@ -154,7 +154,7 @@ void lookAfterView(ModuleState* m) {
 }
 
 template <class F> void eachMusicPlayer(engine::Object& o, F&& f) {
-    if (o.destroying()) return;
+    if (o.gone()) return;
     if (auto* p = o.get<engine::MusicPlayer>()) f(*p);
     for (std::size_t i = 0; i < o.childCount(); ++i) eachMusicPlayer(*o.child(i), f);
 }
@@ -544,7 +544,7 @@ int ride_resume(ride_module* h) {
     // Only what the pause stopped: music the user paused stays paused.
     for (engine::ObjectId id : m->pausedPlayers) {
         engine::Object* o = w.byId(id);
-        auto* p = o && !o->destroying() ? o->get<engine::MusicPlayer>() : nullptr;
+        auto* p = o && !o->gone() ? o->get<engine::MusicPlayer>() : nullptr;
         if (p && !p->isPlaying()) w.guarded("resume", [&] { p->play(); });
     }
     m->pausedPlayers.clear();

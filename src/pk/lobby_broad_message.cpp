@@ -13,7 +13,7 @@ void LobbyBroadMessage::changeBtnState(const room::Json& data) {
         std::vector<lobbyRoomItem*> items;
         RoomContent->getAllInChildren(items);
         for (auto* item : items)
-            if (!item->object().destroyed()) item->changeBtnColor(data);
+            if (!item->object().gone()) item->changeBtnColor(data);
     });
 }
 

@@ -68,7 +68,7 @@ int pkControlCamera::sheetsShown() const {
     int n = 0;
     for (std::size_t i = 0; RoomPlayerPanel && i < RoomPlayerPanel->childCount(); ++i) {
         const engine::Object* o = RoomPlayerPanel->child(i);
-        n += o->get<sheetItem>() && !o->destroying();
+        n += o->get<sheetItem>() && !o->gone();
     }
     return n;
 }
@@ -142,7 +142,7 @@ std::span<const engine::Field> pkControlCamera::fields() const {
              std::string s;
              for (std::size_t i = 0; c && i < c->childCount(); ++i) {
                  auto* o = c->child(i);
-                 auto* sh = o && !o->destroying() ? o->get<sheetItem>() : nullptr;
+                 auto* sh = o && !o->gone() ? o->get<sheetItem>() : nullptr;
                  if (!sh) continue;
                  if (!s.empty()) s += ",";
                  s += sh->socketId;

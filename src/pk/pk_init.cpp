@@ -259,7 +259,7 @@ void pkInit::collectLive(const engine::Object* box, std::vector<engine::Object*>
     out.clear();
     if (!box) return;
     for (std::size_t i = 0; i < box->childCount(); ++i)
-        if (engine::Object* c = box->child(i); c && !c->destroying()) out.push_back(c);
+        if (engine::Object* c = box->child(i); c && !c->gone()) out.push_back(c);
 }
 
 std::vector<engine::Object*> pkInit::liveChildren(const engine::Object* box) const {

@@ -140,7 +140,7 @@ namespace {
 template <class C> std::vector<const C*> presentIn(const engine::Object* box) {
     std::vector<const C*> out;
     for (std::size_t i = 0; box && i < box->childCount(); ++i)
-        if (engine::Object* c = box->child(i); c && !c->destroying())
+        if (engine::Object* c = box->child(i); c && !c->gone())
             if (auto* x = c->get<C>()) out.push_back(x);
     return out;
 }

@@ -176,7 +176,7 @@ std::span<const engine::Field> pkUI::fields() const {
              pkInit* p = pkInit::Instance;
              std::vector<const endRankItem*> rows;
              for (std::size_t i = 0; p && p->endRankBox && i < p->endRankBox->childCount(); ++i)
-                 if (engine::Object* c = p->endRankBox->child(i); c && !c->destroying())
+                 if (engine::Object* c = p->endRankBox->child(i); c && !c->gone())
                      if (auto* e = c->get<endRankItem>()) rows.push_back(e);
              return engine::text::join(rows, [](auto* e) { return e->row(); });
          }},

@@ -26,7 +26,7 @@ bool sheetItem::isFirstSheet() const {
     // A sheet removed this frame is still listed until the frame ends; it no longer counts.
     for (std::size_t i = 0; i < parent->childCount(); ++i) {
         engine::Object* c = parent->child(i);
-        if (c && !c->destroying()) return c == &object();
+        if (c && !c->gone()) return c == &object();
     }
     return false;
 }

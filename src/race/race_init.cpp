@@ -132,7 +132,7 @@ engine::Task Init::standardRules(engine::Object* rider) {
     co_await engine::nextFrame();
     RIDE_ASSERT(!npcSpeedRateList.empty());   // setRate just filled it
     int i = r.range(0, int(npcSpeedRateList.size()) - 1);
-    if (rider && !rider->destroyed()) setRiderSpeed(rider, npcSpeedRateList[std::size_t(i)] * npcBaseSpeed);
+    if (rider && !rider->gone()) setRiderSpeed(rider, npcSpeedRateList[std::size_t(i)] * npcBaseSpeed);
     npcSpeedRateList.clear();
 }
 

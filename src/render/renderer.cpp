@@ -17,7 +17,7 @@ Renderer::InitFailure Renderer::init(const std::string& fontFile, std::string& e
     return InitFailure::None;
 }
 
-void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, const engine::Widget* pressed,
+void Renderer::draw(const engine::World& w, GLuint output, const ScreenMapping& m, const engine::Widget* pressed,
                     const std::deque<std::string>& logLines) {
     items_.collect(w);
     output_ = output;
@@ -51,10 +51,7 @@ void Renderer::draw(engine::World& w, GLuint output, const ScreenMapping& m, con
     const int sw = std::max(1, int(std::lround(float(dw) * renderScale_)));
     const int sh = std::max(1, int(std::lround(float(dh) * renderScale_)));
     const bool offscreen = target_.bind(sw, sh);
-    if (!offscreen && !warnedNoTarget_) {
-        w.log().error("renderer: the GL gives no offscreen target; the 3D pass draws without depth");
-        warnedNoTarget_ = true;
-    }
+    noTarget_ = !offscreen;
     // The copy of the target covers the whole window, so only drawing straight to the window
     // clears it: software GL pays for a clear by the pixel.
     gl_.Viewport(0, 0, offscreen ? sw : dw, offscreen ? sh : dh);

@@ -25,14 +25,17 @@ public:
     InitFailure init(const std::string& fontFile, std::string& error);
     // Into `output`, a framebuffer of the view's size in pixels (0 is the default one), laid out
     // as `view` maps the screen onto it (its size and safe-area insets).
-    // logLines: the log mirror's lines, drawn over everything.
-    void draw(engine::World& w, GLuint output, const ScreenMapping& view, const engine::Widget* pressed,
+    // logLines: the log mirror's lines, drawn over everything. It reads the world and never
+    // writes it.
+    void draw(const engine::World& w, GLuint output, const ScreenMapping& view, const engine::Widget* pressed,
               const std::deque<std::string>& logLines);
     SceneItems& items() { return items_; }
     // The 3D pass's share of the window's width and height, 0.25 to 1 (the screen pass always
     // draws at full resolution).
     void setRenderScale(float scale);
     float renderScale() const { return renderScale_; }
+    // The GL gave the last draw no offscreen target: its 3D pass drew without depth.
+    bool drewWithoutDepth() const { return noTarget_; }
 
 private:
     const Gl& gl_;
@@ -50,7 +53,7 @@ private:
     // their picture.
     void layWidgets(bool changed, int dw, int dh);
     float renderScale_ = 1;
-    bool warnedNoTarget_ = false;
+    bool noTarget_ = false;
 };
 
 } // namespace render

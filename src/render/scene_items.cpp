@@ -23,15 +23,15 @@ const engine::Animator* animatorNear(const engine::Object& o) {
 }
 
 void walk(const engine::Object& o, SceneItems& s) {
-    if (!o.activeSelf() || o.destroyed()) return;
+    if (!o.activeSelf() || o.gone()) return;
     for (auto& c : o.components()) {
         if (!c->enabled) continue;
         engine::Behaviour* b = c.get();
         if (auto* mv = dynamic_cast<engine::ModelView*>(b)) s.models.push_back({&o, mv, animatorNear(o), o.get<engine::MeshRenderer>()});
         else if (auto* sp = dynamic_cast<engine::SpriteRenderer*>(b)) { if (sp->sprite) s.sprites.push_back(sp); }
         else if (auto* mr = dynamic_cast<engine::MeshRenderer*>(b)) {
-            auto* mf = o.get<engine::MeshFilter>();
-            if (mf && mf->sharedMesh) s.meshes.push_back({&o, mf, mr});
+            auto* ms = o.get<engine::MeshShape>();
+            if (ms && ms->mesh) s.meshes.push_back({&o, ms, mr});
         }
         else if (auto* tv = dynamic_cast<engine::TrackView*>(b)) {
             if (auto* p = o.get<engine::Path>()) s.tracks.push_back({&o, tv, p});
@@ -50,7 +50,7 @@ void walk(const engine::Object& o, SceneItems& s) {
 }
 } // namespace
 
-void SceneItems::collect(engine::World& w) {
+void SceneItems::collect(const engine::World& w) {
     models.clear(); meshes.clear(); tracks.clear(); worldLabels.clear(); sprites.clear(); canvases.clear(); startLines.clear(); markers.clear();
     look = nullptr; camera = nullptr; cameraView = nullptr;
     for (std::size_t i = 0; i < w.rootCount(); ++i) walk(*w.root(i), *this);

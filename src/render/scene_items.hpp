@@ -7,7 +7,7 @@
 
 namespace engine {
 class Camera; class ModelView; class TrackView; class SceneLook; class Path; class Label;
-class Canvas; class TriggerVolume; class Animator; class MinimapMarker; class MeshFilter; class MeshRenderer; class SpriteRenderer;
+class Canvas; class TriggerVolume; class Animator; class MinimapMarker; class MeshShape; class MeshRenderer; class SpriteRenderer;
 }
 
 namespace render {
@@ -21,7 +21,7 @@ struct SceneItems {
     };
     struct Track { const engine::Object* obj; const engine::TrackView* view; const engine::Path* path; };
     // An object's mesh, drawn when its renderer is on.
-    struct MeshItem { const engine::Object* obj; const engine::MeshFilter* filter; const engine::MeshRenderer* renderer; };
+    struct MeshItem { const engine::Object* obj; const engine::MeshShape* shape; const engine::MeshRenderer* renderer; };
     std::vector<Model> models;
     std::vector<MeshItem> meshes;
     std::vector<Track> tracks;
@@ -34,7 +34,7 @@ struct SceneItems {
     const engine::Object* camera = nullptr;           // the first active "MainCamera" with a Camera
     const engine::Camera* cameraView = nullptr;
 
-    void collect(engine::World& w);
+    void collect(const engine::World& w);
     // The shown marker that `icon` stands for, or none: a binary search, so drawing a map of
     // a hundred riders costs no search per rider.
     const engine::MinimapMarker* markerWithIcon(const engine::Object* icon) const;

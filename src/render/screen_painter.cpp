@@ -1,5 +1,6 @@
 #include "render/screen_painter.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/view/view_hints.hpp"
 #include "render/minimap_painter.hpp"
@@ -50,58 +51,80 @@ void ScreenPainter::paintBands(const SceneItems& items, const engine::Widget* pr
     }
 }
 
+void ScreenPainter::paintPlain(const engine::Widget& w, const Rect& r, const engine::Widget* pressed) {
+    if (!w.takesPointer) return;
+    // A widget that only takes pointer events (the resistance buttons): a plain button.
+    Color c = Color::rgb(0x2d6cdf);
+    if (pressed == &w) c = times(c, 0.75f);
+    p_.roundedRect(r, std::min(12.f, r.h * 0.3f), c);
+}
+
+void ScreenPainter::paintPanel(const engine::Object& o, const engine::Panel& pn, const Rect& r) {
+    if (pn.modal) {
+        // What must be answered first dims everything behind it, the covered edges too.
+        const engine::ScreenSize& s = p_.screen();
+        p_.rect({0, 0, s.width, s.height}, Color{0, 0, 0, 0.72f});
+        modalShown_ = true;
+    }
+    if (auto* fit = o.get<engine::FitToText>()) {
+        fittedBar(o, r, fit->padding, pn.color);
+    } else {
+        p_.roundedRect(r, std::min(14.f, std::min(r.w, r.h) * 0.25f), pn.color);
+        cover(r, pn.color);
+    }
+}
+
+void ScreenPainter::paintLabel(const engine::Label& lb, const Rect& r) { p_.text(lb.text, r, lb.fontSize, lb.color, lb.align, lb.wrap); }
+
+void ScreenPainter::paintImage(const engine::Object& o, const engine::Image& im, const Rect& r) {
+    if (im.texture) p_.texture(im.texture, r, im.color, turnOf(o));
+    else drawSprite(p_, im.sprite, r, im.color, turnOf(o));
+    cover(r, im.color);
+}
+
+void ScreenPainter::paintButton(const engine::Button& bt, const Rect& r, const engine::Widget* pressed) {
+    Color c = bt.interactable ? bt.color : Color{0.45f, 0.47f, 0.5f, bt.color.a};
+    if (pressed == &bt) c = times(c, 0.75f);
+    p_.roundedRect(r, std::min(12.f, r.h * 0.3f), c);
+    cover(r, c);
+}
+
+void ScreenPainter::paintSlider(const engine::Slider& sl, const Rect& r) {
+    float span = sl.maxValue - sl.minValue;
+    float f = span > 0 ? std::clamp((sl.value - sl.minValue) / span, 0.f, 1.f) : 0.f;
+    float rad = r.h / 2;
+    p_.roundedRect(r, rad, Color{1, 1, 1, 0.18f});
+    if (f > 0) p_.roundedRect({r.x, r.y, std::max(r.h, r.w * f), r.h}, rad, sl.fill);
+}
+
+void ScreenPainter::paintMinimap(const SceneItems& items, const engine::Object& o, const Rect& r) {
+    paintMinimapTracks(p_, items, o, r);
+    liveMaps_.push_back({&o, r});
+    covers_.push_back(r);
+}
+
 void ScreenPainter::paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed) {
-    if (!o.activeSelf() || o.destroyed()) return;
+    if (!o.activeSelf() || o.gone()) return;
     if (!inBand_ && o.get<engine::ClipChildren>()) {
         bands_.push_back(&o);   // drawn on its own, every frame (paintBands)
         return;
     }
     const Rect r = engine::layoutRect(o);
     for (auto& comp : o.components()) {
-        if (!comp->enabled) continue;
-        const engine::Behaviour* b = comp.get();
-        if (auto* lb = dynamic_cast<const engine::Label*>(b)) {
-            p_.text(lb->text, r, lb->fontSize, lb->color, lb->align, lb->wrap);
-        } else if (auto* pn = dynamic_cast<const engine::Panel*>(b)) {
-            if (pn->modal) {
-                // What must be answered first dims everything behind it, the covered edges too.
-                const engine::ScreenSize& s = p_.screen();
-                p_.rect({0, 0, s.width, s.height}, Color{0, 0, 0, 0.72f});
-                modalShown_ = true;
-            }
-            if (auto* fit = o.get<engine::FitToText>()) {
-                fittedBar(o, r, fit->padding, pn->color);
-            } else {
-                p_.roundedRect(r, std::min(14.f, std::min(r.w, r.h) * 0.25f), pn->color);
-                cover(r, pn->color);
-            }
-        } else if (auto* im = dynamic_cast<const engine::Image*>(b)) {
-            if (im->texture) p_.texture(im->texture, r, im->color, turnOf(o));
-            else drawSprite(p_, im->sprite, r, im->color, turnOf(o));
-            cover(r, im->color);
-        } else if (auto* bt = dynamic_cast<const engine::Button*>(b)) {
-            Color c = bt->interactable ? bt->color : Color{0.45f, 0.47f, 0.5f, bt->color.a};
-            if (pressed == bt) c = times(c, 0.75f);
-            p_.roundedRect(r, std::min(12.f, r.h * 0.3f), c);
-            cover(r, c);
-        } else if (auto* sl = dynamic_cast<const engine::Slider*>(b)) {
-            float span = sl->maxValue - sl->minValue;
-            float f = span > 0 ? std::clamp((sl->value - sl->minValue) / span, 0.f, 1.f) : 0.f;
-            float rad = r.h / 2;
-            p_.roundedRect(r, rad, Color{1, 1, 1, 0.18f});
-            if (f > 0) p_.roundedRect({r.x, r.y, std::max(r.h, r.w * f), r.h}, rad, sl->fill);
-        } else if (auto* in = dynamic_cast<const engine::InputField*>(b)) {
-            paintInput(*in, r);
-        } else if (dynamic_cast<const engine::MinimapView*>(b)) {
-            paintMinimapTracks(p_, items, o, r);
-            liveMaps_.push_back({&o, r});
-            covers_.push_back(r);
+        const auto* w = dynamic_cast<const engine::Widget*>(comp.get());
+        if (!w || !w->enabled) continue;
+        // The kind says which class the widget is (Widget::kind), so each cast below is exact.
+        switch (w->kind()) {
+        case engine::WidgetKind::Plain: paintPlain(*w, r, pressed); break;
+        case engine::WidgetKind::Panel: paintPanel(o, static_cast<const engine::Panel&>(*w), r); break;
+        case engine::WidgetKind::Label: paintLabel(static_cast<const engine::Label&>(*w), r); break;
+        case engine::WidgetKind::Image: paintImage(o, static_cast<const engine::Image&>(*w), r); break;
+        case engine::WidgetKind::Button: paintButton(static_cast<const engine::Button&>(*w), r, pressed); break;
+        case engine::WidgetKind::InputField: paintInput(static_cast<const engine::InputField&>(*w), r); break;
+        case engine::WidgetKind::Slider: paintSlider(static_cast<const engine::Slider&>(*w), r); break;
+        case engine::WidgetKind::Minimap:
+            paintMinimap(items, o, r);
             return;   // the icons below are drawn as markers, not as pictures
-        } else if (auto* w = dynamic_cast<const engine::Widget*>(b); w && w->raycastTarget) {
-            // A widget that only takes pointer events (the resistance buttons): a plain button.
-            Color c = Color::rgb(0x2d6cdf);
-            if (pressed == w) c = times(c, 0.75f);
-            p_.roundedRect(r, std::min(12.f, r.h * 0.3f), c);
         }
     }
     const auto* list = o.get<engine::ListLayout>();
@@ -201,6 +224,9 @@ void ScreenPainter::paintNameTags(const SceneItems& items, const CameraView& cam
     std::sort(tags_.begin(), tags_.end(), [](auto& a, auto& b) { return a.first > b.first; });
     for (auto& [d, o] : tags_) {
         const auto* lb = o->get<engine::Label>();
+        // The scene walk lists a world label only with its Label, and the renderer changes
+        // nothing between that walk and this paint.
+        RIDE_ASSERT(lb);
         if (lb->text.empty()) continue;
         float x, y, depth;
         cam.project(o->position(), x, y, depth);

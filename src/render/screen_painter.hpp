@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-namespace engine { class Widget; }
+namespace engine { class Widget; class Panel; class Label; class Image; class Button; class InputField; class Slider; }
 
 namespace render {
 
@@ -31,7 +31,15 @@ public:
 
 private:
     void paintTree(const SceneItems& items, const engine::Object& o, const engine::Widget* pressed);
+    // One look a widget kind (engine::WidgetKind).
+    void paintPlain(const engine::Widget& w, const Rect& r, const engine::Widget* pressed);
+    void paintPanel(const engine::Object& o, const engine::Panel& pn, const Rect& r);
+    void paintLabel(const engine::Label& lb, const Rect& r);
+    void paintImage(const engine::Object& o, const engine::Image& im, const Rect& r);
+    void paintButton(const engine::Button& bt, const Rect& r, const engine::Widget* pressed);
     void paintInput(const engine::InputField& in, const Rect& r);
+    void paintSlider(const engine::Slider& sl, const Rect& r);
+    void paintMinimap(const SceneItems& items, const engine::Object& o, const Rect& r);
     void fittedBar(const engine::Object& o, const Rect& r, float padding, Color c);
     // What a name tag may not show through: the rectangles of the opaque widgets just drawn.
     void cover(const Rect& r, Color c) { if (c.a >= 0.5f) covers_.push_back(r); }

@@ -175,7 +175,6 @@ void WorldPainter::drawBatch() {
     }
     gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), batch_.data());
     gl_.DrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
-    ++drawCalls_;
     batch_.clear();
 }
 
@@ -213,7 +212,7 @@ static void outfitColours(const SceneItems::Model& m, Color& body, Color& accent
     accent = m.view->accent;
     if (!m.materials) return;
     const engine::image::Texture* tex = nullptr;
-    for (const auto& mat : m.materials->sharedMaterials)
+    for (const auto& mat : m.materials->materials)
         if (mat && mat->mainTexture) { tex = mat->mainTexture.get(); break; }
     if (!tex || tex->rgba.size() < 4) return;
     auto px = [&](std::size_t i) {
@@ -233,10 +232,10 @@ static float largestScale(const Mat4& m) {
 void WorldPainter::setTint(Color c) { gl_.Uniform4f(lit_->tint, c.r, c.g, c.b, c.a); }
 
 WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
-    const engine::Mesh* key = m.filter->sharedMesh.get();
+    const engine::Mesh* key = m.shape->mesh.get();
     auto& c = meshes_[key];
     if (!c.gpu) {
-        c.mesh = m.filter->sharedMesh;
+        c.mesh = m.shape->mesh;
         c.gpu = std::make_unique<GpuMesh>(gl_, *c.mesh);
         const Bounds b = boundsOf(*c.mesh);
         c.centre = b.empty() ? Vec3{} : (b.min + b.max) * 0.5f;
@@ -248,7 +247,7 @@ WorldPainter::CachedMesh& WorldPainter::mesh(const SceneItems::MeshItem& m) {
 
 void WorldPainter::drawMesh(const SceneItems::MeshItem& m, const CameraView& cam) {
     const CachedMesh& c = mesh(m);
-    const auto& materials = m.renderer->sharedMaterials;
+    const auto& materials = m.renderer->materials;
     const Mat4& world = m.obj->worldMatrix();
     if (!cam.maySee(world.transformPoint(c.centre), c.reach * largestScale(world))) return;
     setModel(world);
@@ -267,7 +266,6 @@ void WorldPainter::drawMesh(const SceneItems::MeshItem& m, const CameraView& cam
         if (mat && run.count) {
             setTint(mat->color);
             c.gpu->drawRange(run.first, run.count);
-            ++drawCalls_;
         }
         i = j;
     }
@@ -380,7 +378,6 @@ void WorldPainter::drawSky(const CameraView& cam, const engine::SceneLook& look)
     gl_.BindVertexArray(skyVao_);
     const int first = firstSkyRow(cam, ty * cam.aspect, ty, look.groundSize) * kSkyCols;
     gl_.DrawArrays(GL_TRIANGLES, 6 * first, 6 * (kSkyCols * kSkyRows - first));
-    ++drawCalls_;
     gl_.DepthMask(GL_TRUE);
 }
 
@@ -446,12 +443,10 @@ void WorldPainter::drawModels(const SceneItems& items, const CameraView& cam) {
             for (std::size_t i = 0; i < parts.size() && i < pose_.size(); ++i) {
                 setModel(world * pose_[i]);
                 parts[i]->draw();
-                ++drawCalls_;
             }
         } else {
             setModel(world);
             c.parts[0]->draw();
-            ++drawCalls_;
         }
     }
 }
@@ -468,7 +463,6 @@ void WorldPainter::drawStartLines(const SceneItems& items) {
         p.y = 0;
         setModel(Mat4::trs(p, o->rotation(), {1, 1, 1}));
         mesh->draw();
-        ++drawCalls_;
     }
 }
 
@@ -476,7 +470,6 @@ void WorldPainter::drawStartLines(const SceneItems& items) {
 // behind them before software GL shades them; the ground goes after the tracks laid on it.
 void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t) {
     ++frame_;
-    drawCalls_ = 0;
     engine::SceneLook fallback;
     const engine::SceneLook& look = items.look ? *items.look : fallback;
     if (!ground_ || groundSize_ != look.groundSize || !(groundColor_ == look.ground)) {
@@ -508,7 +501,6 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
             if (tr.view->water != water) continue;
             setModel(Mat4{});
             track(tr).mesh->draw();
-            ++drawCalls_;
         }
         if (look.waterGround == water) {
             // Strictly nearer only: where a track lies on the ground and depth runs out far off,
@@ -516,7 +508,6 @@ void WorldPainter::draw(const SceneItems& items, const CameraView& cam, float t)
             gl_.DepthFunc(GL_LESS);
             setModel(groundPlace);
             ground_->draw();
-            ++drawCalls_;
             gl_.DepthFunc(GL_LEQUAL);
         }
     }

@@ -26,8 +26,6 @@ public:
     // Each rider is posed where its animation's travel puts its cycle (engine::Animator): the
     // pose is the module's, so every frame of one moment shows the same.
     void draw(const SceneItems& items, const CameraView& cam, float timeSeconds);
-    std::size_t cachedMeshes() const { return models_.size() + tracks_.size() + meshes_.size(); }
-    std::size_t drawCalls() const { return drawCalls_; }   // of the last frame
 
 private:
     struct CachedModel {
@@ -89,7 +87,6 @@ private:
     GLuint batchVao_ = 0, batchVbo_ = 0;
     std::size_t batchCapacity_ = 0;
     std::uint64_t frame_ = 0;
-    std::size_t drawCalls_ = 0;
 };
 
 } // namespace render

@@ -88,8 +88,8 @@ void placeScenery(engine::World& w, engine::Object& parent, const FreeRideWorld&
                 o.setLocalPosition(spot.p);
                 o.setLocalRotation(engine::fromEuler({0, spot.yaw, 0}));
                 o.setLocalScale({spot.scale, spot.scale, spot.scale});
-                o.add<engine::MeshFilter>().sharedMesh = meshes[kind];
-                o.add<engine::MeshRenderer>().sharedMaterials = {materials[kind]};
+                o.add<engine::MeshShape>().mesh = meshes[kind];
+                o.add<engine::MeshRenderer>().materials = {materials[kind]};
             }
         group.add<util::CombineMesh>();
         stretch.clear();

@@ -76,7 +76,7 @@ void buildRider(engine::World& w, engine::Object& root, const session::RiderKind
     model.yawOffset = 180;
     // The model is built in code; its renderer holds the materials, one of them the outfit.
     auto& renderer = at->add<engine::MeshRenderer>();
-    for (const char* m : look.materials) renderer.sharedMaterials.push_back(std::make_shared<engine::Material>(engine::Material{m, {}, nullptr}));
+    for (const char* m : look.materials) renderer.materials.push_back(std::make_shared<engine::Material>(engine::Material{m, {}, nullptr}));
 
     addTagAndCamera(w, root, look.tagHeight, "", kind.firstView.pos, kind.firstView.yaw).tag = "MainCamera";
 

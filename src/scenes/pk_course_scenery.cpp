@@ -75,8 +75,8 @@ void placePkCourseScenery(engine::World& w, engine::Object& parent, const std::v
             o.setLocalPosition(p.at);
             o.setLocalRotation(engine::fromEuler({0, p.yaw, 0}));
             o.setLocalScale(p.scale);
-            o.add<engine::MeshFilter>().sharedMesh = p.mesh;
-            o.add<engine::MeshRenderer>().sharedMaterials = {material};
+            o.add<engine::MeshShape>().mesh = p.mesh;
+            o.add<engine::MeshRenderer>().materials = {material};
         }
         group.add<util::CombineMesh>();
         parts.clear();

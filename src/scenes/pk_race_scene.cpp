@@ -8,6 +8,7 @@
 #include "engine/world/world.hpp"
 #include "pk/pk_bike_man_ctrl.hpp"
 #include "pk/pk_init.hpp"
+#include "scenes/course.hpp"
 #include "scenes/minimap_panel.hpp"
 #include "scenes/pk_course_scenery.hpp"
 #include "scenes/pk_race_screen.hpp"
@@ -27,12 +28,10 @@ namespace {
 
 constexpr const char* kRiderTemplate = "Prefabs/PK/Player";
 
-// One lap of a bean-shaped course. Riders start at the second waypoint of their lane, just
-// past the line, and finish on entering the line again. At 30 km/h (13.5 units a second) a
-// rider covers 405 units in 30 s: the first checkpoint lies beyond that.
+// One lap of a bean-shaped course, 5 units between waypoints. Riders start at the second
+// waypoint of their lane, just past the line, and finish on entering the line again. At 30 km/h
+// (13.5 units a second) a rider covers 405 units in 30 s: the first checkpoint lies beyond that.
 constexpr TrackSpec kCourse{TrackShape::Bean, 0.55f, 2, 4, 1200};
-constexpr int kSamples = 240;   // 5 units between waypoints
-constexpr float kLaneGap = 1.8f;
 constexpr float kCheckpoints[] = {450, 600, 750, 900, 1050};   // along the centre line from the start
 constexpr std::uint32_t kCoats[] = {0xe63b2e, 0x2f7de1, 0xf2b705, 0x38b255, 0x9b4dca};
 
@@ -82,35 +81,17 @@ void buildPkRace(engine::World& w) {
     look.skyHorizon = Color::rgb(0xf2dcc0);
     look.ground = Color::rgb(0x6f9a48);
 
-    std::vector<Vec3> centre = centreLine(kCourse, kSamples);
-    float radius = 0;
-    for (auto& p : centre) radius = std::max(radius, std::hypot(p.x, p.z));
-    look.groundSize = radius * 3 + 200;
-    auto& road = w.create("CourseCentre", &course);
-    auto& centrePath = road.add<engine::Path>();
-    centrePath.points = centre;
-    centrePath.rebuild();
-    auto& view = road.add<engine::TrackView>();
-    view.width = 5 * kLaneGap + 3;
-    view.surface = Color::rgb(0x44444c);
-    view.edge = Color::rgb(0xff5a3c);
-
-    std::vector<engine::Path*> lanes;
-    for (int k = 0; k < 5; ++k) {
-        auto& lane = w.create("Path" + std::to_string(k), &course);
-        auto& path = lane.add<engine::Path>();
-        path.points = laneLine(centre, (float(k) - 2) * kLaneGap);
-        path.rebuild();
-        lanes.push_back(&path);
-    }
-    const float spacing = loopLength(centre) / float(kSamples);
+    const Course road = buildCourse(w, look, kCourse, "CourseCentre", {Color::rgb(0x44444c), Color::rgb(0xff5a3c)});
+    const std::vector<Vec3>& centre = road.centre;
+    const std::vector<engine::Path*> lanes(road.lanes.begin(), road.lanes.end());
+    const float spacing = loopLength(centre) / float(kCourseSamples);
     std::vector<std::size_t> checkpoints;
     for (std::size_t i = 0; i < std::size(kCheckpoints); ++i) {
         checkpoints.push_back(std::size_t(std::lround(kCheckpoints[i] / spacing)));
-        lineAcross(w, "RankCheckPoint" + std::to_string(i + 1), centre, checkpoints.back(), view.width, Model::Flag);
+        lineAcross(w, "RankCheckPoint" + std::to_string(i + 1), centre, checkpoints.back(), kRoadWidth, Model::Flag);
     }
-    lineAcross(w, "beginPoint", centre, 0, view.width, Model::Gate);
-    placePkCourseScenery(w, course, centre, view.width, checkpoints);
+    lineAcross(w, "beginPoint", centre, 0, kRoadWidth, Model::Gate);
+    placePkCourseScenery(w, course, centre, kRoadWidth, checkpoints);
 
     // The waiting view, over the start until the race begins.
     auto& overview = w.create("BeginCamera");
@@ -122,7 +103,7 @@ void buildPkRace(engine::World& w) {
 
     auto& riders = w.create("PlayerBox");
     PkRaceScreen screen = buildPkRaceScreen(w);
-    fitMinimap(*screen.map, lanes, view.width);
+    fitMinimap(*screen.map, lanes, kRoadWidth);
 
     auto& manager = w.create("GameManager");
     auto& init = manager.add<pk::pkInit>();

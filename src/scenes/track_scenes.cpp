@@ -8,6 +8,7 @@
 #include "race/main_canvas.hpp"
 #include "race/move_player.hpp"
 #include "race/race_init.hpp"
+#include "scenes/course.hpp"
 #include "scenes/model_kinds.hpp"
 #include "scenes/race_screen.hpp"
 #include "scenes/rider_templates.hpp"
@@ -52,8 +53,6 @@ constexpr TrackScene kScenes[] = {
 
 bool isWater(const TrackScene& s) { return session::sceneFacts(s.name).boat; }
 
-constexpr int kSamples = 240;
-constexpr float kLaneGap = 1.8f;
 constexpr float kStartBehindLine = 3;
 
 // The scenery is static: its parts are merged into one mesh under "Scenery" when the scene
@@ -95,8 +94,8 @@ void placeScenery(engine::World& w, engine::Object& parent, const TrackScene& s,
             o.setLocalPosition(spot.p);
             o.setLocalRotation(engine::fromEuler({0, spot.yaw, 0}));
             o.setLocalScale({spot.scale, spot.scale, spot.scale});
-            o.add<engine::MeshFilter>().sharedMesh = mesh;
-            o.add<engine::MeshRenderer>().sharedMaterials = {material};
+            o.add<engine::MeshShape>().mesh = mesh;
+            o.add<engine::MeshRenderer>().materials = {material};
         }
     }
     group.add<util::CombineMesh>();
@@ -110,34 +109,15 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     look.ground = Color::rgb(s.ground);
     look.waterGround = isWater(s);
 
-    std::vector<Vec3> centre = centreLine(s.track, kSamples);
-    float radius = 0;
-    for (auto& p : centre) radius = std::max(radius, std::hypot(p.x, p.z));
-    look.groundSize = radius * 3 + 200;
-
-    auto& road = w.create("TrackCentre", &world);
-    auto& centrePath = road.add<engine::Path>();
-    centrePath.points = centre;
-    centrePath.rebuild();
-    auto& view = road.add<engine::TrackView>();
-    view.width = 5 * kLaneGap + 3;
-    view.water = isWater(s);
-    view.surface = Color::rgb(s.surface);
-    view.edge = Color::rgb(s.edge);
-
-    // Five lanes, a born point at the first waypoint of each.
-    std::array<engine::Object*, 5> born{};
-    std::array<engine::Path*, 5> lanes{};
-    for (int k = 0; k < 5; ++k) {
-        auto& lane = w.create("Path" + std::to_string(k), &world);
-        auto& path = lane.add<engine::Path>();
-        path.points = laneLine(centre, (float(k) - 2) * kLaneGap);
-        path.rebuild();
-        lanes[std::size_t(k)] = &path;
-        auto& bp = w.create("BornPoint" + std::to_string(k), &world);
-        bp.setLocalPosition(path.points.front());
-        born[std::size_t(k)] = &bp;
-    }
+    // A born point at the first waypoint of each lane.
+    std::array<engine::Object*, kLanes> born{};
+    const Course course = buildCourse(w, look, s.track, "TrackCentre", {Color::rgb(s.surface), Color::rgb(s.edge), isWater(s)},
+                                      [&](int k, engine::Path& path) {
+                                          auto& bp = w.create("BornPoint" + std::to_string(k), &world);
+                                          bp.setLocalPosition(path.points.front());
+                                          born[std::size_t(k)] = &bp;
+                                      });
+    const std::vector<Vec3>& centre = course.centre;
 
     // The start/finish line, across all lanes just behind the start.
     auto& line = w.create("beginPoint");
@@ -145,7 +125,7 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     line.setLocalPosition(pointBehindStart(centre, kStartBehindLine));
     line.setLocalRotation(engine::lookRotation(dir));
     auto& trig = line.add<engine::TriggerVolume>();
-    trig.halfExtents = {view.width / 2 + 1, 4, 0.5f};
+    trig.halfExtents = {kRoadWidth / 2 + 1, 4, 0.5f};
     line.add<engine::ModelView>().kind = kindOf(Model::Gate);
 
     placeScenery(w, world, s, centre);
@@ -166,7 +146,7 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     bool boat = isWater(s);
     RaceScreen screen = buildRaceScreen(w, boat);
     auto& minimap = *screen.mapTexture->get<engine::MinimapView>();
-    minimap.worldRadius = radius * 1.1f + 10;
+    minimap.worldRadius = course.radius * 1.1f + 10;
 
     // Icon container order: slot 0, the line, then slots 1 to 4 (the user's icon is lifted to
     // the top when the race starts).
@@ -188,7 +168,7 @@ void buildTrackScene(engine::World& w, const TrackScene& s) {
     init.player = riderTemplates(w, boat ? RiderKind::Boat : RiderKind::Bike);
     init.runningPlayer = riderTemplates(w, RiderKind::Running);
     init.bornPoint = born;
-    init.path = lanes;
+    init.path = course.lanes;
     init.cheerMusic = &cheer;
     init.cutDownMusic = screen.countdown;
     init.minimapIcons = icons;

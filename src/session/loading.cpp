@@ -46,7 +46,7 @@ void Loading::goScene(std::string_view sceneType) {
 void Loading::loadRoutine() {
     isStartLoading = true;
     operation = world().loadSceneAsync(ConfigP::loadSceneName);
-    operation->allowSceneActivation = false;
+    operation->mayActivate = false;
 }
 
 void Loading::update(float dt) {
@@ -83,7 +83,7 @@ std::span<const engine::Field> Loading::fields() const {
 
 void LoadingScene::start() {
     operation = world().loadSceneAsync(ConfigP::loadSceneName);
-    operation->allowSceneActivation = false;
+    operation->mayActivate = false;
 }
 
 void LoadingScene::update(float dt) {

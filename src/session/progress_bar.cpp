@@ -12,8 +12,8 @@ bool stepProgressBar(engine::Slider& bar, float& targetValue, float loadingSpeed
         bar.value = bar.value + (targetValue - bar.value) * t;
         if (std::fabs(targetValue - bar.value) < 0.01f) bar.value = targetValue;
     }
-    if (int(bar.value * 100) == 100 && !load.allowSceneActivation) {
-        load.allowSceneActivation = true;
+    if (int(bar.value * 100) == 100 && !load.mayActivate) {
+        load.mayActivate = true;
         return true;
     }
     return false;

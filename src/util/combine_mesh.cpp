@@ -9,19 +9,19 @@ namespace util {
 
 namespace {
 // The object's own holder first, then its active descendants', depth first.
-void collectHolders(const engine::Object& o, std::vector<engine::MeshFilter*>& out) {
+void collectHolders(const engine::Object& o, std::vector<engine::MeshShape*>& out) {
     for (auto& c : o.components())
-        if (auto* f = dynamic_cast<engine::MeshFilter*>(c.get())) out.push_back(f);
+        if (auto* f = dynamic_cast<engine::MeshShape*>(c.get())) out.push_back(f);
     for (std::size_t i = 0; i < o.childCount(); ++i) {
         const engine::Object& ch = *o.child(i);
-        if (ch.activeSelf() && !ch.destroyed()) collectHolders(ch, out);
+        if (ch.activeSelf() && !ch.gone()) collectHolders(ch, out);
     }
 }
 } // namespace
 
 void CombineMesh::start() {
     engine::Object& self = object();
-    std::vector<engine::MeshFilter*> holders;
+    std::vector<engine::MeshShape*> holders;
     collectHolders(self, holders);
 
     const engine::Mat4& toLocal = self.worldToLocalMatrix();
@@ -32,9 +32,9 @@ void CombineMesh::start() {
         engine::Object& part = holders[i]->object();
         auto* renderer = part.get<engine::MeshRenderer>();
         if (!renderer) continue;
-        entries[i] = {holders[i]->sharedMesh, toLocal * part.worldMatrix()};
+        entries[i] = {holders[i]->mesh, toLocal * part.worldMatrix()};
         renderer->enabled = false;
-        if (!renderer->sharedMaterials.empty()) materials[i] = renderer->sharedMaterials.front();
+        if (!renderer->materials.empty()) materials[i] = renderer->materials.front();
     }
 
     auto combined = std::make_shared<engine::Mesh>();
@@ -43,14 +43,14 @@ void CombineMesh::start() {
 
     // An object without a holder or a renderer of its own is given them, rather than losing
     // the parts it has just switched off.
-    auto* filter = self.get<engine::MeshFilter>();
-    if (!filter) filter = &self.add<engine::MeshFilter>();
-    filter->sharedMesh = combined;
+    auto* shape = self.get<engine::MeshShape>();
+    if (!shape) shape = &self.add<engine::MeshShape>();
+    shape->mesh = combined;
     auto* renderer = self.get<engine::MeshRenderer>();
     if (!renderer) renderer = &self.add<engine::MeshRenderer>();
-    renderer->sharedMaterials = std::move(materials);
+    renderer->materials = std::move(materials);
     renderer->enabled = true;
-    if (auto* collider = self.get<engine::MeshCollider>()) collider->sharedMesh = combined;
+    if (auto* collider = self.get<engine::MeshCollider>()) collider->mesh = combined;
 }
 
 } // namespace util

@@ -11,7 +11,7 @@ void requestAvatar(engine::World& w, engine::Image* image, const std::string& ad
     const engine::ObjectId id = image->object().id();
     webRequest::Instance(w).GetTexture(address + kAvatarSuffix, [&w, id](std::shared_ptr<const engine::image::Texture> t) {
         engine::Object* o = w.byId(id);
-        auto* img = o && !o->destroying() ? o->get<engine::Image>() : nullptr;
+        auto* img = o && !o->gone() ? o->get<engine::Image>() : nullptr;
         if (!img) {
             w.log().error("an avatar arrived for an entry that is gone");
             return;

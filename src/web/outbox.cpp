@@ -36,7 +36,7 @@ std::string Outbox::newKey() {
 }
 
 Outbox& Outbox::Instance(engine::World& world) {
-    if (instance_ && &instance_->world() == &world && !instance_->object().destroyed()) return *instance_;
+    if (instance_ && &instance_->world() == &world && !instance_->object().gone()) return *instance_;
     engine::Object& holder = world.create("Outbox");
     world.keepAcrossScenes(holder);
     instance_ = &holder.add<Outbox>();

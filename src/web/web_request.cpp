@@ -37,7 +37,7 @@ HttpRequest request(std::string method, std::string url) {
 } // namespace
 
 webRequest& webRequest::Instance(engine::World& world) {
-    if (instance_ && &instance_->world() == &world && !instance_->object().destroyed()) return *instance_;
+    if (instance_ && &instance_->world() == &world && !instance_->object().gone()) return *instance_;
     engine::Object& holder = world.create("webRequest"); // not kept across scene changes
     instance_ = &holder.add<webRequest>();
     world.addInstance("webRequest", [&world]() -> engine::Behaviour* {

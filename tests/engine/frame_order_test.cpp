@@ -67,7 +67,7 @@ TEST(FrameOrder, EveryPhaseRunsInItsPlace) {
     ASSERT_NE(w.findByName("late comer"), nullptr);
 
     auto load = w.loadSceneAsync("next");
-    load->allowSceneActivation = false;
+    load->mayActivate = false;
     normal.startTask(normal.resumeNextFrame());
     normal.repeat(0, 1, [&] { note("timer, load at " + std::to_string(int(load->progress * 10)) + " tenths"); });
     normal.onUpdate = [&] {
@@ -139,10 +139,10 @@ TEST(FrameOrder, ASceneSwitchEndsTheOtherLoadsInFlight) {
     w.loadScene("a");
     w.flush();
     auto held = w.loadSceneAsync("b");
-    held->allowSceneActivation = false;
+    held->mayActivate = false;
     auto now = w.loadSceneAsync("c");
     test::frames(w, 2);
-    held->allowSceneActivation = true;
+    held->mayActivate = true;
     test::frames(w, 2);
     EXPECT_EQ(active, (std::vector<std::string>{"a", "c"}));
     EXPECT_FALSE(held->isDone);

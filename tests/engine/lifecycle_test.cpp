@@ -63,7 +63,9 @@ TEST_F(LifecycleTest, DestructionWaitsForTheEndOfTheFrameAndGoesOnce) {
     test::frames(w, 1);
     w.destroy(&o);
     w.destroy(&o);
-    EXPECT_FALSE(o.destroyed());  // still usable during this frame
+    EXPECT_TRUE(o.gone());                                      // gone for the game at once,
+    EXPECT_EQ(std::count(j.begin(), j.end(), "destroy o"), 0);  // its destruction runs at the flush,
+    EXPECT_EQ(w.findByName("o"), &o);                           // and until then it is still there
     w.flush();
     EXPECT_EQ(std::count(j.begin(), j.end(), "destroy o"), 1);
     EXPECT_EQ(w.findByName("o"), nullptr);

@@ -92,6 +92,11 @@ TEST(Object, InstantiateDeepCopiesAndPointsReferencesIntoTheCopy) {
     EXPECT_EQ(b.get<Holder>()->other, b.findChild("Camera"));
     EXPECT_EQ(b.get<Holder>()->value, 7);
     EXPECT_NE(a.id(), b.id());
+    // Tag search finds the copies; the empty tag is "no tag" and finds nothing, though the
+    // cameras carry it.
+    EXPECT_EQ(w.findWithTag("Player"), &a);
+    EXPECT_EQ(a.findChild("Camera")->tag, "");
+    EXPECT_EQ(w.findWithTag(""), nullptr);
 }
 
 namespace {
@@ -142,7 +147,7 @@ TEST(Object, CachedWorldPlacementFollowsEveryMoveUpTheChain) {
         EXPECT_TRUE(sameMatrix(back, Mat4{}));
     }
     // Scale 2 kept on leaving the container, then doubled again on joining it by local values.
-    EXPECT_TRUE(near(rider.lossyScale(), {4, 4, 4}));
+    EXPECT_TRUE(near(rider.worldScale(), {4, 4, 4}));
 }
 
 TEST(Object, SetPositionUnderATurnedScaledContainerLandsWhereAsked) {

@@ -20,7 +20,7 @@ namespace {
 // Writes what it hears into a shared log: "A+" press, "A-" release, "A<" leave, "A!" click.
 struct Recorder : Cloneable<Recorder, Widget> {
     std::string* log = nullptr;
-    Recorder() { raycastTarget = true; }
+    Recorder() { takesPointer = true; }
     void onPointer(PointerKind k) override {
         const char mark = k == PointerKind::Press ? '+' : k == PointerKind::Release ? '-' : k == PointerKind::Leave ? '<' : '!';
         *log += " " + object().name + mark;

@@ -15,12 +15,12 @@ TEST(SceneLoad, BackgroundLoadHoldsAtNineTenthsUntilActivationIsAllowed) {
     w.loadScene("loading");
     w.flush();
     auto load = w.loadSceneAsync("Bike1");
-    load->allowSceneActivation = false;
+    load->mayActivate = false;
     test::seconds(w, 2);
     EXPECT_FLOAT_EQ(load->progress, 0.9f);
     EXPECT_FALSE(load->isDone);
     EXPECT_NE(w.findByName("bar"), nullptr);
-    load->allowSceneActivation = true;
+    load->mayActivate = true;
     test::frames(w, 1);
     EXPECT_TRUE(load->isDone);
     EXPECT_FLOAT_EQ(load->progress, 1);
@@ -40,7 +40,7 @@ struct Clicks : Behaviour {
 };
 struct Hold : Cloneable<Hold, Widget> {
     std::vector<PointerKind> got;
-    Hold() { raycastTarget = true; }
+    Hold() { takesPointer = true; }
     void onPointer(PointerKind k) override { got.push_back(k); }
 };
 }

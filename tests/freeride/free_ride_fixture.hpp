@@ -63,21 +63,21 @@ struct FreeRideFixture : ::testing::Test {
     freeride::FreeMotionPlayerCtrl* rider(const std::string& id) {
         auto* box = init().realPlayerBox;
         for (std::size_t i = 0; i < box->childCount(); ++i)
-            if (auto* pc = box->child(i)->get<freeride::FreeMotionPlayerCtrl>(); pc && pc->socketId == id && !box->child(i)->destroyed()) return pc;
+            if (auto* pc = box->child(i)->get<freeride::FreeMotionPlayerCtrl>(); pc && pc->socketId == id && !box->child(i)->gone()) return pc;
         return nullptr;
     }
     std::vector<freeride::PlayerRaceResult*> entries() {
         std::vector<freeride::PlayerRaceResult*> out;
         auto* c = init().RankContent;
         for (std::size_t i = 0; i < c->childCount(); ++i)
-            if (!c->child(i)->destroyed()) out.push_back(c->child(i)->get<freeride::PlayerRaceResult>());
+            if (!c->child(i)->gone()) out.push_back(c->child(i)->get<freeride::PlayerRaceResult>());
         return out;
     }
     int paceRiders() {
         int n = 0;
         auto* box = init().realPlayerBox;
         for (std::size_t i = 0; i < box->childCount(); ++i)
-            if (auto* pc = box->child(i)->get<freeride::FreeMotionPlayerCtrl>(); pc && pc->isNpc && !box->child(i)->destroyed()) ++n;
+            if (auto* pc = box->child(i)->get<freeride::FreeMotionPlayerCtrl>(); pc && pc->isNpc && !box->child(i)->gone()) ++n;
         return n;
     }
     int count(const std::string& prefix) const {

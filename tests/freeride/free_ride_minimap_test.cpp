@@ -18,7 +18,7 @@ struct FreeRideMinimap : FreeRideFixture {
     std::vector<engine::Object*> riders() {
         std::vector<engine::Object*> out;
         for (std::size_t i = 0; i < init().realPlayerBox->childCount(); ++i)
-            if (engine::Object* r = init().realPlayerBox->child(i); !r->destroying()) out.push_back(r);
+            if (engine::Object* r = init().realPlayerBox->child(i); !r->gone()) out.push_back(r);
         return out;
     }
 };

@@ -122,7 +122,7 @@ public:
     const std::multiset<std::string>& drawn() const { return drawn_; }
 
 private:
-    static bool shown(const Object& o) { return o.activeSelf() && !o.destroyed(); }
+    static bool shown(const Object& o) { return o.activeSelf() && !o.gone(); }
     // A panel filling its parent lies behind everything else in it; on a canvas it covers the
     // whole view, the covered edges too.
     static bool backdrop(const Object& o) {
@@ -140,7 +140,7 @@ private:
             else if (auto* bt = dynamic_cast<const engine::Button*>(b)) { if (bt->color.a > 0) return true; }
             else if (dynamic_cast<const engine::Image*>(b) || dynamic_cast<const engine::InputField*>(b) ||
                      dynamic_cast<const engine::Slider*>(b) || dynamic_cast<const engine::MinimapView*>(b)) return true;
-            else if (auto* w = dynamic_cast<const engine::Widget*>(b); w && w->raycastTarget && !o.get<engine::Canvas>()) return true;
+            else if (auto* w = dynamic_cast<const engine::Widget*>(b); w && w->takesPointer && !o.get<engine::Canvas>()) return true;
         }
         return false;
     }

@@ -23,8 +23,8 @@ std::shared_ptr<const Material> material(std::string name) {
 // A part with a mesh and, when given a material, a renderer.
 Object& part(World& w, Object& parent, const char* name, std::shared_ptr<const Material> mat) {
     auto& o = w.create(name, &parent);
-    o.add<MeshFilter>().sharedMesh = boxMesh(Color::rgb(0x808080));
-    if (mat) o.add<MeshRenderer>().sharedMaterials = {std::move(mat)};
+    o.add<MeshShape>().mesh = boxMesh(Color::rgb(0x808080));
+    if (mat) o.add<MeshRenderer>().materials = {std::move(mat)};
     return o;
 }
 
@@ -43,19 +43,19 @@ TEST(CombineMesh, ThreePartsGiveThreeSubMeshesWithTheirMaterialsInOrderAndSwitch
     scenery.add<util::CombineMesh>();
     test::frames(w, 1);
 
-    auto* filter = scenery.get<MeshFilter>();
+    auto* shape = scenery.get<MeshShape>();
     auto* renderer = scenery.get<MeshRenderer>();
-    ASSERT_TRUE(filter && filter->sharedMesh && renderer);
-    const Mesh& combined = *filter->sharedMesh;
+    ASSERT_TRUE(shape && shape->mesh && renderer);
+    const Mesh& combined = *shape->mesh;
     EXPECT_EQ(combined.name, "Combined");
     // Depth first: a, b, b's bare child, c.
     ASSERT_EQ(combined.subMeshCount(), 4u);
-    ASSERT_EQ(renderer->sharedMaterials.size(), 4u);
-    EXPECT_EQ(renderer->sharedMaterials[0], grass);
-    EXPECT_EQ(renderer->sharedMaterials[1], stone);
-    EXPECT_EQ(renderer->sharedMaterials[2], nullptr);
+    ASSERT_EQ(renderer->materials.size(), 4u);
+    EXPECT_EQ(renderer->materials[0], grass);
+    EXPECT_EQ(renderer->materials[1], stone);
+    EXPECT_EQ(renderer->materials[2], nullptr);
     EXPECT_EQ(combined.subMesh(2).count, 0u);
-    EXPECT_EQ(renderer->sharedMaterials[3], wood);
+    EXPECT_EQ(renderer->materials[3], wood);
     const std::size_t box = boxMesh({})->vertices.size();
     for (std::size_t i : {0u, 1u, 3u}) EXPECT_EQ(combined.subMesh(i).count, box) << i;
     EXPECT_EQ(combined.vertices.size(), 3 * box);
@@ -68,12 +68,12 @@ TEST(CombineMesh, TheCollisionMeshBecomesTheCombinedMesh) {
     World w(test::kTps);
     auto& rocks = w.create("Rocks");
     auto& collider = rocks.add<MeshCollider>();
-    collider.sharedMesh = boxMesh({});
+    collider.mesh = boxMesh({});
     part(w, rocks, "rock", material("stone"));
     rocks.add<util::CombineMesh>();
     test::frames(w, 1);
-    ASSERT_NE(rocks.get<MeshFilter>(), nullptr);
-    EXPECT_EQ(collider.sharedMesh, rocks.get<MeshFilter>()->sharedMesh);
+    ASSERT_NE(rocks.get<MeshShape>(), nullptr);
+    EXPECT_EQ(collider.mesh, rocks.get<MeshShape>()->mesh);
 
     // Without a collision mesh none is made.
     auto& trees = w.create("Trees");
@@ -98,13 +98,13 @@ TEST(CombineMesh, APartMovedAndTurnedUnderAMovedGroupIsDrawnWhereItWas) {
     p.setLocalScale({1, 3, 1});
 
     std::vector<Vec3> before;
-    const Mesh& src = *p.get<MeshFilter>()->sharedMesh;
+    const Mesh& src = *p.get<MeshShape>()->mesh;
     for (auto& v : src.vertices) before.push_back(p.worldMatrix().transformPoint(v.p));
     Vec3 upBefore = normalize(rotate(p.rotation(), {0, 1, 0}));
 
     group.add<util::CombineMesh>();
     test::frames(w, 1);
-    const Mesh& combined = *group.get<MeshFilter>()->sharedMesh;
+    const Mesh& combined = *group.get<MeshShape>()->mesh;
     ASSERT_EQ(combined.vertices.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i)
         ASSERT_TRUE(near(group.worldMatrix().transformPoint(combined.vertices[i].p), before[i])) << i;

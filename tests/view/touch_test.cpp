@@ -108,7 +108,7 @@ namespace {
 // Every shown widget laid out by anchor (not a backdrop stretched over its parent) whose
 // rectangle, in view pixels, is on the view and reaches into an inset; "" when none does.
 void intoInsets(const engine::Object& o, const render::ScreenMapping& view, std::string& out) {
-    if (!o.activeSelf() || o.destroying()) return;
+    if (!o.activeSelf() || o.gone()) return;
     if (const auto* w = o.get<engine::Widget>(); w && !w->stretch) {
         const engine::Rect r = engine::layoutRect(o);
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -138,7 +138,7 @@ private:
         engine::World& w = rt_.world();
         engine::Object* o = w.find(name);
         if (!o) o = w.findByName(name);
-        if (!o || o->destroying()) {
+        if (!o || o->gone()) {
             error = "there is no object named '" + name.substr(0, 80) + "'";
             return false;
         }

@@ -17,10 +17,10 @@ struct Material {
     std::shared_ptr<const image::Texture> mainTexture;
 };
 
-class MeshFilter : public Cloneable<MeshFilter> {
+class MeshShape : public Cloneable<MeshShape> {
 public:
-    std::shared_ptr<const Mesh> sharedMesh;
-    std::string_view typeName() const override { return "MeshFilter"; }
+    std::shared_ptr<const Mesh> mesh;
+    std::string_view typeName() const override { return "MeshShape"; }
     bool wantsUpdate() const override { return false; }
 };
 
@@ -28,14 +28,14 @@ public:
 // list) is not drawn.
 class MeshRenderer : public Cloneable<MeshRenderer> {
 public:
-    std::vector<std::shared_ptr<const Material>> sharedMaterials;
+    std::vector<std::shared_ptr<const Material>> materials;
     std::string_view typeName() const override { return "MeshRenderer"; }
     bool wantsUpdate() const override { return false; }
 };
 
 class MeshCollider : public Cloneable<MeshCollider> {
 public:
-    std::shared_ptr<const Mesh> sharedMesh;
+    std::shared_ptr<const Mesh> mesh;
     std::string_view typeName() const override { return "MeshCollider"; }
     bool wantsUpdate() const override { return false; }
 };

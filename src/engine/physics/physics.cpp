@@ -38,7 +38,7 @@ void PhysicsSystem::remove(TriggerVolume& t) {
 static void tell(World& world, Object& receiver, Object& other) {
     for (std::size_t i = 0; i < receiver.components().size(); ++i) {
         Behaviour* comp = receiver.components()[i].get();
-        if (comp->isActiveAndEnabled()) world.guarded("trigger enter", [&] { comp->onTriggerEnter(other); });
+        if (comp->isRunning()) world.guarded("trigger enter", [&] { comp->onTriggerEnter(other); });
     }
 }
 
@@ -97,13 +97,13 @@ void PhysicsSystem::findOverlaps(Collider& c) {
 void PhysicsSystem::step(World& world) {
     placed_.clear();
     for (TriggerVolume* t : volumes_) {
-        if (!t->isActiveAndEnabled()) continue;
+        if (!t->isRunning()) continue;
         const Object& o = t->object();
         Placed pl{t, &o, o.position(), inverse(o.rotation()), {}, t->shape == TriggerVolume::Shape::Sphere, {}, {}};
         if (pl.sphere) {
             pl.extents = {t->radius, t->radius, t->radius};
         } else {
-            Vec3 s = o.lossyScale();
+            Vec3 s = o.worldScale();
             pl.extents = {t->halfExtents.x * std::fabs(s.x), t->halfExtents.y * std::fabs(s.y), t->halfExtents.z * std::fabs(s.z)};
         }
         // World bounds of the turned box: each world axis gets the extents it sees of the
@@ -131,7 +131,7 @@ void PhysicsSystem::step(World& world) {
     current_.clear();
     entered_.clear();
     for (Collider* c : colliders_) {
-        if (c->isActiveAndEnabled()) findOverlaps(*c);
+        if (c->isRunning()) findOverlaps(*c);
         c->route_.clear();   // a disabled collider's way is not kept for later
     }
     std::sort(current_.begin(), current_.end());

@@ -40,11 +40,11 @@ void Minimap::giveIcon(MinimapMarker& m) {
 }
 
 void Minimap::update(float) {
-    if (!icons || icons->destroying()) return;
+    if (!icons || icons->gone()) return;
     // A pass over the markers, a few hundred at most: no search, nothing made on a quiet frame.
     MinimapMarker* user = nullptr;
     for (MinimapMarker* m : world().service<MinimapMarkers>().all) {
-        if (!m->on || m->object().destroying()) continue;
+        if (!m->on || m->object().gone()) continue;
         if (!m->icon) giveIcon(*m);
         if (m->kind == 1 && !user && m->madeIcon_) user = m;
     }
@@ -59,11 +59,11 @@ std::string Minimap::shownKinds() const {
     const auto& all = world().service<MinimapMarkers>().all;
     for (std::size_t i = 0; i < icons->childCount(); ++i) {
         const Object* icon = icons->child(i);
-        if (!icon->activeSelf() || icon->destroying()) continue;
+        if (!icon->activeSelf() || icon->gone()) continue;
         auto it = std::find_if(all.begin(), all.end(), [&](const MinimapMarker* m) { return m->icon == icon; });
         if (it == all.end()) continue;
         const MinimapMarker& m = **it;
-        if (!m.on || !m.enabled || !m.object().activeInHierarchy() || m.object().destroying()) continue;
+        if (!m.on || !m.enabled || !m.object().activeInHierarchy() || m.object().gone()) continue;
         if (!out.empty()) out += ',';
         out += std::to_string(m.kind);
     }

@@ -14,16 +14,16 @@ namespace {
 
 // The shown canvases in the order the screen draws them: by sort order, then tree order.
 void canvasesOf(Object& o, std::vector<Object*>& out) {
-    if (!o.activeSelf() || o.destroyed()) return;
+    if (!o.activeSelf() || o.gone()) return;
     if (o.get<Canvas>()) out.push_back(&o);
     for (std::size_t i = 0; i < o.childCount(); ++i) canvasesOf(*o.child(i), out);
 }
 
 void collect(Object& o, float x, float y, Widget*& best) {
-    if (!o.activeSelf() || o.destroyed()) return;
+    if (!o.activeSelf() || o.gone()) return;
     if (auto* w = o.get<Widget>(); w && w->enabled) {
         // A modal widget lies over everything drawn before it.
-        if (w->modal || (w->raycastTarget && layoutRect(o).contains(x, y))) best = w;
+        if (w->modal || (w->takesPointer && layoutRect(o).contains(x, y))) best = w;
     }
     // Later siblings and children draw on top, so a later hit wins; a canvas of its own is
     // drawn, and so hit, in its turn.

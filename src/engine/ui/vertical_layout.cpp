@@ -12,7 +12,7 @@ void VerticalLayout::arrange() {
     float y = top;
     for (std::size_t i = 0; i < o.childCount(); ++i) {
         Object* c = o.child(i);
-        if (!c || c->destroyed() || !c->activeSelf()) continue;
+        if (!c || c->gone() || !c->activeSelf()) continue;
         if (auto* w = c->get<Widget>()) w->offsetY = y;
         y -= spacing;
     }

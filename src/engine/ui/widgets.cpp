@@ -1,5 +1,6 @@
 #include "engine/ui/widgets.hpp"
 
+#include "engine/core/assert.hpp"
 #include "engine/ui/screen_size.hpp"
 #include "engine/world/world.hpp"
 
@@ -42,10 +43,11 @@ Frame frameOf(const Object& obj) {
     // The local position moves a widget from its laid-out place (tweens slide panels so).
     float ax = in.x + in.w * w->anchorX + w->offsetX + obj.localPosition().x;
     float ay = in.y + in.h * w->anchorY + w->offsetY + obj.localPosition().y;
-    if (const Object* list = obj.parent(); list && list->get<ListLayout>()) {
+    const Object* list = obj.parent();
+    if (const ListLayout* layout = list ? list->get<ListLayout>() : nullptr) {
         // In a list: below every earlier sibling, from the list's top edge.
         float above = 0;
-        const ListLayout& l = *list->get<ListLayout>();
+        const ListLayout& l = *layout;
         auto height = [&](const Object& o) {
             const Widget* sw = o.get<Widget>();
             return sw && o.activeSelf() ? sw->height * o.localScale().y + l.spacing : 0.f;
@@ -54,7 +56,7 @@ Frame frameOf(const Object& obj) {
             // Below the children listed before it; one not listed lies far out of sight.
             std::size_t i = 0;
             for (; i < l.order.size() && l.order[i] != obj.id(); ++i)
-                if (const Object* o = obj.world().byId(l.order[i]); o && o->parent() == list && !o->destroyed()) above += height(*o);
+                if (const Object* o = obj.world().byId(l.order[i]); o && o->parent() == list && !o->gone()) above += height(*o);
             if (i == l.order.size()) above = 1e7f;
         } else {
             for (std::size_t i = 0; i < list->childCount() && list->child(i) != &obj; ++i) above += height(*list->child(i));
@@ -74,6 +76,12 @@ Rect screenRect(World& world) { return screenFrame(world).covers; }
 
 Rect safeRect(World& world) { return safeOf(world.service<ScreenSize>()); }
 
-bool drawnBefore(const Object* a, const Object* b) { return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder; }
+bool drawnBefore(const Object* a, const Object* b) {
+    const Canvas* ca = a->get<Canvas>();
+    const Canvas* cb = b->get<Canvas>();
+    // Both callers sort only objects they collected for having a Canvas.
+    RIDE_ASSERT(ca && cb);
+    return ca->sortOrder < cb->sortOrder;
+}
 
 } // namespace engine

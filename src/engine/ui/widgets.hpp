@@ -28,6 +28,10 @@ struct Rect { float x = 0, y = 0, w = 0, h = 0; bool contains(float px, float py
 
 enum class PointerKind { Press, Release, Leave, Click };
 
+// What a widget looks like on the screen, one look a kind (a subclass keeps its base's kind).
+// A widget that only takes pointer events, or a canvas, is Plain.
+enum class WidgetKind { Plain, Panel, Label, Image, Button, InputField, Slider, Minimap };
+
 class Widget : public Behaviour {
 public:
     float anchorX = 0.5f, anchorY = 0.5f;
@@ -35,12 +39,13 @@ public:
     float offsetX = 0, offsetY = 0;
     float width = 100, height = 40;
     bool stretch = false;
-    bool raycastTarget = false;   // takes pointer events
+    bool takesPointer = false;   // hit by pointer events; a widget without it lets them through
     // While shown it takes every press that nothing drawn over it takes, as if it covered the
     // whole screen: a panel that must be answered before anything behind it (the waiting room).
     bool modal = false;
     bool wantsUpdate() const override { return false; }
     virtual void onPointer(PointerKind) {}
+    virtual WidgetKind kind() const { return WidgetKind::Plain; }
 };
 
 // Marks the root of a screen: its rectangle is the whole reference screen.
@@ -55,6 +60,7 @@ class Panel : public Cloneable<Panel, Widget> {
 public:
     Color color{0, 0, 0, 0.5f};
     std::string_view typeName() const override { return "Panel"; }
+    WidgetKind kind() const override { return WidgetKind::Panel; }
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -69,6 +75,7 @@ public:
     // (names and readings, which must not grow into their neighbours).
     bool wrap = true;
     std::string_view typeName() const override { return "Label"; }
+    WidgetKind kind() const override { return WidgetKind::Label; }
 };
 
 class Image : public Cloneable<Image, Widget> {
@@ -77,13 +84,14 @@ public:
     std::string sprite;   // a named built-in picture when there is no texture
     Color color;
     std::string_view typeName() const override { return "Image"; }
+    WidgetKind kind() const override { return WidgetKind::Image; }
 };
 
 // Pressing and releasing inside sends `operation` (with `argument`) to `target`, or to the
 // button's own object when no target is set.
 class Button : public Cloneable<Button, Widget> {
 public:
-    Button() { raycastTarget = true; }
+    Button() { takesPointer = true; }
     Object* target = nullptr;
     std::string targetName;   // found by name at the click, for templates that outlive their target
     std::string operation;
@@ -91,6 +99,7 @@ public:
     bool interactable = true;
     Color color = Color::rgb(0x2d6cdf);
     std::string_view typeName() const override { return "Button"; }
+    WidgetKind kind() const override { return WidgetKind::Button; }
     void onPointer(PointerKind kind) override;
     void remap(const CloneMap& map) override {
         if (auto it = map.find(target); target && it != map.end()) target = it->second;
@@ -99,13 +108,14 @@ public:
 
 class InputField : public Cloneable<InputField, Widget> {
 public:
-    InputField() { raycastTarget = true; }
+    InputField() { takesPointer = true; }
     std::string text;
     std::string placeholder;
     int characterLimit = 0;   // 0: none
     // The field has the keyboard (set by the input that gives it one): drawn with a caret.
     bool hasKeyboard = false;
     std::string_view typeName() const override { return "InputField"; }
+    WidgetKind kind() const override { return WidgetKind::InputField; }
 };
 
 class Slider : public Cloneable<Slider, Widget> {
@@ -113,6 +123,7 @@ public:
     float value = 0, minValue = 0, maxValue = 1;
     Color fill = Color::rgb(0x35c46a);
     std::string_view typeName() const override { return "Slider"; }
+    WidgetKind kind() const override { return WidgetKind::Slider; }
 };
 
 // Stacks the widgets below its object from the top down in sibling order, `spacing` apart (a
@@ -136,6 +147,7 @@ Rect screenRect(World& world);
 Rect safeRect(World& world);
 // Whether canvas `a` is drawn under canvas `b`: by sort order, and a stable sort keeps scene
 // order among equals. Drawing and pressing both go by it, so a press reaches what shows on top.
+// Both carry a Canvas.
 bool drawnBefore(const Object* a, const Object* b);
 
 } // namespace engine

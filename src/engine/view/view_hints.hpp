@@ -102,6 +102,7 @@ public:
     float worldRadius = 120;   // world units from the centre to the map's edge
     float centreX = 0, centreZ = 0;
     std::string_view typeName() const override { return "MinimapView"; }
+    WidgetKind kind() const override { return WidgetKind::Minimap; }
 };
 
 } // namespace engine

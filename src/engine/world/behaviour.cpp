@@ -12,7 +12,7 @@ Behaviour::~Behaviour() = default;
 
 World& Behaviour::world() const { return object_->world(); }
 
-bool Behaviour::isActiveAndEnabled() const { return enabled && !dead_ && object_ && object_->activeInHierarchy(); }
+bool Behaviour::isRunning() const { return enabled && !dead_ && object_ && object_->activeInHierarchy(); }
 
 const Operation* Behaviour::findOperation(std::string_view name) const {
     for (auto& o : operations())

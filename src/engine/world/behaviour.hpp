@@ -71,7 +71,7 @@ public:
     Object& object() const { return *object_; }
     World& world() const;
     bool enabled = true;
-    bool isActiveAndEnabled() const;
+    bool isRunning() const;   // enabled, not destroyed, and its object active in the hierarchy
     // The order in which behaviours joined the world: a tie-break that never depends on where
     // the allocator put them.
     std::uint32_t sequence() const { return seq_; }

@@ -98,7 +98,7 @@ void Object::setParent(Object* newParent, bool keepWorld) {
         if (p == this) throw std::logic_error("cannot parent '" + name + "' below itself");
     Vec3 pos = position();
     Quat rot = rotation();
-    Vec3 scl = lossyScale();
+    Vec3 scl = worldScale();
     // Local values are relative to the old parent: settle them before it changes.
     localPosition();
     localRotation();
@@ -118,7 +118,7 @@ void Object::setParent(Object* newParent, bool keepWorld) {
     if (keepWorld) {
         setPosition(pos);
         setRotation(rot);
-        Vec3 ps = newParent ? newParent->lossyScale() : Vec3{1, 1, 1};
+        Vec3 ps = newParent ? newParent->worldScale() : Vec3{1, 1, 1};
         setLocalScale({ps.x != 0 ? scl.x / ps.x : scl.x, ps.y != 0 ? scl.y / ps.y : scl.y, ps.z != 0 ? scl.z / ps.z : scl.z});
     }
 }

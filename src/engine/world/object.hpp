@@ -30,7 +30,7 @@ public:
     ObjectId id() const { return id_; }
 
     std::string name;
-    std::string tag = "Untagged";
+    std::string tag;   // empty: no tag
 
     // Activity: an object counts as active only when it and every ancestor are.
     bool activeSelf() const { return active_; }
@@ -76,7 +76,7 @@ public:
         rotKnown_ = localRotPending_ = true;
         markMoved();
     }
-    Vec3 lossyScale() const { return parent_ ? parent_->refreshed().scale * localScale_ : localScale_; }   // product up the chain
+    Vec3 worldScale() const { return parent_ ? parent_->refreshed().scale * localScale_ : localScale_; }   // product up the chain
 
     // Hierarchy.
     Object* parent() const { return parent_; }
@@ -102,9 +102,10 @@ public:
     // Sends a named operation to every component of this object that has it; returns how many took it.
     int send(std::string_view op, std::string_view arg = {});
 
-    bool destroyed() const { return destroyed_; }
-    // Destroyed, or queued to be at the end of this frame: gone for the game's purposes.
-    bool destroying() const { return destroyQueued_ || destroyed_; }
+    // Destroyed, or queued to be at the end of this frame: gone for the game's purposes. A
+    // queued object stays valid (and in the tree) until the frame's flush; whether its
+    // destruction has run yet matters only to the World.
+    bool gone() const { return destroyQueued_ || destroyed_; }
     bool surviveSceneChange = false;
 
 private:

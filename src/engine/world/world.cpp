@@ -123,17 +123,19 @@ Object* World::findByName(std::string_view name) const {
     return nullptr;
 }
 
-static Object* findTagged(Object& o, std::string_view tag) {
-    if (!o.activeSelf() || o.destroyed()) return nullptr;
-    if (o.tag == tag) return &o;
-    for (std::size_t i = 0; i < o.childCount(); ++i)
-        if (auto* f = findTagged(*o.child(i), tag)) return f;
-    return nullptr;
-}
-
 Object* World::findWithTag(std::string_view tag) const {
+    // The empty tag is "no tag": it names nothing to find.
+    if (tag.empty()) return nullptr;
+    // A member's lambda, so it may read whether destruction has run (queued objects still count).
+    auto findTagged = [tag](auto& self, Object& o) -> Object* {
+        if (!o.activeSelf() || o.destroyed_) return nullptr;
+        if (o.tag == tag) return &o;
+        for (std::size_t i = 0; i < o.childCount(); ++i)
+            if (auto* f = self(self, *o.child(i))) return f;
+        return nullptr;
+    };
     for (auto& r : roots_)
-        if (auto* f = findTagged(*r, tag)) return f;
+        if (auto* f = findTagged(findTagged, *r)) return f;
     return nullptr;
 }
 
@@ -215,7 +217,7 @@ void World::runStarts() {
     for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
         Behaviour* b = pendingStart_[i];
         if (!b || b->dead_ || b->started_) { pendingStart_[i] = nullptr; continue; }
-        if (!b->isActiveAndEnabled()) continue;  // starts when it becomes active
+        if (!b->isRunning()) continue;  // starts when it becomes active
         b->started_ = true;
         pendingStart_[i] = nullptr;
         guarded(std::string(b->typeName()) + ".start", [&] { b->start(); });
@@ -315,7 +317,7 @@ void World::runTimers() {
     const std::size_t n = timers_.size();  // timers added by a callback wait for the next frame
     for (std::size_t i = 0; i < n; ++i) {
         if (timers_[i].dead || timers_[i].due > clock_.now()) continue;
-        if (!timers_[i].owner->isActiveAndEnabled() && timers_[i].owner->dead_) { timers_[i].dead = true; continue; }
+        if (!timers_[i].owner->isRunning() && timers_[i].owner->dead_) { timers_[i].dead = true; continue; }
         auto fn = std::move(timers_[i].fn);
         guarded("timer", [&] { fn(); });
         Timer& t = timers_[i];  // re-read: the callback may have added timers
@@ -354,7 +356,7 @@ void World::advanceLoads() {
     for (auto& l : loads_) {
         if (l->isDone) continue;
         l->progress = 0.9f;
-        if (l->allowSceneActivation && pendingScene_.empty()) pendingScene_ = l->scene;
+        if (l->mayActivate && pendingScene_.empty()) pendingScene_ = l->scene;
     }
 }
 
@@ -400,7 +402,7 @@ void World::activateScene(const std::string& name) {
         if (!roots_[i]->surviveSceneChange) destroyNow(*roots_[i]);
     }
     for (auto& l : loads_) {
-        if (l->scene == name && l->allowSceneActivation) { l->progress = 1; l->isDone = true; }
+        if (l->scene == name && l->mayActivate) { l->progress = 1; l->isDone = true; }
     }
     loads_.clear();  // a scene switch ends every other load in flight
     activeScene_ = name;
@@ -432,7 +434,7 @@ void World::flush() {
 void World::runFixedStep() {
     for (std::size_t i = 0; i < fixedList_.size(); ++i) {
         Behaviour* b = fixedList_[i];
-        if (b->started_ && b->isActiveAndEnabled()) guardedAs([b] { return std::string(b->typeName()); }, [&] { b->fixedUpdate(); });
+        if (b->started_ && b->isRunning()) guardedAs([b] { return std::string(b->typeName()); }, [&] { b->fixedUpdate(); });
     }
     physics_->step(*this);
 }
@@ -444,7 +446,7 @@ void World::runUpdates(float dt) {
         for (std::size_t i = 0; i < n; ++i) {
             Behaviour* b = bucket[i];
             // The name only for a failure's log line: asking for it costs a call per behaviour.
-            if (b->started_ && b->isActiveAndEnabled()) guardedAs([b] { return std::string(b->typeName()); }, [&] { b->update(dt); });
+            if (b->started_ && b->isRunning()) guardedAs([b] { return std::string(b->typeName()); }, [&] { b->update(dt); });
         }
     }
 }

@@ -37,7 +37,7 @@ class PhysicsSystem;
 struct SceneLoad {
     std::string scene;
     float progress = 0;
-    bool allowSceneActivation = true;
+    bool mayActivate = true;
     bool isDone = false;
 };
 

@@ -68,9 +68,9 @@ std::pair<engine::Widget*, const Control*> ViewInput::shown(const Shortcut& s) c
         } else if (engine::Object* holder = w.findByName(c.named)) {
             o = c.path.empty() ? holder : holder->find(c.path);
         }
-        if (!o || o->destroying() || !o->activeInHierarchy()) continue;
+        if (!o || o->gone() || !o->activeInHierarchy()) continue;
         engine::Widget* widget = o->get<engine::Widget>();
-        if (!widget || !widget->raycastTarget || !widget->enabled) continue;
+        if (!widget || !widget->takesPointer || !widget->enabled) continue;
         // Only what a finger could reach: not a control under an open panel that must be
         // answered first (the waiting room over the room list).
         const engine::Rect r = engine::layoutRect(*o);
@@ -127,7 +127,7 @@ void ViewInput::shortcut(const Shortcut& s, bool down, bool repeat) {
 
 engine::InputField* ViewInput::focused() const {
     engine::Object* o = focus_ ? rt_.world().byId(focus_) : nullptr;
-    return o && !o->destroying() && o->activeInHierarchy() ? o->get<engine::InputField>() : nullptr;
+    return o && !o->gone() && o->activeInHierarchy() ? o->get<engine::InputField>() : nullptr;
 }
 
 void ViewInput::focus(engine::InputField* field, ViewPixels view) {

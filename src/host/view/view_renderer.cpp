@@ -186,6 +186,10 @@ int ViewRenderer::draw(engine::World& w, unsigned framebuffer, const render::Scr
         target = flipped_->framebuffer();
     }
     renderer_->draw(w, target, view, w.service<engine::PointerInput>().pressed(), diag::Logout::mLines);
+    if (renderer_->drewWithoutDepth() && !warnedNoTarget_) {
+        w.log().error("renderer: the GL gives no offscreen target; the 3D pass draws without depth");
+        warnedNoTarget_ = true;
+    }
     if (flipY) {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, target);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);

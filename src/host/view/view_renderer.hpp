@@ -44,6 +44,7 @@ private:
     float askedScale_ = 0;    // the host's render_scale; 0: none
     float driverScale_ = 1;   // the driver's default (half on software rasterisers)
     std::unique_ptr<render::ScaledTarget> flipped_;   // the picture of a flipped frame, before its copy
+    bool warnedNoTarget_ = false;
 };
 
 } // namespace host
