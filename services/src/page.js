@@ -252,6 +252,20 @@ function href(query) {
  * `latestWeeks` those of the latest weeks; accountId, units ("km" or "mi") and position ({ before } or { after })
  * as asked. `pause` (awaited between rides) lets other work run meanwhile. Resolves to the HTML text.
  */
+/** A page's opening up to its <body>: the title and the shared style, with any of the page's own after it. */
+function pageHead(title, extraStyle = '') {
+  return `<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>${esc(title)}</title>
+<style>${STYLE}${extraStyle}</style>
+</head>
+<body>
+`;
+}
+
 async function recordsPage({
   page, weeks, latestWeeks, accountId, units: unitsKey = 'km', position = {},
 }, { pause = async () => {} } = {}) {
@@ -271,16 +285,7 @@ async function recordsPage({
   const body = rides.length === 0
     ? '<p>No rides recorded yet.</p>'
     : await rideGroups(rides, weeks, units, pause);
-  return `<!doctype html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>${esc(title)}</title>
-<style>${STYLE}</style>
-</head>
-<body>
-<h1>${esc(title)}</h1>
+  return `${pageHead(title)}<h1>${esc(title)}</h1>
 <p class="units">Units: ${unitLinks}. Each ride's speed is drawn in the unit its machine showed; cadence in rpm
 (strokes/min on the rowing machine).</p>
 <section class="weeks">
@@ -300,5 +305,5 @@ ${body}
 }
 
 module.exports = {
-  recordsPage, chart, esc, UNITS, STYLE, rideFacts, rideCharts, downloads, machine, clockText, timeTicks, formatDuration,
+  recordsPage, pageHead, chart, esc, UNITS, STYLE, rideFacts, rideCharts, downloads, machine, clockText, timeTicks, formatDuration,
 };

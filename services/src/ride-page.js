@@ -1,7 +1,7 @@
 'use strict';
 // A ride's own page: its facts, its speed and cadence charts drawn large, and its FIT and CSV files. No scripts.
 const {
-  esc, UNITS, STYLE, rideFacts, rideCharts, downloads,
+  esc, UNITS, pageHead, rideFacts, rideCharts, downloads,
 } = require('./page');
 
 // Drawn on the records page's scale, so its texts stay readable on a phone, and let grow to 720 px.
@@ -12,18 +12,9 @@ function ridePage(r, { units: unitsKey = 'km' } = {}) {
   const units = UNITS[unitsKey] || UNITS.km;
   const back = `/?accountId=${encodeURIComponent(r.accountId)}${units.key === 'km' ? '' : `&units=${units.key}`}`;
   const title = `Ride of ${r.startTime}`;
-  return `<!doctype html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>${esc(title)}</title>
-<style>${STYLE}
+  return `${pageHead(title, `
 .charts svg { flex: 1 1 100%; }
-</style>
-</head>
-<body>
-<nav><a rel="up" href="${esc(back)}">← rides of ${esc(r.accountId)}</a></nav>
+`)}<nav><a rel="up" href="${esc(back)}">← rides of ${esc(r.accountId)}</a></nav>
 <section class="ride" id="ride-${esc(r.id)}">
 <h1>${esc(title)}</h1>
 <p class="facts">${rideFacts(r, units)} · record ${esc(r.id)}</p>

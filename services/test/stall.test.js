@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { openStorage } = require('../src/storage');
-const { startChild, racingPair, rideAndTime, p99Of } = require('./support/relay-timing');
+const { startChild, quietRacingPair, rideAndTime, p99Of } = require('./support/relay-timing');
 
 const LOADER = path.join(__dirname, 'support', 'page-loader.js');
 const RIDES = 120;
@@ -39,10 +39,8 @@ test('room round trips stay within 50 ms at p99 of their quiet figure while 20 c
   const { child, url } = await startChild(dataDir);
   const sockets = [];
   try {
-    const [a, b] = await racingPair(url);
+    const { a, b, quiet } = await quietRacingPair(url);
     sockets.push(a, b);
-    const quietUntil = Date.now() + 1500;
-    const quiet = (await Promise.all([rideAndTime(a, quietUntil), rideAndTime(b, quietUntil)])).flat();
 
     const loadMs = 4000;
     const loader = spawn(process.execPath, [LOADER, url, '20', String(loadMs), '4000',

@@ -9,7 +9,7 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { startChild, racingPair, rideAndTime, p99Of } = require('./support/relay-timing');
+const { startChild, quietRacingPair, rideAndTime, p99Of } = require('./support/relay-timing');
 
 const FLOOD = path.join(__dirname, 'support', 'upload-flood.js');
 
@@ -18,10 +18,8 @@ test('room round trips stay within 50 ms at p99 of their quiet figure while 20 c
   const { child, url } = await startChild(dataDir);
   const sockets = [];
   try {
-    const [a, b] = await racingPair(url);
+    const { a, b, quiet } = await quietRacingPair(url);
     sockets.push(a, b);
-    const quietUntil = Date.now() + 1500;
-    const quiet = (await Promise.all([rideAndTime(a, quietUntil), rideAndTime(b, quietUntil)])).flat();
 
     const floodMs = 5000;
     const flood = spawn(process.execPath, [FLOOD, url, '20', String(floodMs), '20'], { stdio: ['ignore', 'pipe', 'inherit'] });

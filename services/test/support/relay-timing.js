@@ -82,9 +82,17 @@ async function rideAndTime(s, until) {
   return times;
 }
 
+/** Two racers on `url` and their round trips over 1.5 quiet seconds, the figure a load is measured against. */
+async function quietRacingPair(url) {
+  const [a, b] = await racingPair(url);
+  const quietUntil = Date.now() + 1500;
+  const quiet = (await Promise.all([rideAndTime(a, quietUntil), rideAndTime(b, quietUntil)])).flat();
+  return { a, b, quiet };
+}
+
 const p99Of = (times) => {
   const sorted = [...times].sort((x, y) => x - y);
   return sorted[Math.min(sorted.length - 1, Math.ceil(sorted.length * 0.99) - 1)];
 };
 
-module.exports = { startChild, connect, once, join, racingPair, rideAndTime, p99Of };
+module.exports = { startChild, connect, once, join, racingPair, quietRacingPair, rideAndTime, p99Of };
