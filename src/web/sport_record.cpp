@@ -36,41 +36,12 @@ std::optional<std::string> uploadedMileage(std::string_view shown, std::string_v
     return engine::text::roundHundredths(km);
 }
 
-std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& r, std::string_view accountId,
-                                                                 std::string sumMileage, std::string_view watchType) {
-    return {
-        {"accountId", std::string(accountId)},
-        {"startTime", r.startTime},
-        {"sumMileage", std::move(sumMileage)},
-        {"sumDuration", r.sumDuration},
-        {"sumCalorie", r.sumCalorie},
-        {"deviceType", r.deviceType},
-        {"turns", r.turns},
-        {"paceList", engine::text::join(r.paceList)},
-        {"rpmList", engine::text::join(r.rpmList)},
-        {"speedUnit", watchType == "1" ? "mph" : "km/h"},
-    };
-}
-
-void encodeSportRecordForm(std::string& out, const SportRecord& r, std::string_view accountId, std::string_view sumMileage,
-                           std::string_view watchType) {
-    out.clear();
-    auto field = [&out](std::string_view name, std::string_view value) {
-        if (!out.empty()) out += '&';
-        engine::net::appendFormEscaped(out, name);
-        out += '=';
-        engine::net::appendFormEscaped(out, value);
-    };
-    // A list as join() writes it: texts apart by ",", each escaped where it stands.
-    auto list = [&out](std::string_view name, const std::vector<std::string>& items) {
-        if (!out.empty()) out += '&';
-        engine::net::appendFormEscaped(out, name);
-        out += '=';
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (i) engine::net::appendFormEscaped(out, ",");
-            engine::net::appendFormEscaped(out, items[i]);
-        }
-    };
+namespace {
+// The form's fields in their order, once: `field(name, text)` for each text and `list(name,
+// texts)` for each list, so the field list and its encoding cannot drift apart.
+template <class Field, class List>
+void eachFormField(const SportRecord& r, std::string_view accountId, std::string_view sumMileage, std::string_view watchType,
+                   Field&& field, List&& list) {
     field("accountId", accountId);
     field("startTime", r.startTime);
     field("sumMileage", sumMileage);
@@ -81,6 +52,41 @@ void encodeSportRecordForm(std::string& out, const SportRecord& r, std::string_v
     list("paceList", r.paceList);
     list("rpmList", r.rpmList);
     field("speedUnit", watchType == "1" ? "mph" : "km/h");
+}
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> sportRecordForm(const SportRecord& r, std::string_view accountId,
+                                                                 std::string sumMileage, std::string_view watchType) {
+    std::vector<std::pair<std::string, std::string>> form;
+    eachFormField(
+        r, accountId, sumMileage, watchType,
+        [&form](std::string_view name, std::string_view value) { form.emplace_back(name, value); },
+        [&form](std::string_view name, const std::vector<std::string>& items) { form.emplace_back(name, engine::text::join(items)); });
+    return form;
+}
+
+void encodeSportRecordForm(std::string& out, const SportRecord& r, std::string_view accountId, std::string_view sumMileage,
+                           std::string_view watchType) {
+    out.clear();
+    auto name = [&out](std::string_view n) {
+        if (!out.empty()) out += '&';
+        engine::net::appendFormEscaped(out, n);
+        out += '=';
+    };
+    eachFormField(
+        r, accountId, sumMileage, watchType,
+        [&](std::string_view n, std::string_view value) {
+            name(n);
+            engine::net::appendFormEscaped(out, value);
+        },
+        // A list as join() writes it: texts apart by ",", each escaped where it stands.
+        [&](std::string_view n, const std::vector<std::string>& items) {
+            name(n);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (i) engine::net::appendFormEscaped(out, ",");
+                engine::net::appendFormEscaped(out, items[i]);
+            }
+        });
 }
 
 bool postSportData(engine::World& world, const SportRecord& record) {

@@ -250,15 +250,7 @@ TEST_F(SportRecordUpload, ASceneChangeBeforeTheAnswerCutsNothingOff) {
 // recovered ride uploads that row as it stands, so it must be the upload's body byte for byte,
 // whatever the buffer held before.
 TEST(SportRecordForm, TheJournalsEncoderWritesTheUploadsBodyOverAnyEarlierOne) {
-    SportRecord plain;
-    plain.startTime = "2027-01-02 09:00:00";
-    plain.shownDistance = "1.25";
-    plain.sumCalorie = "12";
-    plain.deviceType = "1";
-    plain.sumDuration = "600";
-    plain.turns = "0";
-    plain.paceList = {"20.5", "21", "19.75"};
-    plain.rpmList = {"80", "81", "79"};
+    const SportRecord plain = aSportRecord();
     SportRecord odd = plain;
     odd.startTime = "2027/01/02 9:00 +späť&=";
     odd.turns = "a b,c";
