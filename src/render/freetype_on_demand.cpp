@@ -22,19 +22,7 @@ namespace render {
 
 namespace {
 
-struct FreeType {
-#define RIDE_FT_POINTER(name) decltype(&::name) name = nullptr;
-    RIDE_FT_FUNCTIONS(RIDE_FT_POINTER)
-#undef RIDE_FT_POINTER
-    engine::LibraryOnDemand lib{"libfreetype.so.6"};
-
-    FreeType() {
-#define RIDE_FT_RESOLVE(name) lib.find(#name, name);
-        RIDE_FT_FUNCTIONS(RIDE_FT_RESOLVE)
-#undef RIDE_FT_RESOLVE
-    }
-    bool ok() const { return lib.ok(); }
-};
+RIDE_LIBRARY_ON_DEMAND(FreeType, "libfreetype.so.6", RIDE_FT_FUNCTIONS);
 
 const FreeType& ft() {
     static const FreeType f;

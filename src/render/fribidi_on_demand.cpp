@@ -13,19 +13,7 @@ namespace render {
 
 namespace {
 
-struct FriBidi {
-#define RIDE_FRIBIDI_POINTER(name) decltype(&::name) name = nullptr;
-    RIDE_FRIBIDI_FUNCTIONS(RIDE_FRIBIDI_POINTER)
-#undef RIDE_FRIBIDI_POINTER
-    engine::LibraryOnDemand lib{"libfribidi.so.0"};
-
-    FriBidi() {
-#define RIDE_FRIBIDI_RESOLVE(name) lib.find(#name, name);
-        RIDE_FRIBIDI_FUNCTIONS(RIDE_FRIBIDI_RESOLVE)
-#undef RIDE_FRIBIDI_RESOLVE
-    }
-    bool ok() const { return lib.ok(); }
-};
+RIDE_LIBRARY_ON_DEMAND(FriBidi, "libfribidi.so.0", RIDE_FRIBIDI_FUNCTIONS);
 
 const FriBidi& fb() {
     static const FriBidi f;

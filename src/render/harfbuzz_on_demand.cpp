@@ -21,19 +21,7 @@ namespace render {
 
 namespace {
 
-struct HarfBuzz {
-#define RIDE_HB_POINTER(name) decltype(&::name) name = nullptr;
-    RIDE_HB_FUNCTIONS(RIDE_HB_POINTER)
-#undef RIDE_HB_POINTER
-    engine::LibraryOnDemand lib{"libharfbuzz.so.0"};
-
-    HarfBuzz() {
-#define RIDE_HB_RESOLVE(name) lib.find(#name, name);
-        RIDE_HB_FUNCTIONS(RIDE_HB_RESOLVE)
-#undef RIDE_HB_RESOLVE
-    }
-    bool ok() const { return lib.ok(); }
-};
+RIDE_LIBRARY_ON_DEMAND(HarfBuzz, "libharfbuzz.so.0", RIDE_HB_FUNCTIONS);
 
 const HarfBuzz& hb() {
     static const HarfBuzz h;

@@ -32,19 +32,7 @@ namespace engine::net {
 
 namespace {
 
-struct Curl {
-#define RIDE_CURL_POINTER(name) decltype(&::name) name = nullptr;
-    RIDE_CURL_FUNCTIONS(RIDE_CURL_POINTER)
-#undef RIDE_CURL_POINTER
-    LibraryOnDemand lib{"libcurl.so.4"};
-
-    Curl() {
-#define RIDE_CURL_RESOLVE(name) lib.find(#name, name);
-        RIDE_CURL_FUNCTIONS(RIDE_CURL_RESOLVE)
-#undef RIDE_CURL_RESOLVE
-    }
-    bool ok() const { return lib.ok(); }
-};
+RIDE_LIBRARY_ON_DEMAND(Curl, "libcurl.so.4", RIDE_CURL_FUNCTIONS);
 
 // Loaded once, by whichever thread asks first (the main thread checking a URL or the client's
 // worker); a function-local static is initialised exactly once.

@@ -35,3 +35,17 @@ private:
 };
 
 } // namespace engine
+
+// A struct `Type` holding a pointer for each function FUNCTIONS names (an X-macro:
+// FUNCTIONS(X) expands X(name) once per function), found in `soname` when the struct is made,
+// with the library as `lib` and `ok()`: the one shape of every library the module loads on
+// first use. The declarations come from the library's own header, so each pointer has its type.
+#define RIDE_LIBRARY_ON_DEMAND_POINTER(name) decltype(&::name) name = nullptr;
+#define RIDE_LIBRARY_ON_DEMAND_FIND(name) lib.find(#name, name);
+#define RIDE_LIBRARY_ON_DEMAND(Type, soname, FUNCTIONS)        \
+    struct Type {                                              \
+        FUNCTIONS(RIDE_LIBRARY_ON_DEMAND_POINTER)              \
+        ::engine::LibraryOnDemand lib{soname};                 \
+        Type() { FUNCTIONS(RIDE_LIBRARY_ON_DEMAND_FIND) }      \
+        bool ok() const { return lib.ok(); }                   \
+    }
