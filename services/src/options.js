@@ -50,6 +50,13 @@ function wholeNumber(name, v, min, max) {
   return Number(v);
 }
 
+/** A time in seconds (a plain decimal from `min` to `max`) as whole milliseconds. */
+function secondsAsMs(name, v, min, max) {
+  const s = Number(v);
+  if (!/^\d*\.?\d+$/.test(v) || !(s >= min && s <= max)) throw new Error(`bad ${name}: ${v}`);
+  return Math.round(s * 1000);
+}
+
 /** Parse argv (without node and script). Returns options, or { help: true }; throws on a bad option. */
 function parseOptions(argv, env = process.env) {
   const opts = {
@@ -88,13 +95,9 @@ function parseOptions(argv, env = process.env) {
         opts.dataDir = path.resolve(v);
         break;
       }
-      case '--transform-interval': {
-        const v = next();
-        const s = Number(v);
-        if (!/^\d*\.?\d+$/.test(v) || !(s >= 0.01 && s <= 3600)) throw new Error(`bad interval: ${v}`);
-        opts.transformIntervalMs = Math.round(s * 1000);
+      case '--transform-interval':
+        opts.transformIntervalMs = secondsAsMs('interval', next(), 0.01, 3600);
         break;
-      }
       case '--database': {
         const v = next();
         if (!/^postgres(ql)?:\/\/[^\s]+$/i.test(v)) throw new Error('bad database address (postgres://...)');
@@ -110,13 +113,9 @@ function parseOptions(argv, env = process.env) {
       case '--pk-rooms':
         opts.pkRooms = wholeNumber(arg, next(), 1, 1000);
         break;
-      case '--recovery-grace': {
-        const v = next();
-        const sec = Number(v);
-        if (!/^\d*\.?\d+$/.test(v) || !(sec >= 1 && sec <= 3600)) throw new Error(`bad ${arg}: ${v}`);
-        opts.recoveryGraceMs = Math.round(sec * 1000);
+      case '--recovery-grace':
+        opts.recoveryGraceMs = secondsAsMs(arg, next(), 1, 3600);
         break;
-      }
       case '--node-id': {
         const v = next();
         if (!/^[A-Za-z0-9_.-]{1,64}$/.test(v)) throw new Error(`bad node id: ${v}`);
@@ -137,20 +136,12 @@ function parseOptions(argv, env = process.env) {
       case '--shard-size':
         opts.shardSize = wholeNumber(arg, next(), 1, 10000);
         break;
-      case '--race-idle-timeout': {
-        const v = next();
-        const s = Number(v);
-        if (!/^\d*\.?\d+$/.test(v) || !(s >= 1 && s <= 86400)) throw new Error(`bad ${arg}: ${v}`);
-        opts.raceIdleMs = Math.round(s * 1000);
+      case '--race-idle-timeout':
+        opts.raceIdleMs = secondsAsMs(arg, next(), 1, 86400);
         break;
-      }
-      case '--waiting-room-timeout': {
-        const v = next();
-        const s = Number(v);
-        if (!/^\d*\.?\d+$/.test(v) || !(s >= 1 && s <= 86400)) throw new Error(`bad ${arg}: ${v}`);
-        opts.waitingMs = Math.round(s * 1000);
+      case '--waiting-room-timeout':
+        opts.waitingMs = secondsAsMs(arg, next(), 1, 86400);
         break;
-      }
       case '--max-unsent-kb':
         opts.maxUnsentBytes = wholeNumber(arg, next(), 16, 1e6) * 1024;
         break;
