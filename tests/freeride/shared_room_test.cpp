@@ -19,16 +19,6 @@ std::string rider(const std::string& account, const std::string& nick, const tes
            "/avatars/3.jpg\ncall AppToOrvo obtainSceneType " + code + "\nwait host gameBegin 30\n";
 }
 
-// Records the backend holds for an account, as its records list shows them.
-std::string records(const test::Backend& b, const std::string& account) {
-    auto file = test::scratchDir("records") / ("r" + account + ".json");
-    std::string cmd = "curl -fsS 'http://127.0.0.1:" + std::to_string(b.port()) + "/velto/api/records?accountId=" + account + "' > " + file.string();
-    if (std::system(cmd.c_str()) != 0) return "<curl failed>";
-    std::ifstream f(file);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // The value after "<target> " in the n-th get of that target.
 std::string nth(const test::RideOutput& r, const std::string& target, int n) {
@@ -125,7 +115,7 @@ TEST(SharedRoom, TwoRidersSeeEachOtherChatStopAndComeBackWhileTheRowerRidesAlone
     EXPECT_FALSE(lists(nth(b, "FreeMotionInit PlayerSocketId", 0), cyId));
 
     // Exits: 0.6 km and 1.1 km are saved with their device types, 0.2 km is not.
-    std::string ra = records(backend, "501"), rb = records(backend, "502"), rc = records(backend, "503");
+    std::string ra = backend.records("501"), rb = backend.records("502"), rc = backend.records("503");
     EXPECT_NE(ra.find("\"deviceType\":1,"), std::string::npos) << ra;
     EXPECT_NE(ra.find("\"sumMileage\":\"0.6\""), std::string::npos) << ra;
     EXPECT_EQ(rb, "{\"records\":[]}") << rb;
@@ -225,7 +215,7 @@ TEST(SharedRoom, ARideTheRoomNeverStartsIsKeptWithItsStartTimeAndTheRiderIsToldI
     int asked = 0;
     while (auto l = silentRoom.pollLine()) asked += l->find(" requstStart ") != std::string::npos;
     EXPECT_GE(asked, 100);
-    const std::string stored = records(backend, "521");
+    const std::string stored = backend.records("521");
     EXPECT_NE(stored.find("\"sumMileage\":\"1.2\""), std::string::npos) << stored << "\n" << out;
     EXPECT_NE(stored.find("\"startTime\":\"" + startTime + "\""), std::string::npos) << stored;
 }

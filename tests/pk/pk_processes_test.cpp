@@ -64,17 +64,6 @@ int sameAt(const std::vector<std::string>& a, const std::vector<std::string>& b)
     return n;
 }
 
-// The backend's records of an account, as its JSON text.
-std::string recordsOf(const test::Backend& b, const std::string& account) {
-    std::string cmd = "curl -fsS 'http://127.0.0.1:" + std::to_string(b.port()) + "/velto/api/records?accountId=" + account + "'";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -151,7 +140,7 @@ TEST(PkProcesses, TheOwnerLeavingHandsTheRoomOnAndTheLastOneRidesOnAlone) {
     EXPECT_EQ(all(a, "ConfigP socketId").at(1).empty(), false);
     EXPECT_NE(all(a, "ConfigP socketId").at(1), idA) << all3;
     EXPECT_EQ(a.get("RaceSocketCtrl connected"), "true");
-    std::string records = recordsOf(backend, "30001");
+    std::string records = backend.records("30001");
     EXPECT_NE(records.find("\"deviceType\":1"), std::string::npos) << records;
     EXPECT_NE(records.find("\"sumMileage\":\"0.3\""), std::string::npos) << records;
     // B owns the room now on both remaining modules and drives the pace riders for both.
@@ -222,7 +211,7 @@ TEST(PkProcesses, AWholeRaceAloneWithPaceRidersEndsInResultsAndGoesBackToTheLobb
     // Back in the lobby on a connection of its own, with the record at the web service.
     EXPECT_EQ(r.get("ConfigP loadSceneName"), "Lobby");
     EXPECT_NE(all(r, "ConfigP socketId").at(1), me) << out;
-    std::string records = recordsOf(backend, "40001");
+    std::string records = backend.records("40001");
     EXPECT_NE(records.find("\"deviceType\":1"), std::string::npos) << records;
     EXPECT_NE(records.find("\"sumMileage\":\"1.5\""), std::string::npos) << records;
 }
